@@ -1,0 +1,22 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace nimbra {
+
+// An error the platform raises (a conversion, a text file's input/output, a refused
+// settings write). It ends the handler that was running and is shown in an error box.
+class PlatformError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The input/output error text for an error code.
+std::string ioErrorText(int code);
+[[noreturn]] void raiseIoError(int code);
+// The text as the error box shows it: "." added after a final letter, digit or
+// Japanese character.
+std::string errorBoxText(const std::string& message);
+
+}  // namespace nimbra

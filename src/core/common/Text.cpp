@@ -1,0 +1,147 @@
+#include "core/common/Text.h"
+
+#include "core/common/PlatformError.h"
+#include "os/Text.h"
+
+namespace nimbra {
+namespace {
+
+// Decodes one UTF-8 sequence at text[i]; returns its length, 0 when invalid.
+std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t& out)
+{
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char b0 = byte(i);
+    std::size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    char32_t c = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    out = c;
+    return length;
+}
+
+void encodeUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string lowerCase(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        std::size_t length = decodeUtf8(text, i, c);
+        if (length == 0) {
+            out += text[i++];
+            continue;
+        }
+        char32_t lower = os::lowerCodePoint(c);
+        if (lower == c)
+            out.append(text.substr(i, length));
+        else
+            encodeUtf8(lower, out);
+        i += length;
+    }
+    return out;
+}
+
+bool endsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
+
+std::string withTrailing(std::string text, char separator)
+{
+    if (!endsWith(text, separator))
+        text += separator;
+    return text;
+}
+
+std::string folderPart(const std::string& path, char separator)
+{
+    auto at = path.rfind(separator);
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+std::string namePart(const std::string& path, char separator)
+{
+    auto at = path.rfind(separator);
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string extensionOf(const std::string& path, char separator)
+{
+    auto at = path.find_last_of(std::string{'.', separator});
+    if (at == std::string::npos || path[at] != '.')
+        return {};
+    return path.substr(at);
+}
+
+std::optional<std::int32_t> parseInt32(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        int digit = (c >= '0' && c <= '9') ? c - '0'
+            : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                     : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > 0x80000000LL)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > 0x7FFFFFFFLL || value < -0x80000000LL)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t strToInt(const std::string& text)
+{
+    auto value = parseInt32(text);
+    if (!value)
+        throw PlatformError("'" + text + "' は整数ではありません");
+    return *value;
+}
+
+}  // namespace nimbra

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nimbra {
+
+// Unicode simple lower case of UTF-8 text; bytes that are not valid UTF-8 stay as they are.
+std::string lowerCase(std::string_view text);
+
+bool endsWith(std::string_view text, char c);
+std::string withTrailing(std::string text, char separator);
+// Folder part, separator kept: "/a/b.txt" gives "/a/".
+std::string folderPart(const std::string& path, char separator);
+std::string namePart(const std::string& path, char separator);
+// From the last "." after the last separator, dot included; empty when none.
+std::string extensionOf(const std::string& path, char separator);
+
+// The platform's integer conversion: leading blanks, an optional sign, then decimal
+// digits, or hexadecimal ones after "$", "x" or "0x"; signed 32-bit range.
+std::optional<std::int32_t> parseInt32(std::string_view text);
+// As parseInt32, raising "'text' は整数ではありません" on failure.
+std::int32_t strToInt(const std::string& text);
+
+}  // namespace nimbra

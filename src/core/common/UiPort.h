@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/common/FileDate.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace nimbra {
+
+enum class Sound { Default, Warning, Question };
+
+enum class BoxKind {
+    Warning,       // "警告"
+    Error,         // "エラー"
+    Information,   // "情報"
+    Confirmation,  // "確認"
+    PlatformError, // the program's title as caption, error icon
+};
+
+enum class Buttons { Ok, OkCancel, YesNo };
+enum class Answer { Ok, Cancel, Yes, No };
+
+std::string captionOf(BoxKind kind);
+// "はい(&Y)", "いいえ(&N)", "キャンセル", "OK".
+std::string buttonText(Answer answer);
+
+// What the copy confirmation shows: the overwrite form when the destination exists,
+// else the new-file form.
+struct ConfirmQuestion {
+    bool overwrite = false;
+    std::string fileName;  // name part of the source path
+    std::string sourcePath;
+    std::string destinationPath;
+    std::int64_t sourceSize = 0;
+    FileDate sourceDate;
+    std::int64_t destinationSize = 0;
+    FileDate destinationDate;
+};
+
+// The four buttons of the confirmation; Skip also stands for Escape and the close box.
+enum class ConfirmAnswer { Yes, YesToAll, Skip, Abort };
+
+// Everything a copy run needs from the front end that shows it.
+class UiPort {
+public:
+    virtual ~UiPort() = default;
+
+    // Status panels 0..3.
+    virtual void setStatusText(int panel, const std::string& text) = 0;
+    // The gauge shows the percent clamped to 0..100; repaintNow asks for an immediate paint.
+    virtual void setGauge(int percent, bool repaintNow) = 0;
+    // Lets the window react during long work (and the stop button set AbortRequested).
+    virtual void processEvents() = 0;
+    virtual void playSound(Sound sound) = 0;
+    virtual Answer showMessage(BoxKind kind, const std::string& text, Buttons buttons) = 0;
+    virtual ConfirmAnswer askConfirm(const ConfirmQuestion& question) = 0;
+
+    // The job lock: toolbar, options dialog and start command unavailable while locked.
+    virtual void setJobLock(bool locked) = 0;
+    virtual void clearLog() = 0;
+    virtual void appendLogWindow(const std::string& line) = 0;
+
+    // Runs a blocking task (a flush to the medium) while the window keeps answering.
+    virtual bool waitFor(const std::function<bool()>& task) { return task(); }
+};
+
+}  // namespace nimbra

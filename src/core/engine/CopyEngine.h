@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/common/FileDate.h"
+#include "core/engine/EntryResult.h"
+#include "os/FileSystem.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nimbra {
+
+class CopySettings;
+class UiPort;
+struct RunState;
+struct ConfirmQuestion;
+
+namespace os {
+class Clock;
+}
+
+// The three ways the engine reaches its optional gates and its log.
+struct EngineHooks {
+    std::function<bool(const std::string& sourcePath)> checkExtension;
+    std::function<bool(const ConfirmQuestion& question)> confirmCopy;
+    std::function<void(const std::string& line)> appendLogLine;
+};
+
+// One file handed to the transfer.
+struct CopyRequest {
+    std::string sourcePath;
+    std::string destinationPath;
+    std::int64_t sourceSize = 0;
+    FileDate sourceDate;
+    std::int64_t sourceModified = 0;  // the source's own time, for dates outside the FileDate window
+    bool sourceDateInWindow = true;
+    std::int64_t destinationSize = 0;
+    FileDate destinationDate;  // 0 when the destination file does not exist
+    // A read-only destination file, or a folder of that name: it cannot be replaced.
+    bool destinationBlocked = false;
+};
+
+// Walks a source folder, decides every entry and copies what qualifies.
+class CopyEngine {
+public:
+    static constexpr std::int64_t kBlockSize = 8192;
+    // Bytes moved at once; progress is still accounted block by block.
+    static constexpr std::int64_t kSpanBlocks = 128;
+
+    CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
+               EngineHooks hooks);
+
+    // Walks one job's folder pair. The destination folder itself is never walked as
+    // source, and no folder is entered twice on one path.
+    std::int32_t SearchFolder(const std::string& source, const std::string& destination);
+    EntryResult CopyOneFile(const CopyRequest& request);
+
+    // Whether this engine created any file since it was made (the run then flushes).
+    bool wroteAnything() const { return wroteAnything_; }
+
+private:
+    std::int32_t walk(std::string source, std::string destination);
+    EntryResult CheckEntry(const std::string& sourceFolder, const std::string& destinationFolder,
+                           const os::ListedEntry& entry);
+    EntryResult checkFolderEntry(const std::string& name, const os::FileStatus& source,
+                                 const std::string& destinationPath);
+    std::string logLine(const CopyRequest& request, bool destinationExisted) const;
+    bool passesDateFilter(FileDate sourceDate);
+    void makeFolderChain(const std::string& folder);
+    EntryResult transfer(const CopyRequest& request);
+    std::string temporaryNameFor(const std::string& destinationPath);
+    void showSearchCount();
+    void failTransfer(const std::string& temporaryPath);
+
+    CopySettings& settings_;
+    RunState& state_;
+    os::FileSystem& fs_;
+    os::Clock& clock_;
+    UiPort& ui_;
+    EngineHooks hooks_;
+    char sep_;
+    std::vector<os::FileId> walkPath_;
+    os::FileId destinationRoot_;
+    bool destinationRootKnown_ = false;
+    bool wroteAnything_ = false;
+    std::uint64_t temporaryCounter_ = 0;
+};
+
+// The date filter's day, "Y/M/D" as typed; raises "'…' は日付ではありません" when it is no day.
+FileDate parseFilterDay(const std::string& text);
+
+}  // namespace nimbra

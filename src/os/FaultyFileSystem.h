@@ -1,0 +1,62 @@
+#pragma once
+
+#include "os/FileSystem.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace nimbra::os {
+
+// Wraps a file system, counts its calls and makes chosen operations fail, so that
+// disk-full, read and create failures can be produced where permission bits cannot.
+class FaultyFileSystem final : public FileSystem {
+public:
+    struct Faults {
+        std::function<bool(const std::string& path)> failOpenRead;
+        std::function<bool(const std::string& path)> failCreate;  // createNew, openAppend, createTruncate
+        std::function<bool(const std::string& path)> failMakeFolder;
+        std::function<bool(const std::string& path)> failRename;
+        std::function<bool(const std::string& path)> failFlush;
+        // Reads fail once this many bytes have been read from one file (-1: never).
+        std::int64_t readFailsAfter = -1;
+        // Writes fail once this many bytes have gone to one file (-1: never).
+        std::int64_t writeFailsAfter = -1;
+        int errorCode = 101;
+    };
+    struct Counts {
+        std::int64_t status = 0;
+        std::int64_t listed = 0;  // entries delivered by listings
+        std::int64_t lists = 0;
+        std::int64_t opens = 0;
+        std::int64_t creates = 0;
+    };
+
+    explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+    Faults faults;
+    Counts counts;
+
+    char separator() const override { return inner_.separator(); }
+    FileStatus status(const std::string& path) override;
+    std::unique_ptr<Listing> list(const std::string& folder) override;
+    bool makeFolder(const std::string& path) override;
+    std::unique_ptr<Reader> openRead(const std::string& path) override;
+    std::unique_ptr<Writer> createNew(const std::string& path) override;
+    std::unique_ptr<Writer> openAppend(const std::string& path) override;
+    std::unique_ptr<Writer> createTruncate(const std::string& path) override;
+    SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override;
+    bool rename(const std::string& from, const std::string& to) override;
+    bool remove(const std::string& path) override;
+    bool flush(const std::string& path) override;
+    int lastError() const override { return lastError_ != 0 ? lastError_ : inner_.lastError(); }
+
+private:
+    bool fail(const std::function<bool(const std::string&)>& rule, const std::string& path);
+    std::unique_ptr<Writer> wrap(std::unique_ptr<Writer> writer);
+
+    FileSystem& inner_;
+    int lastError_ = 0;
+};
+
+}  // namespace nimbra::os

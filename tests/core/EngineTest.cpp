@@ -1,0 +1,455 @@
+#include "Support.h"
+
+#include "core/common/CopySettings.h"
+#include "core/common/PlatformError.h"
+#include "core/common/RunState.h"
+#include "core/engine/CopyEngine.h"
+#include "os/Clock.h"
+#include "os/FaultyFileSystem.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nimbra::test {
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() : faulty(*native)
+    {
+        settings.set(Switch::NewFileCopy, true);
+        settings.set(Switch::SubDirCopy, true);
+        settings.set(Switch::CreateSubDir, true);
+        settings.updateOptionControls();
+        src = tmp.folder("src");
+        dst = tmp.folder("dst");
+        fs::create_directories(src);
+        fs::create_directories(dst);
+    }
+
+    CopyEngine makeEngine() { return CopyEngine(settings, state, faulty, os::systemClock(), ui, {}); }
+    std::int32_t search() { return makeEngine().SearchFolder(src, dst); }
+
+    std::vector<std::string> panel0() const
+    {
+        std::vector<std::string> seen;
+        for (auto& e : ui.events)
+            if (e.rfind("panel0 ", 0) == 0)
+                seen.push_back(e.substr(7));
+        return seen;
+    }
+
+    TempDir tmp;
+    std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
+    os::FaultyFileSystem faulty;
+    CopySettings settings;
+    RunState state;
+    RecordingUi ui;
+    std::string src, dst;
+    const std::int64_t older = localTime(2004, 5, 1, 18, 0, 0);
+    const std::int64_t newer = localTime(2004, 5, 6, 9, 8, 7);
+};
+
+TEST_F(EngineTest, SearchCountShowsAfterFirstEntryTenthEntriesAndEnd)
+{
+    writeFile(tmp.path() / "src/a", "a");
+    writeFile(tmp.path() / "src/b", "b");
+    writeFile(tmp.path() / "src/s/c", "c");
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(panel0(), (std::vector<std::string>{"ｻｰﾁ：1", "ｻｰﾁ：5", "ｻｰﾁ：7", "ｻｰﾁ：8"}));
+    EXPECT_EQ(state.searchCount, 8);
+    EXPECT_EQ(readFile(tmp.path() / "dst/s/c"), "c");
+}
+
+TEST_F(EngineTest, EmptyFolderCountsDotEntriesAndLogsNothing)
+{
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(state.searchCount, 2);
+    EXPECT_TRUE(ui.logWindow.empty());
+}
+
+TEST_F(EngineTest, EventsAreProcessedAfterThe11thAnd21stEntry)
+{
+    for (int i = 0; i < 23; ++i) {
+        writeFile(tmp.path() / "src" / ("f" + std::to_string(i + 10)), "x", older);
+        writeFile(tmp.path() / "dst" / ("f" + std::to_string(i + 10)), "x", older);
+    }
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(ui.processed, 2);
+    EXPECT_EQ(panel0(), (std::vector<std::string>{"ｻｰﾁ：1", "ｻｰﾁ：10", "ｻｰﾁ：20", "ｻｰﾁ：25"}));
+    EXPECT_TRUE(ui.logWindow.empty());
+}
+
+TEST_F(EngineTest, FileDecisionsAndTheirLogLines)
+{
+    writeFile(tmp.path() / "src/newer.txt", std::string(1234, 'n'), newer);
+    writeFile(tmp.path() / "dst/newer.txt", "old", older);
+    writeFile(tmp.path() / "src/same.txt", "s", older + 1);  // same two-second step
+    writeFile(tmp.path() / "dst/same.txt", "d", older);
+    writeFile(tmp.path() / "src/older.txt", "s", older);
+    writeFile(tmp.path() / "dst/older.txt", "d", newer);
+    writeFile(tmp.path() / "src/new.txt", "new", newer);
+    state.copyCount = 2;
+
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(readFile(tmp.path() / "dst/newer.txt"), std::string(1234, 'n'));
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/newer.txt"), newer - 1);  // two-second step of the source date
+    EXPECT_EQ(readFile(tmp.path() / "dst/same.txt"), "d");
+    EXPECT_EQ(readFile(tmp.path() / "dst/older.txt"), "d");
+    EXPECT_EQ(readFile(tmp.path() / "dst/new.txt"), "new");
+    ASSERT_EQ(ui.logWindow.size(), 2u);
+    EXPECT_EQ(ui.logWindow[0], "3:" + src + "new.txt,サイズ:3,Date:2004/05/06 9:08:06→" + dst + "new.txt");
+    EXPECT_EQ(ui.logWindow[1], "4:" + src + "newer.txt,サイズ:1234,Date:2004/05/06 9:08:06→" + dst
+                                   + "newer.txt,Date:2004/05/01 18:00:00");
+    EXPECT_EQ(state.copyCount, 4);
+    EXPECT_EQ(ui.panels[1], "newer.txt");
+    EXPECT_EQ(ui.panels[2], " 1,234bytes");
+    EXPECT_EQ(ui.panels[3], "コピー：4");
+}
+
+TEST_F(EngineTest, NewFilesNeedNewFileCopyAndPre1980DestinationCountsAsMissing)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/b.txt", "b", newer);
+    writeFile(tmp.path() / "dst/b.txt", "ancient", localTime(1975, 1, 1));
+    settings.set(Switch::NewFileCopy, false);
+    EXPECT_EQ(search(), 0);
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/a.txt"));
+    EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "ancient");
+    EXPECT_TRUE(ui.logWindow.empty());
+
+    settings.set(Switch::NewFileCopy, true);
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
+    ASSERT_EQ(ui.logWindow.size(), 2u);
+    EXPECT_EQ(ui.logWindow[1].find(",Date:", ui.logWindow[1].find("→")), std::string::npos);
+}
+
+TEST_F(EngineTest, DatesFrom2044OnAreNewerThanOlderOnes)
+{
+    writeFile(tmp.path() / "src/future.txt", "2050", localTime(2050, 1, 1));
+    writeFile(tmp.path() / "dst/future.txt", "2040", localTime(2040, 1, 1));
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(readFile(tmp.path() / "dst/future.txt"), "2050");
+}
+
+TEST_F(EngineTest, SubfolderRules)
+{
+    fs::create_directories(tmp.path() / "src/empty");
+    writeFile(tmp.path() / "src/deep/er/f.txt", "f");
+    writeFile(tmp.path() / "src/表/g.txt", "g");
+
+    settings.set(Switch::NewFileCopy, false);  // CreateSubDir checked but not available
+    EXPECT_TRUE(settings.on(Switch::CreateSubDir));
+    EXPECT_EQ(search(), 0);
+    EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
+
+    settings.set(Switch::NewFileCopy, true);
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(readFile(tmp.path() / "dst/deep/er/f.txt"), "f");
+    EXPECT_EQ(readFile(tmp.path() / "dst/表/g.txt"), "g");
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/empty"));  // nothing copied into it, so not created
+
+    settings.set(Switch::SubDirCopy, false);
+    writeFile(tmp.path() / "src/deep/later.txt", "l");
+    EXPECT_EQ(search(), 0);
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/deep/later.txt"));
+}
+
+TEST_F(EngineTest, FolderNamedLikeADestinationFileStopsTheWalk)
+{
+    writeFile(tmp.path() / "src/clash/x.txt", "x");
+    writeFile(tmp.path() / "src/z.txt", "z");
+    writeFile(tmp.path() / "dst/clash", "file");
+    EXPECT_EQ(search(), -1);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].kind, BoxKind::Warning);
+    EXPECT_EQ(ui.boxes[0].text, "コピー元にある[clash]ﾌｫﾙﾀﾞはコピー先にファイルとして存在するのでコピーできません。");
+    EXPECT_TRUE(ui.sounds.empty());
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/z.txt"));  // the walk stopped before it
+
+    settings.set(Switch::SubDirCopy, false);
+    settings.set(Switch::SubDirCopy, true);
+    settings.set(Switch::NewFileCopy, false);  // no longer in effect: skipped silently
+    ui.boxes.clear();
+    EXPECT_EQ(search(), 0);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(EngineTest, DateFilterAtItsDayBoundaryAndBadDay)
+{
+    writeFile(tmp.path() / "src/on.txt", "on", localTime(2004, 5, 6, 0, 0, 0));
+    writeFile(tmp.path() / "src/before.txt", "before", localTime(2004, 5, 5, 23, 59, 58));
+    settings.set(Switch::SetDateCheck, true);
+    settings.setText(TextField::SetDateY, "2004");
+    settings.setText(TextField::SetDateM, "5");
+    settings.setText(TextField::SetDateD, "6");
+    EXPECT_EQ(search(), 0);
+    EXPECT_TRUE(fs::exists(tmp.path() / "dst/on.txt"));
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/before.txt"));
+    ASSERT_EQ(ui.logWindow.size(), 2u);
+    EXPECT_EQ(ui.logWindow[0].substr(0, 2), "0:");  // before.txt: refused, logged with the count before it
+    EXPECT_EQ(ui.logWindow[1].substr(0, 2), "1:");
+    EXPECT_EQ(ui.logWindow[1].substr(ui.logWindow[1].find("Date:")), "Date:2004/05/06→" + dst + "on.txt");
+
+    fs::remove_all(tmp.path() / "dst");
+    fs::create_directories(tmp.path() / "dst");
+    ui.logWindow.clear();
+    settings.setText(TextField::SetDateM, "13");
+    settings.setText(TextField::SetDateD, "1");
+    try {
+        search();
+        FAIL() << "no conversion error";
+    } catch (const PlatformError& e) {
+        EXPECT_STREQ(e.what(), "'2004/13/1' は日付ではありません");
+    }
+    EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
+    EXPECT_TRUE(ui.logWindow.empty());
+}
+
+TEST_F(EngineTest, FilterDayBefore1980LetsEveryFilePass)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", localTime(2050, 1, 1));
+    writeFile(tmp.path() / "src/b.txt", "b", localTime(1990, 1, 1));
+    settings.set(Switch::SetDateCheck, true);
+    settings.setText(TextField::SetDateY, "1970");
+    settings.setText(TextField::SetDateM, "01");
+    settings.setText(TextField::SetDateD, "01");
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(state.copyCount, 2);
+}
+
+TEST(FilterDayTest, ReadsDaysAndRefusesOthers)
+{
+    EXPECT_EQ(parseFilterDay("2004/05/06"), FileDate::fromDay(2004, 5, 6));
+    EXPECT_EQ(parseFilterDay(" 2004/5/6 "), FileDate::fromDay(2004, 5, 6));
+    EXPECT_EQ(parseFilterDay("04/5/6"), FileDate::fromDay(2004, 5, 6));
+    EXPECT_EQ(parseFilterDay("2200/1/1"), FileDate{});
+    for (const char* bad : {"2004/13/1", "2004/2/30", "2004/5//", "//", "2004/5/6/7", "date", "2004/05", "2004/5/x"})
+        EXPECT_THROW(parseFilterDay(bad), PlatformError) << bad;
+    EXPECT_EQ(parseFilterDay("2000/2/29"), FileDate::fromDay(2000, 2, 29));
+    EXPECT_THROW(parseFilterDay("1900/2/29"), PlatformError);
+}
+
+TEST_F(EngineTest, ProgressOfSmallAndTenBlockFiles)
+{
+    writeFile(tmp.path() / "src/small", std::string(10000, 's'));
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(ui.processed, 0);
+    EXPECT_EQ(ui.gaugeRepaints, (std::vector<int>{0}));
+    EXPECT_EQ(ui.gauge, 100);
+
+    fs::remove(tmp.path() / "src/small");
+    writeFile(tmp.path() / "src/tenblocks", std::string(65537, 't'));
+    ui = RecordingUi();
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(ui.processed, 1);
+    EXPECT_EQ(ui.gaugeRepaints, (std::vector<int>{0, 125}));
+    EXPECT_EQ(readFile(tmp.path() / "dst/tenblocks"), std::string(65537, 't'));
+}
+
+TEST_F(EngineTest, LargeFileKeepsProgressRhythmOfEightKilobyteBlocks)
+{
+    const std::int64_t size = 3 * 1024 * 1024 + 5;  // 385 blocks and the final empty read: 386
+    std::string content(size, '\0');
+    for (std::int64_t i = 0; i < size; ++i)
+        content[i] = static_cast<char>(i * 7 + i / 4096);
+    writeFile(tmp.path() / "src/big.bin", content, newer);
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(ui.processed, 38);
+    EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), content);
+    EXPECT_EQ(ui.gaugeRepaints.front(), 0);
+    EXPECT_EQ(ui.gaugeRepaints[1], 3);  // round(10 * 8192 / size * 100)
+    EXPECT_EQ(ui.gaugeRepaints.back(), 99);  // block 380; the end sets 100 without a repaint
+    EXPECT_EQ(ui.gauge, 100);
+}
+
+TEST_F(EngineTest, ZeroLengthFileIsCopiedWithItsDate)
+{
+    writeFile(tmp.path() / "src/empty", "", newer);
+    EXPECT_EQ(search(), 0);
+    EXPECT_TRUE(fs::exists(tmp.path() / "dst/empty"));
+    EXPECT_EQ(fs::file_size(tmp.path() / "dst/empty"), 0u);
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/empty"), newer - 1);
+    EXPECT_EQ(state.copyCount, 1);
+    EXPECT_EQ(ui.gauge, 100);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(os::FaultyFileSystem::Faults&, const fs::path& root)> arrange;
+    EntryResult result;
+    Sound sound;
+    const char* box;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineFailureTest : public EngineTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EngineFailureTest, LeavesOldFileAndNoPartialFile)
+{
+    const FailureCase& c = GetParam();
+    const std::string payload(200000, 'p');
+    writeFile(tmp.path() / "src/a.bin", payload, newer);
+    writeFile(tmp.path() / "dst/a.bin", "old", older);
+    writeFile(tmp.path() / "src/b.bin", "after", newer);
+    c.arrange(faulty.faults, tmp.path());
+
+    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
+    EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"a.bin"});  // b.bin not reached
+    ASSERT_EQ(ui.sounds.size(), 1u);
+    EXPECT_EQ(ui.sounds[0], c.sound);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, c.box);
+    ASSERT_EQ(ui.logWindow.size(), 1u);  // the failed file is logged all the same
+    EXPECT_EQ(ui.logWindow[0].substr(0, 2), "0:");
+}
+
+const char* const kUnreadable = "コピーもとファイルが読み込めません。使用中でないか確認してください。";
+const char* const kFull = "書き込み先のディスクがいっぱいです。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EngineFailureTest,
+    ::testing::Values(
+        FailureCase{"SourceCannotBeOpened", [](auto& f, auto&) { f.failOpenRead = [](auto&) { return true; }; },
+                    -1, Sound::Default, kUnreadable},
+        FailureCase{"ReadFailsMidway", [](auto& f, auto&) { f.readFailsAfter = 100000; }, -1, Sound::Default,
+                    kUnreadable},
+        FailureCase{"DestinationCannotBeCreated", [](auto& f, auto&) { f.failCreate = [](auto&) { return true; }; },
+                    -2, Sound::Warning, kFull},
+        FailureCase{"DiskFullMidway", [](auto& f, auto&) { f.writeFailsAfter = 100000; }, -2, Sound::Warning, kFull},
+        FailureCase{"ReplaceFails", [](auto& f, auto&) { f.failRename = [](auto&) { return true; }; }, -2,
+                    Sound::Warning, kFull},
+        FailureCase{"ReadOnlyDestination", [](auto&, const fs::path& root) { ::chmod((root / "dst/a.bin").c_str(), 0444); },
+                    -2, Sound::Warning, kFull}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
+{
+    writeFile(tmp.path() / "src/a", "a");
+    fs::create_directories(tmp.path() / "dst/a");
+    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kFull});
+    EXPECT_EQ(faulty.counts.creates, 0);
+}
+
+TEST_F(EngineTest, AbortAtAChosenBlockKeepsOldFile)
+{
+    writeFile(tmp.path() / "src/a.bin", std::string(400000, 'n'), newer);
+    writeFile(tmp.path() / "dst/a.bin", "old", older);
+    int calls = 0;
+    ui.onProcessEvents = [&] {
+        if (++calls == 2)
+            state.abortRequested = true;  // the stop button, after block 20
+    };
+    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
+    EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(ui.sounds, std::vector<Sound>{Sound::Warning});
+    EXPECT_TRUE(ui.boxes.empty());
+    ASSERT_EQ(ui.logWindow.size(), 2u);
+    EXPECT_EQ(ui.logWindow[1], "Aborted!");
+    EXPECT_EQ(state.copyCount, 0);
+}
+
+TEST_F(EngineTest, AbortBeforeTheTransferTouchesNothing)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    state.abortRequested = true;
+    EXPECT_EQ(search(), -3);  // noticed as the walk begins
+    EXPECT_TRUE(ui.events.empty());
+
+    state.abortRequested = false;
+    auto engine = CopyEngine(settings, state, faulty, os::systemClock(), ui,
+                             {nullptr, [&](const ConfirmQuestion&) { state.abortRequested = true; return true; }, nullptr});
+    settings.set(Switch::CopyCheck, true);
+    EXPECT_EQ(engine.SearchFolder(src, dst), -1);
+    EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
+    EXPECT_EQ(ui.logWindow.back(), "Aborted!");
+    EXPECT_TRUE(ui.sounds.empty());
+}
+
+TEST_F(EngineTest, ConfirmationAnswers)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/b.txt", "b", newer);
+    writeFile(tmp.path() / "src/c.txt", "c", newer);
+    writeFile(tmp.path() / "dst/b.txt", "old", older);
+    settings.set(Switch::CopyCheck, true);
+    settings.set(Switch::OWCheck, false);
+    ui.confirmAnswers = {ConfirmAnswer::Skip, ConfirmAnswer::YesToAll};
+    EXPECT_EQ(search(), 0);
+    ASSERT_EQ(ui.questions.size(), 2u);
+    EXPECT_FALSE(ui.questions[0].overwrite);
+    EXPECT_EQ(ui.questions[0].fileName, "a.txt");
+    EXPECT_TRUE(ui.questions[1].overwrite);
+    EXPECT_EQ(ui.questions[1].destinationSize, 3);
+    EXPECT_EQ(state.currentFileName, "b.txt");
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/a.txt"));
+    EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
+    EXPECT_EQ(readFile(tmp.path() / "dst/c.txt"), "c");  // no question after "yes to all"
+    EXPECT_FALSE(settings.on(Switch::CopyCheck));
+    EXPECT_FALSE(settings.enabled(Control::OWCheck));
+
+    // With OWCheck on, only overwrites ask; the abort answer stops the walk.
+    fs::remove_all(tmp.path() / "dst");
+    fs::create_directories(tmp.path() / "dst");
+    writeFile(tmp.path() / "dst/b.txt", "old", older);
+    settings.set(Switch::CopyCheck, true);
+    settings.set(Switch::OWCheck, true);
+    ui.questions.clear();
+    ui.confirmAnswers = {ConfirmAnswer::Abort};
+    EXPECT_EQ(search(), -1);
+    EXPECT_TRUE(state.abortRequested);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].fileName, "b.txt");
+    EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "old");
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
+}
+
+TEST_F(EngineTest, LinksLoopsSpecialFilesAndDestinationInsideSource)
+{
+    writeFile(tmp.path() / "src/real.txt", "r");
+    writeFile(tmp.path() / "src/sub/x.txt", "x");
+    fs::create_directory_symlink("..", tmp.path() / "src/sub/back");  // leads back to src
+    fs::create_symlink("missing", tmp.path() / "src/dangling");
+    fs::create_symlink("real.txt", tmp.path() / "src/link.txt");
+    ASSERT_EQ(::mkfifo((tmp.path() / "src/fifo").c_str(), 0644), 0);
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(namesIn(tmp.path() / "dst"), (std::vector<std::string>{"link.txt", "real.txt", "sub"}));
+    EXPECT_EQ(namesIn(tmp.path() / "dst/sub"), std::vector<std::string>{"x.txt"});
+    EXPECT_EQ(readFile(tmp.path() / "dst/link.txt"), "r");
+    EXPECT_EQ(ui.logWindow.size(), 3u);
+
+    // A destination inside its source is not walked as source.
+    std::string inner = src + "backup/";
+    fs::create_directories(inner);
+    ui.logWindow.clear();
+    EXPECT_EQ(makeEngine().SearchFolder(src, inner), 0);
+    EXPECT_EQ(namesIn(tmp.path() / "src/backup"), (std::vector<std::string>{"link.txt", "real.txt", "sub"}));
+    EXPECT_FALSE(fs::exists(tmp.path() / "src/backup/backup"));
+}
+
+TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
+{
+    const int folders = 200, perFolder = 100;
+    for (int f = 0; f < folders; ++f) {
+        for (int i = 0; i < perFolder; ++i) {
+            std::string rel = "d" + std::to_string(f) + "/f" + std::to_string(i);
+            writeFile(tmp.path() / "src" / rel, "", older);
+            writeFile(tmp.path() / "dst" / rel, "", older);
+        }
+    }
+    faulty.counts = {};
+    EXPECT_EQ(search(), 0);
+    const std::int64_t entries = folders * perFolder + folders;
+    EXPECT_EQ(faulty.counts.listed, entries);        // source side: the listing's own look-up
+    EXPECT_LE(faulty.counts.status, entries + 2);    // destination side, and the two roots
+    EXPECT_EQ(faulty.counts.opens, 0);
+    EXPECT_TRUE(ui.logWindow.empty());
+}
+
+}  // namespace
+}  // namespace nimbra::test

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "core/common/UiPort.h"
+
+#include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace nimbra::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed afterwards; the user
+// folders point into it so that no test touches the real ones.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "nimbra-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+        ::setenv("XDG_CONFIG_HOME", (path_ / "config").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (path_ / "state").c_str(), 1);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    // The path as the engine takes it, with a trailing "/".
+    std::string folder(const std::string& relative) const { return (path_ / relative).string() + "/"; }
+
+private:
+    fs::path path_;
+};
+
+// Seconds since 1970 of a local date and time.
+inline std::int64_t localTime(int year, int month, int day, int hour = 12, int minute = 0, int second = 0)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+inline void setModified(const fs::path& path, std::int64_t seconds)
+{
+    struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+inline std::int64_t modifiedOf(const fs::path& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mtim.tv_sec;
+}
+
+inline void writeFile(const fs::path& path, const std::string& content, std::int64_t modified = 0)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    if (modified != 0)
+        setModified(path, modified);
+}
+
+inline std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Entries of a folder, for "nothing else left behind" checks.
+inline std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Records everything a run shows and answers questions from a script.
+class RecordingUi : public UiPort {
+public:
+    struct Box {
+        BoxKind kind;
+        std::string text;
+        Buttons buttons;
+    };
+
+    std::vector<std::string> events;  // one readable line per call, in order
+    std::vector<Box> boxes;
+    std::vector<Sound> sounds;
+    std::vector<std::string> logWindow;
+    std::vector<ConfirmQuestion> questions;
+    std::string panels[4];
+    int gauge = 0;
+    std::vector<int> gaugeRepaints;
+    int processed = 0;
+    bool jobLocked = false;
+
+    std::deque<Answer> answers;  // for showMessage questions; default OK / Yes
+    std::deque<ConfirmAnswer> confirmAnswers;
+    std::function<void()> onProcessEvents;
+
+    void setStatusText(int panel, const std::string& text) override
+    {
+        panels[panel] = text;
+        events.push_back("panel" + std::to_string(panel) + " " + text);
+    }
+    void setGauge(int percent, bool repaintNow) override
+    {
+        gauge = percent;
+        if (repaintNow)
+            gaugeRepaints.push_back(percent);
+    }
+    void processEvents() override
+    {
+        ++processed;
+        events.push_back("events");
+        if (onProcessEvents)
+            onProcessEvents();
+    }
+    void playSound(Sound sound) override
+    {
+        sounds.push_back(sound);
+        events.push_back(std::string("sound ") + soundName(sound));
+    }
+    Answer showMessage(BoxKind kind, const std::string& text, Buttons buttons) override
+    {
+        boxes.push_back({kind, text, buttons});
+        events.push_back(captionOf(kind) + ": " + text);
+        if (!answers.empty()) {
+            Answer a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+    ConfirmAnswer askConfirm(const ConfirmQuestion& question) override
+    {
+        questions.push_back(question);
+        if (confirmAnswers.empty())
+            return ConfirmAnswer::Yes;
+        ConfirmAnswer a = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return a;
+    }
+    void setJobLock(bool locked) override
+    {
+        jobLocked = locked;
+        events.push_back(locked ? "lock" : "unlock");
+    }
+    void clearLog() override
+    {
+        logWindow.clear();
+        events.push_back("clear log");
+    }
+    void appendLogWindow(const std::string& line) override { logWindow.push_back(line); }
+
+    std::vector<std::string> boxTexts() const
+    {
+        std::vector<std::string> texts;
+        for (auto& b : boxes)
+            texts.push_back(b.text);
+        return texts;
+    }
+
+    static const char* soundName(Sound s)
+    {
+        switch (s) {
+        case Sound::Default: return "default";
+        case Sound::Warning: return "warning";
+        case Sound::Question: return "question";
+        }
+        return "";
+    }
+};
+
+}  // namespace nimbra::test
