@@ -66,6 +66,7 @@ public:
         return n;
     }
     bool setModified(std::int64_t seconds) override { return inner->setModified(seconds); }
+    bool sync() override { return inner->sync(); }
     bool close() override { return inner->close(); }
     std::unique_ptr<Writer> inner;
 

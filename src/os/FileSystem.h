@@ -57,6 +57,8 @@ public:
     // Bytes written, -1 on failure.
     virtual std::int64_t write(const void* buffer, std::size_t count) = 0;
     virtual bool setModified(std::int64_t secondsSinceEpoch) = 0;
+    // Puts the file's data on the medium before returning.
+    virtual bool sync() = 0;
     virtual bool close() = 0;
 };
 

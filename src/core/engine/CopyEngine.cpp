@@ -253,6 +253,11 @@ EntryResult CopyEngine::CopyOneFile(const CopyRequest& request)
         return entry::Aborted;
     if (!copy)
         return entry::Done;
+    if (dryRun_) {
+        ++state_.copyCount;
+        ui_.setStatusText(3, "コピー：" + std::to_string(state_.copyCount));
+        return entry::Done;
+    }
     return transfer(request);
 }
 

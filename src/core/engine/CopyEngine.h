@@ -58,6 +58,8 @@ public:
 
     // Whether this engine created any file since it was made (the run then flushes).
     bool wroteAnything() const { return wroteAnything_; }
+    // Decides and logs as usual but copies nothing; what would be copied is counted.
+    void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
 private:
     std::int32_t walk(std::string source, std::string destination);
@@ -84,6 +86,7 @@ private:
     os::FileId destinationRoot_;
     bool destinationRootKnown_ = false;
     bool wroteAnything_ = false;
+    bool dryRun_ = false;
     std::uint64_t temporaryCounter_ = 0;
 };
 

@@ -144,6 +144,8 @@ public:
         return ::futimens(fd_.fd(), times) == 0;
     }
 
+    bool sync() override { return ::fdatasync(fd_.fd()) == 0; }
+
     bool close() override
     {
         if (fd_.fd() < 0)
