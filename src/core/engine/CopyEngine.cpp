@@ -1,6 +1,7 @@
 #include "core/engine/CopyEngine.h"
 
 #include "core/common/CopySettings.h"
+#include "core/common/Folders.h"
 #include "core/common/PlatformError.h"
 #include "core/common/RunState.h"
 #include "core/common/Text.h"
@@ -261,23 +262,6 @@ EntryResult CopyEngine::CopyOneFile(const CopyRequest& request)
     return transfer(request);
 }
 
-void CopyEngine::makeFolderChain(const std::string& folder)
-{
-    std::vector<std::string> missing;
-    std::string path = folder;
-    while (path.size() > 1 && endsWith(path, sep_))
-        path.pop_back();
-    while (!path.empty() && fs_.status(path).kind != os::EntryKind::Folder) {
-        missing.push_back(path);
-        auto at = path.rfind(sep_);
-        if (at == std::string::npos || at == 0)
-            break;
-        path.resize(at);
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        fs_.makeFolder(*it);
-}
-
 std::string CopyEngine::temporaryNameFor(const std::string& destinationPath)
 {
     char suffix[40];
@@ -295,7 +279,7 @@ void CopyEngine::failTransfer(const std::string& temporaryPath)
 EntryResult CopyEngine::transfer(const CopyRequest& request)
 {
     if (request.destinationDate.packed == 0)
-        makeFolderChain(folderPart(request.destinationPath, sep_));
+        EnsureFolder(fs_, folderPart(request.destinationPath, sep_));  // outcome shows when the file is created
     ui_.setGauge(0, true);
 
     auto reader = fs_.openRead(request.sourcePath);

@@ -69,7 +69,6 @@ private:
                                  const std::string& destinationPath);
     std::string logLine(const CopyRequest& request, bool destinationExisted) const;
     bool passesDateFilter(FileDate sourceDate);
-    void makeFolderChain(const std::string& folder);
     EntryResult transfer(const CopyRequest& request);
     std::string temporaryNameFor(const std::string& destinationPath);
     void showSearchCount();

@@ -1,0 +1,30 @@
+#include "core/common/Folders.h"
+
+#include "os/FileSystem.h"
+
+#include <vector>
+
+namespace nimbra {
+
+int EnsureFolder(os::FileSystem& fs, const std::string& folder)
+{
+    const char sep = fs.separator();
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == sep)
+        path.pop_back();
+    std::vector<std::string> missing;
+    while (!path.empty() && fs.status(path).kind != os::EntryKind::Folder) {
+        missing.push_back(path);
+        auto at = path.rfind(sep);
+        if (at == std::string::npos || at == 0)
+            break;
+        path.resize(at);
+    }
+    if (missing.empty())
+        return 1;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        fs.makeFolder(*it);
+    return fs.status(folder).kind == os::EntryKind::Folder ? 2 : 0;
+}
+
+}  // namespace nimbra
