@@ -1,0 +1,68 @@
+#include "core/log/CopyLog.h"
+
+#include "core/common/CopySettings.h"
+#include "core/common/Folders.h"
+#include "core/common/PlatformError.h"
+#include "core/common/Text.h"
+#include "core/common/UiPort.h"
+#include "os/Clock.h"
+#include "os/FileSystem.h"
+
+#include <cstdio>
+
+namespace nimbra {
+
+CopyLog::CopyLog(CopySettings& settings, os::FileSystem& fs, os::Clock& clock, UiPort& ui, std::string logFolder)
+    : settings_(settings), fs_(fs), clock_(clock), ui_(ui), folder_(withTrailing(std::move(logFolder), fs.separator()))
+{
+}
+
+CopyLog::~CopyLog() = default;
+
+std::string CopyLog::datedPath()
+{
+    os::LocalTime t = clock_.toLocal(clock_.now());
+    char name[40];
+    std::snprintf(name, sizeof name, "NB%04d%02d%02d%02d%02d%02d.Log", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return folder_ + name;
+}
+
+void CopyLog::OpenCopyLog()
+{
+    const std::string& named = settings_.text(TextField::LogFileName);
+    if (settings_.on(Switch::LogFileNameSet) && !named.empty()) {
+        lastPath_ = named;
+        file_ = fs_.openAppend(named);
+    } else {
+        std::string path = datedPath();
+        // A second job in the same second gets the same name: it adds to that log, never empties it.
+        bool sameSecond = path == lastDatedPath_;
+        lastPath_ = lastDatedPath_ = path;
+        EnsureFolder(fs_, folder_);
+        file_ = sameSecond ? fs_.openAppend(path) : fs_.createTruncate(path);
+    }
+    if (!file_)
+        raiseIoError(fs_.lastError());
+}
+
+void CopyLog::AppendLogLine(const std::string& line)
+{
+    ui_.appendLogWindow(line);
+    if (!settings_.on(Switch::LogFileCreate) || !file_)
+        return;
+    const std::string record = line + "\r\n";
+    if (file_->write(record.data(), record.size()) != static_cast<std::int64_t>(record.size()))
+        raiseIoError(fs_.lastError());
+}
+
+void CopyLog::CloseCopyLog()
+{
+    if (!file_)
+        return;
+    auto file = std::move(file_);
+    if (!file->close())
+        raiseIoError(fs_.lastError());
+}
+
+}  // namespace nimbra

@@ -1,0 +1,231 @@
+#include "core/run/CopyRun.h"
+
+#include "core/common/CopySettings.h"
+#include "core/common/PlatformError.h"
+#include "core/common/RunState.h"
+#include "core/common/Text.h"
+#include "core/common/UiPort.h"
+#include "core/engine/CopyEngine.h"
+#include "core/log/CopyLog.h"
+#include "core/script/Script.h"
+#include "os/FileSystem.h"
+
+#include <optional>
+
+namespace nimbra {
+namespace {
+
+const char* const kDiskFull = "書き込み先のディスクがいっぱいです。";
+
+// One run from its start to its end; it releases what it holds on every way out.
+class Run {
+public:
+    Run(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui, CopyLog& log,
+        bool dryRun)
+        : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), log_(log), dryRun_(dryRun)
+    {
+    }
+
+    RunOutcome execute()
+    {
+        try {
+            return jobs();
+        } catch (const PlatformError& error) {
+            endOnError();
+            ui_.showMessage(BoxKind::PlatformError, errorBoxText(error.what()), Buttons::Ok);
+            return RunOutcome::Error;
+        }
+    }
+
+private:
+    RunOutcome jobs()
+    {
+        ui_.clearLog();
+        state_.runMode = 1;
+        state_.copyCount = 0;
+        state_.searchCount = 0;
+        const bool scriptMode = settings_.on(Switch::ScriptFileLoad);
+        if (scriptMode) {
+            const std::string& path = settings_.text(TextField::ScriptFileName);
+            if (path.empty() || fs_.status(path).kind != os::EntryKind::File) {
+                ui_.playSound(Sound::Warning);
+                ui_.showMessage(BoxKind::Error, "スクリプトファイル[" + path + "]がありません。", Buttons::Ok);
+                return RunOutcome::Refused;
+            }
+            script_ = ScriptReader::open(fs_, path);
+        }
+        int jobCount = 0;
+        for (;;) {
+            if (scriptMode ? NextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End
+                           : jobCount > 0)
+                break;
+            if (auto end = job(jobCount))
+                return *end;
+            ++jobCount;
+        }
+        if (state_.runMode == 1) {
+            ui_.playSound(Sound::Default);
+            ui_.showMessage(BoxKind::Information,
+                            state_.copyCount > 0 ? "処理終了しました。" : "コピーするファイルはありませんでした。",
+                            Buttons::Ok);
+        }
+        return walkFailed_ ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
+    }
+
+    RunOutcome warn(const char* text)
+    {
+        ui_.playSound(Sound::Warning);
+        ui_.showMessage(BoxKind::Warning, text, Buttons::Ok);
+        return RunOutcome::Refused;
+    }
+
+    bool isFolder(const std::string& path) { return fs_.status(path).kind == os::EntryKind::Folder; }
+
+    // The folder-pair checks and the start question; a value ends the run.
+    std::optional<RunOutcome> checkJob(int jobCount)
+    {
+        if (settings_.text(TextField::SourceFolder).empty())
+            return warn("コピーもとフォルダが指定されていません。");
+        if (!isFolder(settings_.text(TextField::SourceFolder)))
+            return warn("コピーもとフォルダが存在しません。");
+        const std::string& destination = settings_.text(TextField::DestFolder);
+        if (destination.empty())
+            return warn("コピー先フォルダが指定されていません。");
+        if (!isFolder(destination)) {
+            if (!settings_.on(Switch::NewFileCopy))
+                return warn("コピー先フォルダが存在しません。");
+            if (ui_.showMessage(BoxKind::Confirmation, "コピー先フォルダが存在しません。作成しますか?", Buttons::YesNo)
+                != Answer::Yes)
+                return RunOutcome::Cancelled;
+            if (!dryRun_ && !fs_.makeFolder(destination)) {
+                ui_.showMessage(BoxKind::Warning, "フォルダが作成できませんでした。", Buttons::Ok);
+                return RunOutcome::Refused;
+            }
+        }
+        if (lowerCase(settings_.text(TextField::SourceFolder)) == lowerCase(settings_.text(TextField::DestFolder)))
+            return warn("コピー元とコピー先フォルダが同じです。");
+        if (state_.runMode == 1 && jobCount == 0) {
+            ui_.playSound(Sound::Default);
+            if (ui_.showMessage(BoxKind::Confirmation, "コピー開始していいですか？", Buttons::OkCancel) != Answer::Ok)
+                return RunOutcome::Cancelled;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<RunOutcome> job(int jobCount)
+    {
+        if (auto refused = checkJob(jobCount))
+            return refused;
+        lock();
+        const char sep = fs_.separator();
+        settings_.setText(TextField::SourceFolder, withTrailing(settings_.text(TextField::SourceFolder), sep));
+        settings_.setText(TextField::DestFolder, withTrailing(settings_.text(TextField::DestFolder), sep));
+        const std::string source = settings_.text(TextField::SourceFolder);
+        const std::string destination = settings_.text(TextField::DestFolder);
+
+        const bool logToFile = settings_.on(Switch::LogFileCreate) && !dryRun_;
+        if (logToFile)
+            log_.OpenCopyLog();
+        CopyEngine engine(settings_, state_, fs_, clock_, ui_,
+                          {nullptr, nullptr, [this](const std::string& line) { log_.AppendLogLine(line); }});
+        engine.setDryRun(dryRun_);
+        if (engine.SearchFolder(source, destination) < 0 && !state_.abortRequested)
+            walkFailed_ = true;
+        if (logToFile)
+            log_.CloseCopyLog();
+        if (engine.wroteAnything())
+            flushDestination(destination);
+        unlock();
+        PushFolderHistory(settings_);
+        if (state_.abortRequested) {
+            ui_.playSound(Sound::Question);
+            ui_.showMessage(BoxKind::Information, "コピーを中止しました。", Buttons::Ok);
+            return RunOutcome::Aborted;
+        }
+        return std::nullopt;
+    }
+
+    // "Done" must mean the data is on the medium, so a failed flush counts as a failed write.
+    void flushDestination(const std::string& destination)
+    {
+        if (ui_.waitFor([this, &destination] { return fs_.flush(destination); }))
+            return;
+        walkFailed_ = true;
+        ui_.playSound(Sound::Warning);
+        ui_.showMessage(BoxKind::Error, kDiskFull, Buttons::Ok);
+    }
+
+    void lock()
+    {
+        state_.abortRequested = false;
+        settings_.setEnabled(Control::StopButton, true);
+        ui_.setJobLock(true);
+        locked_ = true;
+    }
+
+    void unlock()
+    {
+        ui_.setJobLock(false);
+        locked_ = false;
+    }
+
+    void endOnError()
+    {
+        if (log_.isOpen()) {
+            try {
+                log_.CloseCopyLog();
+            } catch (const PlatformError&) {
+                // the error being reported already ends the run
+            }
+        }
+        if (locked_)
+            unlock();
+    }
+
+    CopySettings& settings_;
+    RunState& state_;
+    os::FileSystem& fs_;
+    os::Clock& clock_;
+    UiPort& ui_;
+    CopyLog& log_;
+    const bool dryRun_;
+    std::optional<ScriptReader> script_;
+    bool locked_ = false;
+    bool walkFailed_ = false;
+};
+
+void pushHistory(CopySettings& settings, History history, TextField box)
+{
+    const std::string& text = settings.text(box);
+    const auto& items = settings.history(history);
+    if (text == (items.empty() ? std::string() : items.front()))
+        return;
+    std::vector<std::string> updated;
+    updated.reserve(items.size() + 1);
+    updated.push_back(text);
+    updated.insert(updated.end(), items.begin(), items.end());
+    settings.setHistory(history, std::move(updated));
+}
+
+}  // namespace
+
+CopyRun::CopyRun(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
+                 CopyLog& log)
+    : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), log_(log)
+{
+}
+
+RunOutcome CopyRun::CopStartActionExecute()
+{
+    return Run(settings_, state_, fs_, clock_, ui_, log_, dryRun_).execute();
+}
+
+void CopyRun::StopBitBtnClick() { state_.abortRequested = true; }
+
+void PushFolderHistory(CopySettings& settings)
+{
+    pushHistory(settings, History::Source, TextField::SourceFolder);
+    pushHistory(settings, History::Destination, TextField::DestFolder);
+}
+
+}  // namespace nimbra

@@ -1,0 +1,295 @@
+#include "Support.h"
+
+#include "core/common/CopySettings.h"
+#include "core/common/RunState.h"
+#include "core/log/CopyLog.h"
+#include "core/run/CopyRun.h"
+#include "os/FaultyFileSystem.h"
+
+namespace nimbra::test {
+namespace {
+
+class RunTest : public ::testing::Test {
+protected:
+    RunTest() : faulty(*native), log(settings, faulty, clock, ui, tmp.folder("logs")), run(settings, state, faulty, clock, ui, log)
+    {
+        settings.set(Switch::NewFileCopy, true);
+        settings.set(Switch::SubDirCopy, true);
+        settings.set(Switch::CreateSubDir, true);
+        settings.updateOptionControls();
+        src = tmp.folder("src");
+        dst = tmp.folder("dst");
+        fs::create_directories(src);
+        fs::create_directories(dst);
+        settings.setText(TextField::SourceFolder, tmp.path() / "src");
+        settings.setText(TextField::DestFolder, tmp.path() / "dst");
+    }
+
+    RunOutcome start() { return run.CopStartActionExecute(); }
+
+    // "sound kind: text" lines of what the run showed, in order.
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> lines;
+        for (auto& e : ui.events)
+            if (e.rfind("sound", 0) == 0 || e.find(": ") != std::string::npos)
+                lines.push_back(e);
+        return lines;
+    }
+
+    TempDir tmp;
+    std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
+    os::FaultyFileSystem faulty;
+    FixedClock clock{localTime(2004, 5, 6, 9, 8, 7)};
+    CopySettings settings;
+    RunState state;
+    RecordingUi ui;
+    CopyLog log;
+    CopyRun run;
+    std::string src, dst;
+};
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(CopySettings&, const TempDir&)> arrange;
+    std::vector<Answer> answers;
+    RunOutcome outcome;
+    std::vector<std::string> shown;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RunRefusalTest : public RunTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RunRefusalTest, EndsBeforeTheJobWithItsBox)
+{
+    const RefusalCase& c = GetParam();
+    writeFile(tmp.path() / "src/a.txt", "a");
+    c.arrange(settings, tmp);
+    ui.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(start(), c.outcome);
+    std::vector<std::string> expected;
+    for (std::string line : c.shown) {
+        if (auto at = line.find("{tmp}"); at != std::string::npos)
+            line.replace(at, 5, tmp.path().string());
+        expected.push_back(line);
+    }
+    EXPECT_EQ(shown(), expected);
+    EXPECT_FALSE(ui.jobLocked);
+    EXPECT_TRUE(settings.history(History::Source).empty());
+    EXPECT_EQ(ui.events.front(), "clear log");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RunRefusalTest,
+    ::testing::Values(
+        RefusalCase{"SourceEmpty", [](auto& s, auto&) { s.setText(TextField::SourceFolder, ""); }, {},
+                    RunOutcome::Refused, {"sound warning", "警告: コピーもとフォルダが指定されていません。"}},
+        RefusalCase{"SourceMissing", [](auto& s, auto& t) { s.setText(TextField::SourceFolder, t.folder("nope")); }, {},
+                    RunOutcome::Refused, {"sound warning", "警告: コピーもとフォルダが存在しません。"}},
+        RefusalCase{"DestinationEmpty", [](auto& s, auto&) { s.setText(TextField::DestFolder, ""); }, {},
+                    RunOutcome::Refused, {"sound warning", "警告: コピー先フォルダが指定されていません。"}},
+        RefusalCase{"DestinationMissingWithoutNewFiles",
+                    [](auto& s, auto& t) {
+                        s.set(Switch::NewFileCopy, false);
+                        s.setText(TextField::DestFolder, t.folder("new"));
+                    },
+                    {}, RunOutcome::Refused, {"sound warning", "警告: コピー先フォルダが存在しません。"}},
+        RefusalCase{"DestinationNotCreated", [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new")); },
+                    {Answer::No}, RunOutcome::Cancelled, {"確認: コピー先フォルダが存在しません。作成しますか?"}},
+        RefusalCase{"DestinationParentMissing",
+                    [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new/deeper")); }, {Answer::Yes},
+                    RunOutcome::Refused,
+                    {"確認: コピー先フォルダが存在しません。作成しますか?", "警告: フォルダが作成できませんでした。"}},
+        RefusalCase{"SameFolderInOtherCase",
+                    [](auto& s, auto& t) {
+                        fs::create_directories(t.path() / "Src");
+                        s.setText(TextField::DestFolder, (t.path() / "Src").string());
+                    },
+                    {}, RunOutcome::Refused, {"sound warning", "警告: コピー元とコピー先フォルダが同じです。"}},
+        RefusalCase{"StartQuestionCancelled", [](auto&, auto&) {}, {Answer::Cancel}, RunOutcome::Cancelled,
+                    {"sound default", "確認: コピー開始していいですか？"}},
+        RefusalCase{"ScriptFileMissing",
+                    [](auto& s, auto& t) {
+                        s.set(Switch::ScriptFileLoad, true);
+                        s.setText(TextField::ScriptFileName, (t.path() / "none.nbs").string());
+                    },
+                    {}, RunOutcome::Refused,
+                    {"sound warning", "エラー: スクリプトファイル[{tmp}/none.nbs]がありません。"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "src/sub/b.txt", "b");
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "dst/sub/b.txt"), "b");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"sound default", "確認: コピー開始していいですか？", "sound default",
+                                                 "情報: 処理終了しました。"}));
+    EXPECT_EQ(ui.boxes[0].buttons, Buttons::OkCancel);
+    // The lock is held exactly around the walk.
+    auto lockAt = std::find(ui.events.begin(), ui.events.end(), "lock");
+    auto unlockAt = std::find(ui.events.begin(), ui.events.end(), "unlock");
+    auto copiedAt = std::find(ui.events.begin(), ui.events.end(), "panel3 コピー：1");
+    EXPECT_TRUE(lockAt < copiedAt && copiedAt < unlockAt);
+    EXPECT_TRUE(settings.enabled(Control::StopButton));
+    EXPECT_EQ(settings.text(TextField::SourceFolder), src);
+    EXPECT_EQ(settings.history(History::Source), std::vector<std::string>{src});
+    EXPECT_EQ(settings.history(History::Destination), std::vector<std::string>{dst});
+    EXPECT_EQ(ui.logWindow.size(), 2u);
+    EXPECT_FALSE(fs::exists(tmp.path() / "logs"));
+
+    // The same pair again copies nothing, says so, and adds no history entry.
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.boxes.back().text, "コピーするファイルはありませんでした。");
+    EXPECT_EQ(settings.history(History::Source).size(), 1u);
+}
+
+TEST_F(RunTest, TrailingSeparatorMakesADifferentTextForTheSameFolder)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    settings.setText(TextField::DestFolder, src);
+    settings.setText(TextField::SourceFolder, (tmp.path() / "src").string());
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.boxes.back().text, "コピーするファイルはありませんでした。");
+}
+
+TEST_F(RunTest, MissingDestinationIsCreatedOnYes)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    settings.setText(TextField::DestFolder, (tmp.path() / "new").string());
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "new/a.txt"), "a");
+    EXPECT_EQ(ui.boxes[0].buttons, Buttons::YesNo);
+    EXPECT_TRUE(ui.sounds.front() == Sound::Default);  // the question itself makes no sound
+}
+
+TEST_F(RunTest, StopDuringACopyReportsTheAbort)
+{
+    writeFile(tmp.path() / "src/big.bin", std::string(1 << 20, 'b'));
+    writeFile(tmp.path() / "dst/big.bin", "old", localTime(2000, 1, 1));
+    ui.onProcessEvents = [&] { run.StopBitBtnClick(); };
+    EXPECT_EQ(start(), RunOutcome::Aborted);
+    EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), "old");
+    EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(shown().back(), "情報: コピーを中止しました。");
+    EXPECT_EQ(ui.sounds.back(), Sound::Question);
+    EXPECT_EQ(settings.history(History::Source).size(), 1u);  // an aborted job still records its pair
+    EXPECT_EQ(ui.logWindow.back(), "Aborted!");
+    EXPECT_FALSE(ui.jobLocked);
+
+    // A stop pressed between runs does not carry over into the next one.
+    ui.onProcessEvents = nullptr;
+    run.StopBitBtnClick();
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), std::string(1 << 20, 'b'));
+}
+
+TEST_F(RunTest, UnreadableSourceStopsOnlyTheWalk)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "src/b.txt", "b");
+    faulty.faults.failOpenRead = [](const std::string& p) { return p.ends_with("a.txt"); };
+    EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
+    EXPECT_EQ(ui.boxes.back().text, "コピーするファイルはありませんでした。");
+}
+
+TEST_F(RunTest, LogFileHoldsTheJobsLinesWithCrLf)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", localTime(2004, 5, 6, 9, 8, 8));
+    settings.set(Switch::LogFileCreate, true);
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    const fs::path file = tmp.path() / "logs/NB20040506090807.Log";
+    EXPECT_EQ(readFile(file), "1:" + src + "a.txt,サイズ:1,Date:2004/05/06 9:08:08→" + dst + "a.txt\r\n");
+    EXPECT_EQ(log.lastPath(), file.string());
+
+    // Without the switch the window still lists the line and no file is made.
+    settings.set(Switch::LogFileCreate, false);
+    fs::remove(file);
+    fs::remove(tmp.path() / "dst/a.txt");
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.logWindow.size(), 1u);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(RunTest, NamedLogFileIsAppendedTo)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "mine.log", "earlier\r\n");
+    settings.set(Switch::LogFileCreate, true);
+    settings.set(Switch::LogFileNameSet, true);
+    settings.setText(TextField::LogFileName, (tmp.path() / "mine.log").string());
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "mine.log").rfind("earlier\r\n1:", 0), 0u);
+}
+
+TEST_F(RunTest, ErrorsInsideAJobEndTheRunCleanly)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    settings.set(Switch::LogFileCreate, true);
+    faulty.faults.failCreate = [](const std::string& p) { return p.ends_with(".Log"); };
+    faulty.faults.errorCode = 5;
+    EXPECT_EQ(start(), RunOutcome::Error);
+    EXPECT_EQ(ui.boxes.back().kind, BoxKind::PlatformError);
+    EXPECT_EQ(ui.boxes.back().text, "ファイルへのアクセスが拒否されました.");
+    EXPECT_FALSE(ui.jobLocked);
+    EXPECT_TRUE(settings.history(History::Source).empty());
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/a.txt"));
+
+    faulty.faults.failCreate = nullptr;
+    settings.set(Switch::SetDateCheck, true);
+    settings.setText(TextField::SetDateY, "2004");
+    settings.setText(TextField::SetDateM, "13");
+    settings.setText(TextField::SetDateD, "1");
+    EXPECT_EQ(start(), RunOutcome::Error);
+    EXPECT_EQ(ui.boxes.back().text, "'2004/13/1' は日付ではありません.");
+    EXPECT_FALSE(log.isOpen());
+    EXPECT_FALSE(ui.jobLocked);
+}
+
+TEST_F(RunTest, FailedFlushIsReportedLikeAFailedWrite)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    faulty.faults.failFlush = [](const std::string&) { return true; };
+    EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
+    EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "書き込み先のディスクがいっぱいです。",
+                                                       "処理終了しました。"}));
+}
+
+TEST_F(RunTest, DryRunChangesNothing)
+{
+    writeFile(tmp.path() / "src/a.txt", "new", localTime(2010, 1, 1));
+    writeFile(tmp.path() / "dst/a.txt", "old", localTime(2000, 1, 1));
+    writeFile(tmp.path() / "src/sub/b.txt", "b");
+    settings.set(Switch::LogFileCreate, true);
+    settings.setText(TextField::DestFolder, (tmp.path() / "dst").string());
+    run.setDryRun(true);
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "old");
+    EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"a.txt"});
+    EXPECT_FALSE(fs::exists(tmp.path() / "logs"));
+    EXPECT_EQ(state.copyCount, 2);
+    EXPECT_EQ(ui.logWindow.size(), 2u);
+}
+
+TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)
+{
+    CopySettings settings;
+    auto push = [&](const std::string& text) {
+        settings.setText(TextField::SourceFolder, text);
+        PushFolderHistory(settings);
+        return settings.history(History::Source);
+    };
+    EXPECT_TRUE(push("").empty());
+    EXPECT_EQ(push("A/"), std::vector<std::string>{"A/"});
+    EXPECT_EQ(push("A/"), std::vector<std::string>{"A/"});
+    EXPECT_EQ(push("a/"), (std::vector<std::string>{"a/", "A/"}));
+    EXPECT_EQ(push("B/"), (std::vector<std::string>{"B/", "a/", "A/"}));
+    EXPECT_EQ(push("A/"), (std::vector<std::string>{"A/", "B/", "a/", "A/"}));
+    for (int i = 0; i < 20; ++i)
+        push(std::to_string(i));
+    EXPECT_EQ(settings.history(History::Source).size(), 24u);  // never shortened here
+}
+
+}  // namespace
+}  // namespace nimbra::test
