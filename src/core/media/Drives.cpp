@@ -1,0 +1,37 @@
+#include "core/media/Drives.h"
+
+#include <algorithm>
+
+namespace nimbra {
+
+namespace {
+
+bool isRemovableDrive(const std::vector<DriveInfo>& drives, const std::string& device)
+{
+    return std::any_of(drives.begin(), drives.end(),
+                       [&](const DriveInfo& d) { return d.removable && d.device == device; });
+}
+
+}  // namespace
+
+std::string FindDriveOfType(const std::vector<DriveInfo>& drives)
+{
+    auto removable = std::find_if(drives.begin(), drives.end(), [](const DriveInfo& d) { return d.removable; });
+    if (removable != drives.end())
+        return removable->device;
+    return drives.empty() ? std::string() : drives.front().device;
+}
+
+std::string LoadMediaDrive(const std::string& saved, const std::vector<DriveInfo>& drives)
+{
+    if (saved != NoSavedDrive && isRemovableDrive(drives, saved))
+        return saved;
+    return FindDriveOfType(drives);
+}
+
+std::uint32_t CtlCode(std::uint32_t deviceType, std::uint32_t function, std::uint32_t method, std::uint32_t access)
+{
+    return (deviceType << 16) | (access << 14) | (function << 2) | method;
+}
+
+}  // namespace nimbra
