@@ -4,6 +4,7 @@
 
 namespace nimbra::os {
 
+char pathSeparator();
 // Folder holding the running executable, without a trailing separator.
 std::string executableFolder();
 // File name of the running executable, e.g. "nimbra".

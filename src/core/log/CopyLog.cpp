@@ -66,3 +66,18 @@ void CopyLog::CloseCopyLog()
 }
 
 }  // namespace nimbra
+
+#include "os/Paths.h"
+
+namespace nimbra {
+
+std::string defaultLogFolder()
+{
+    const char sep = os::pathSeparator();
+    const std::string program = os::executableFolder();
+    if (!program.empty() && os::folderWritable(program))
+        return program + sep;
+    return os::userStateFolder() + sep + "Nimbra" + sep;
+}
+
+}  // namespace nimbra

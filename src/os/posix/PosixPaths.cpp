@@ -29,6 +29,8 @@ std::string fromEnvironment(const char* variable, const char* homeRelative)
 
 }  // namespace
 
+char pathSeparator() { return '/'; }
+
 std::string executableFolder()
 {
     std::string path = executablePath();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimbra {
+class CopySettings;
+}
+
+namespace nimbra::cli {
+
+struct Options {
+    std::string source;
+    std::string destination;
+    std::string script;
+    bool noNew = false;
+    bool noSubdirs = false;
+    bool noCreateDirs = false;
+    bool ask = false;
+    bool askOverwrite = false;
+    std::string since;  // YYYY/MM/DD
+    std::vector<std::string> only;
+    std::vector<std::string> except;
+    bool log = false;
+    std::string logDir;
+    std::string logFile;
+    bool useSettings = false;
+    bool dryRun = false;
+    bool yes = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments; on bad input returns nullopt with a message in `error`.
+std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+// Puts the options into the settings model, on top of what it holds.
+void applyOptions(const Options& options, CopySettings& settings);
+
+// The switches' values when the saved settings are not used.
+void applyDefaults(CopySettings& settings);
+
+std::string usageText();
+
+}  // namespace nimbra::cli

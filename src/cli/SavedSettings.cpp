@@ -1,0 +1,22 @@
+#include "cli/SavedSettings.h"
+
+#include "core/common/CopySettings.h"
+#include "core/settings/AppSettings.h"
+#include "core/settings/SettingsFolders.h"
+#include "os/FileSystem.h"
+
+namespace nimbra::cli {
+
+bool loadSavedSettings(os::FileSystem& fs, CopySettings& settings, std::string& error)
+{
+    SettingsPaths paths = currentSettingsPaths(fs.separator(), kGuiProgramName);
+    if (paths.settingsFile.empty()) {
+        error = "the settings file of the desktop program cannot be found";
+        return false;
+    }
+    AppSettings saved(fs, paths.settingsFile);
+    saved.loadCopySettings(settings);
+    return true;
+}
+
+}  // namespace nimbra::cli

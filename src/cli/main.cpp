@@ -1,0 +1,88 @@
+// nimbra-cli: the copy engine and run on a terminal, for scheduled and remote use.
+
+#include "cli/CommandLine.h"
+#include "cli/SavedSettings.h"
+#include "cli/TerminalUi.h"
+#include "core/common/CopySettings.h"
+#include "core/common/RunState.h"
+#include "core/log/CopyLog.h"
+#include "core/run/CopyRun.h"
+#include "os/Clock.h"
+#include "os/FileSystem.h"
+#include "os/Terminal.h"
+
+#include <iostream>
+
+namespace {
+
+using nimbra::RunOutcome;
+
+int exitStatus(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed: return 0;
+    case RunOutcome::CompletedWithFailures: return 1;
+    case RunOutcome::Refused:
+    case RunOutcome::Error: return 2;
+    case RunOutcome::Aborted:
+    case RunOutcome::Cancelled: return 3;
+    }
+    return 2;
+}
+
+int run(const nimbra::cli::Options& options)
+{
+    auto fs = nimbra::os::makeNativeFileSystem();
+    auto& clock = nimbra::os::systemClock();
+    nimbra::CopySettings settings;
+    if (options.useSettings) {
+        std::string error;
+        if (!nimbra::cli::loadSavedSettings(*fs, settings, error)) {
+            std::cerr << "nimbra-cli: " << error << '\n';
+            return 2;
+        }
+    } else {
+        nimbra::cli::applyDefaults(settings);
+    }
+    nimbra::cli::applyOptions(options, settings);
+
+    nimbra::RunState state;
+    nimbra::cli::TerminalUi::Mode mode;
+    mode.yes = options.yes;
+    mode.interactive = nimbra::os::isTerminal(nimbra::os::Stream::Input);
+    mode.progress = !options.quiet && nimbra::os::isTerminal(nimbra::os::Stream::Error);
+    nimbra::cli::TerminalUi ui(state, mode, std::cout, std::cerr, std::cin);
+    nimbra::CopyLog log(settings, *fs, clock, ui,
+                        options.logDir.empty() ? nimbra::defaultLogFolder() : options.logDir);
+    nimbra::CopyRun copyRun(settings, state, *fs, clock, ui, log);
+    copyRun.setDryRun(options.dryRun);
+
+    nimbra::os::installInterruptHandler();
+    RunOutcome outcome = copyRun.CopStartActionExecute();
+    ui.clearProgress();
+    std::cout.flush();
+    return exitStatus(outcome);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = nimbra::cli::parseCommandLine(args, error);
+    if (!options) {
+        std::cerr << "nimbra-cli: " << error << "\n\n" << nimbra::cli::usageText();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << nimbra::cli::usageText();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "nimbra-cli " << NIMBRA_VERSION << " (built " << __DATE__ << ")\n";
+        return 0;
+    }
+    return run(*options);
+}
