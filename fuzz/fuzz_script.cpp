@@ -1,0 +1,118 @@
+// Script files from arbitrary bytes: the reader, the line loop and the job-line parser
+// must neither crash nor split a character of UTF-8 text.
+#include "core/common/CopySettings.h"
+#include "core/common/PlatformError.h"
+#include "core/common/RunState.h"
+#include "core/common/UiPort.h"
+#include "core/script/Script.h"
+#include "os/Clock.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace nimbra;
+
+bool isUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        auto b0 = static_cast<unsigned char>(text[i]);
+        std::size_t length = b0 < 0x80 ? 1 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        auto b1 = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0x80;
+        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F))
+            return false;  // overlong forms, surrogates, past U+10FFFF
+        i += length;
+    }
+    return true;
+}
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+class FixedClock final : public os::Clock {
+public:
+    std::int64_t now() override { return 1173441600; }
+    os::LocalTime toLocal(std::int64_t) override { return {2007, 3, 9, 12, 0, 0}; }
+    std::int64_t fromLocal(const os::LocalTime&) override { return 0; }
+};
+
+// Answers pauses with OK and Cancel in turn and checks every message it is shown.
+class AlternatingUi final : public UiPort {
+public:
+    bool textIsUtf8 = false;
+
+    void setStatusText(int, const std::string&) override {}
+    void setGauge(int, bool) override {}
+    void processEvents() override {}
+    void playSound(Sound) override {}
+    Answer showMessage(BoxKind, const std::string& text, Buttons) override
+    {
+        require(text.size() <= 255);
+        require(!textIsUtf8 || isUtf8(text));
+        okNext_ = !okNext_;
+        return okNext_ ? Answer::Cancel : Answer::Ok;
+    }
+    ConfirmAnswer askConfirm(const ConfirmQuestion&) override { return ConfirmAnswer::Yes; }
+    void setJobLock(bool) override {}
+    void clearLog() override {}
+    void appendLogWindow(const std::string&) override {}
+
+private:
+    bool okNext_ = false;
+};
+
+void requireUtf8Texts(const CopySettings& settings)
+{
+    for (int f = 0; f < static_cast<int>(TextField::Count); ++f)
+        require(isUtf8(settings.text(static_cast<TextField>(f))));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    FixedClock clock;
+    AlternatingUi ui;
+
+    bool allUtf8 = true;
+    ScriptReader lines(bytes);
+    while (!lines.atEnd()) {
+        std::string line = lines.readLine();
+        require(line.find_first_of("\n\r\x1A") == std::string::npos);
+        CopySettings settings;
+        RunState state;
+        try {
+            ParseScriptLine(line, settings, state, clock);
+        } catch (const PlatformError&) {
+        }
+        bool lineUtf8 = isUtf8(line);
+        if (lineUtf8)
+            requireUtf8Texts(settings);
+        allUtf8 = allUtf8 && lineUtf8;
+    }
+
+    // The line loop as a run drives it, past pauses answered Cancel and past lines that
+    // do not convert, to the end of the file.
+    ui.textIsUtf8 = allUtf8;
+    CopySettings settings;
+    RunState state;
+    ScriptReader loop(bytes);
+    while (!loop.atEnd()) {
+        try {
+            NextScriptJob(loop, settings, state, ui, clock);
+        } catch (const PlatformError&) {
+        }
+    }
+    return 0;
+}
