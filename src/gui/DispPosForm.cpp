@@ -1,0 +1,159 @@
+#include "gui/DispPosForm.h"
+
+#include "core/common/PlatformError.h"
+#include "gui/DialogFrame.h"
+#include "gui/MessageBoxes.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum PositionCode { LeftTop, LeftBottom, RightTop, RightBottom, Centre, LastExit, CodeCount };
+
+constexpr int kClientWidth = 251;
+constexpr int kClientHeight = 198;
+
+// Room left below the window for the taskbar at the bottom corners.
+constexpr int kTaskbarAllowance = 28;
+
+struct RadioSpec {
+    const char* name;
+    const char* caption;
+    int row;
+    int column;
+};
+
+// In code order, each at its place on the screen-shaped grid.
+constexpr RadioSpec kRadios[CodeCount] = {
+    {"RadioButtonLT", "左上", 0, 0},         {"RadioButtonLB", "左下", 2, 0}, {"RadioButtonRT", "右上", 0, 2},
+    {"RadioButtonRB", "右下", 2, 2},         {"RadioButtonC", "中央", 1, 1},
+    {"RadioButtonM", "前回の終了位置", 3, 0},
+};
+
+// Tab order as the buttons sit on the screen: 左上, 右上, 中央, 左下, 右下, 前回の終了位置.
+constexpr PositionCode kTabOrder[CodeCount] = {LeftTop, RightTop, Centre, LeftBottom, RightBottom, LastExit};
+
+Qt::Alignment alignmentOf(int column)
+{
+    return column == 0 ? Qt::AlignLeft : column == 1 ? Qt::AlignHCenter : Qt::AlignRight;
+}
+
+}  // namespace
+
+TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+{
+    setObjectName(QStringLiteral("DispPosForm"));
+    setWindowTitle(QStringLiteral("メインウィンドウの表示位置"));
+
+    auto* group = new QGroupBox(QStringLiteral("表示したい位置を選択してください。"), this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(group);
+    for (int code = 0; code < CodeCount; ++code) {
+        const RadioSpec& spec = kRadios[code];
+        auto* button = new QRadioButton(QString::fromUtf8(spec.caption), group);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        buttons_[code] = button;
+        if (code == LastExit)
+            grid->addWidget(button, spec.row, 0, 1, 3, Qt::AlignHCenter);
+        else
+            grid->addWidget(button, spec.row, spec.column, alignmentOf(spec.column));
+    }
+    for (int i = 1; i < CodeCount; ++i)
+        setTabOrder(buttons_[kTabOrder[i - 1]], buttons_[kTabOrder[i]]);
+
+    auto* box = new QDialogButtonBox(this);
+    QPushButton* ok = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OKBitBtn"));
+    ok->setDefault(true);
+    QPushButton* cancel = box->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BitBtn2"));
+    connect(ok, &QPushButton::clicked, this, &TDispPosForm::OKBitBtnClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(box);
+    nimbra::gui::setUpDialogFrame(*this, kClientWidth, kClientHeight);
+    // Larger fonts than the dialog font need more room than the classic client area.
+    setFixedSize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
+
+    // A stored code outside 0 to 5 leaves 左上 selected.
+    const int stored = settings_.readStartupPosition();
+    buttons_[stored >= 0 && stored < CodeCount ? stored : LeftTop]->setChecked(true);
+}
+
+int TDispPosForm::selectedCode() const
+{
+    int code = LeftTop;
+    for (int i = 0; i < CodeCount; ++i)
+        if (buttons_[i]->isChecked())
+            code = i;
+    return code;
+}
+
+void TDispPosForm::OKBitBtnClick()
+{
+    try {
+        settings_.writeStartupPosition(selectedCode());
+    } catch (const nimbra::PlatformError& error) {
+        nimbra::gui::showPlatformError(this, error.what());
+    }
+    accept();
+}
+
+void TDispPosForm::showEvent(QShowEvent* event)
+{
+    nimbra::gui::centreOnScreen(*this);
+    QDialog::showEvent(event);
+}
+
+StartupPlacement placementFor(const nimbra::MainFormPos& stored, QSize screen, QSize created)
+{
+    const int W = screen.width(), H = screen.height(), w = created.width(), h = created.height();
+    int left = stored.Left, top = stored.Top;
+    switch (stored.Pos) {
+    case LeftTop: return {{0, 0}};
+    case LeftBottom: return {{0, H - h - kTaskbarAllowance}};
+    case RightTop: return {{W - w, 0}};
+    case RightBottom: return {{W - w, H - h - kTaskbarAllowance}};
+    case Centre: return {{left, top}, true};
+    case LastExit:
+        // Kept on the screen at the right and bottom only.
+        if (left + w > W)
+            left = W - w;
+        if (top + h > H)
+            top = H - h;
+        return {{left, top}};
+    default: return {{left, top}};
+    }
+}
+
+QPoint centredOnScreen(QSize screen, QSize window)
+{
+    return {std::max(0, (screen.width() - window.width()) / 2), std::max(0, (screen.height() - window.height()) / 2)};
+}
+
+bool PlaceMainWindow(QWidget& window, const nimbra::MainFormPos& stored, QSize screen)
+{
+    StartupPlacement placement = placementFor(stored, screen, window.size());
+    window.move(placement.topLeft);
+    // The minimum size raises a stored size that is too small.
+    window.resize(stored.Width, window.height());
+    window.resize(window.width(), stored.Height);
+    return placement.centreWhenShown;
+}
+
+QSize primaryScreenSize()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}

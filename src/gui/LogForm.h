@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDockWidget>
+
+#include <string>
+
+class QPlainTextEdit;
+
+// The copy log window: a dock client of the main window's LogDockPanel that can be
+// floated and docked again. Closing it only hides it; it keeps every line of the run.
+class TLogForm : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit TLogForm(QWidget* parent = nullptr);
+
+    void clear();
+    void appendLine(const std::string& line);
+    QString text() const;
+
+signals:
+    // The window was closed by any means (its close button, the menu item).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPlainTextEdit* RichEdit1;
+    bool resizedWhenFloating_ = false;
+};

@@ -1,0 +1,652 @@
+#include "gui/MainForm.h"
+
+#include "core/common/PlatformError.h"
+#include "core/common/Text.h"
+#include "core/log/CopyLog.h"
+#include "core/media/Drives.h"
+#include "core/run/CopyRun.h"
+#include "core/settings/AppSettings.h"
+#include "gui/DispPosForm.h"
+#include "gui/EjectAction.h"
+#include "gui/FileTypeIcon.h"
+#include "gui/LogForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/OptionForm.h"
+#include "os/Clock.h"
+#include "os/FileSystem.h"
+#include "os/Paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using nimbra::Control;
+using nimbra::History;
+using nimbra::Switch;
+using nimbra::TextField;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Nimbra 日付を比較してコピー ver4.0");
+const QString kFolderPickerTitle = QStringLiteral("ﾄﾞﾗｲﾌﾞかﾌｫﾙﾀﾞを選択して下さい。");
+
+constexpr QSize kCreatedSize(470, 482);
+constexpr QSize kMinimumSize(470, 400);
+constexpr QSize kSpeedButtonSize(68, 52);
+constexpr int kToolBarHeight = 59;
+constexpr int kIndent = 20;
+constexpr int kStatusWidths[4] = {80, 200, 100, 50};
+const char* const kStatusInitial[4] = {"サーチ：", "ファイル名：", "サイズ：", "コピー数："};
+
+QString driveCaption(const nimbra::DriveInfo& drive)
+{
+    QString caption = QString::fromStdString(drive.device);
+    if (!drive.label.empty())
+        caption += QStringLiteral(" [%1]").arg(QString::fromStdString(drive.label));
+    if (!drive.mountPoints.empty())
+        caption += QLatin1Char(' ') + QString::fromStdString(drive.mountPoints.front());
+    return caption;
+}
+
+// A menu item that offers an action under a name of its own, so that the action's
+// toolbar button and its menu item can each be found by name.
+QAction* menuItemFor(QAction* action, const char* name, QMenu* menu)
+{
+    auto* item = menu->addAction(action->icon(), action->text());
+    item->setObjectName(QString::fromLatin1(name));
+    QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, item, [item, action] { item->setEnabled(action->isEnabled()); });
+    return item;
+}
+
+}  // namespace
+
+std::function<QString(QWidget*, const QString&)> TMainForm::pickFolder = [](QWidget* owner, const QString& title) {
+    return QFileDialog::getExistingDirectory(owner, title);
+};
+
+void prepareApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Nimbra"));
+    QApplication::setApplicationVersion(QStringLiteral(NIMBRA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("nimbra"));
+    nimbra::gui::setUpIconTheme();
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nimbra")));
+}
+
+TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
+{
+    if (services_.fileSystem) {
+        fs_ = services_.fileSystem;
+    } else {
+        ownFileSystem_ = nimbra::os::makeNativeFileSystem();
+        fs_ = ownFileSystem_.get();
+    }
+    clock_ = services_.clock ? services_.clock : &nimbra::os::systemClock();
+    if (!services_.screenSize)
+        services_.screenSize = primaryScreenSize;
+
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(kCaption);
+    createActions();
+    createMenus();
+    auto* back = new QWidget(this);
+    back->setObjectName(QStringLiteral("MainBackPanel"));
+    auto* bands = new QVBoxLayout(back);
+    bands->setContentsMargins(0, 0, 0, 0);
+    bands->setSpacing(0);
+    bands->addWidget(createToolBar());
+    bands->addWidget(createMainPanel());
+    bands->addWidget(createPanel1());
+    bands->addWidget(createLogDockPanel(), 1);
+    setCentralWidget(back);
+    setMinimumSize(kMinimumSize);
+    resize(kCreatedSize);
+
+    settings_.subscribe([this](const nimbra::SettingsChange& change) { mirror(change); });
+    mirrorAll();
+
+    // The long-lived windows, in the order their loading steps read the settings file.
+    FormCreate();
+    optionForm_ = new TOptionForm(settings_, this);
+    appSettings_->loadOptions(settings_);
+    dispPosForm_ = new TDispPosForm(*appSettings_, this);
+    createLogForm();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate()
+{
+    state_ = nimbra::RunState{};
+    ShowExtraCommands = false;
+    settings_.setEnabled(Control::StopButton, false);
+    Gauge1->setValue(0);
+
+    paths_ = nimbra::currentSettingsPaths(fs_->separator(), nimbra::kGuiProgramName);
+    if (!nimbra::prepareSettingsFolder(*fs_, paths_)) {
+        nimbra::reportSettingsFolderFailure(ui_);
+        startupFailed_ = true;
+    }
+    appSettings_ = std::make_unique<nimbra::AppSettings>(*fs_, paths_.settingsFile);
+    logFolder_ = defaultLogFolder();
+    log_ = std::make_unique<nimbra::CopyLog>(settings_, *fs_, *clock_, ui_, logFolder_);
+    run_ = std::make_unique<nimbra::CopyRun>(settings_, state_, *fs_, *clock_, ui_, *log_);
+
+    appSettings_->loadMainSwitches(settings_);
+    LoadMediaDrive();
+    centreWhenShown_ = PlaceMainWindow(*this, appSettings_->readMainFormPos(), services_.screenSize());
+    OptionSpeedButton->setVisible(ShowExtraCommands);
+    MenuHelp->menuAction()->setVisible(ShowExtraCommands);
+    MenuEnvOption->setVisible(ShowExtraCommands);
+    appSettings_->LoadFolderHistory(settings_);
+}
+
+// The program's folder when it can be written, as the log files have always gone
+// there; installed programs live in read-only folders, so then the user's state folder.
+std::string TMainForm::defaultLogFolder() const
+{
+    const char separator = fs_->separator();
+    if (nimbra::os::folderWritable(paths_.ProgramFolder))
+        return paths_.ProgramFolder;
+    const std::string state = nimbra::os::userStateFolder();
+    if (state.empty())
+        return paths_.ProgramFolder;
+    return nimbra::withTrailing(state, separator) + "Nimbra" + separator;
+}
+
+// ---- building the window ----
+
+// The desktop's own picture where its theme has one, Qt's built-in one otherwise.
+QIcon TMainForm::iconOf(const char* themeName, QStyle::StandardPixmap fallback) const
+{
+    return QIcon::fromTheme(QString::fromLatin1(themeName), style()->standardIcon(fallback));
+}
+
+void TMainForm::createActions()
+{
+    auto makeAction = [this](const char* name, const QString& caption, const char* themeIcon,
+                             QStyle::StandardPixmap icon) {
+        auto* action = new QAction(iconOf(themeIcon, icon), caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    EndAction = makeAction("EndAction", QStringLiteral("終了"), "application-exit", QStyle::SP_DialogCloseButton);
+    CopStartAction = makeAction("CopStartAction", QStringLiteral("コピー開始"), "edit-copy", QStyle::SP_MediaPlay);
+    StartSetAction =
+        makeAction("StartSetAction", QStringLiteral("起動時の設定"), "preferences-desktop", QStyle::SP_DesktopIcon);
+    OptionSetAction = makeAction("OptionSetAction", QStringLiteral("オプション"), "preferences-system",
+                                 QStyle::SP_FileDialogDetailedView);
+    connect(EndAction, &QAction::triggered, this, &TMainForm::EndActionExecute);
+    connect(CopStartAction, &QAction::triggered, this, &TMainForm::CopStartActionExecute);
+    connect(StartSetAction, &QAction::triggered, this, &TMainForm::StartSetActionExecute);
+    connect(OptionSetAction, &QAction::triggered, this, &TMainForm::OptionSetActionExecute);
+}
+
+void TMainForm::createMenus()
+{
+    QMenu* sosa = menuBar()->addMenu(QStringLiteral("操作(&S)"));
+    sosa->setObjectName(QStringLiteral("MenuSosa"));
+    menuItemFor(CopStartAction, "MenuSosaStart", sosa);
+    sosa->addSeparator();
+    MenuSosaCpLogDisp = sosa->addAction(QStringLiteral("コピーログウィンドウの表示"));
+    MenuSosaCpLogDisp->setObjectName(QStringLiteral("MenuSosaCpLogDisp"));
+    MenuSosaCpLogDisp->setCheckable(true);
+    MenuSosaCpLogDisp->setChecked(true);
+    connect(MenuSosaCpLogDisp, &QAction::triggered, this, &TMainForm::MenuSosaCpLogDispClick);
+    sosa->addSeparator();
+    menuItemFor(EndAction, "MenuSosaEnd", sosa);
+
+    QMenu* env = menuBar()->addMenu(QStringLiteral("環境設定(&E)"));
+    env->setObjectName(QStringLiteral("MenuEnv"));
+    menuItemFor(StartSetAction, "MenuEnvStartSet", env);
+    MenuEnvOption = menuItemFor(OptionSetAction, "MenuEnvOption", env);
+
+    MenuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
+    MenuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
+    MenuHelp->addAction(QStringLiteral("バージョン情報(&A)"));
+}
+
+QWidget* TMainForm::createToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setFixedHeight(kToolBarHeight);
+
+    auto* panel2 = new QWidget(ToolBar1);
+    panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* row = new QHBoxLayout(panel2);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(0);
+    auto speedButton = [&](const char* name, QAction* action) {
+        auto* button = new QToolButton(panel2);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setFixedSize(kSpeedButtonSize);
+        row->addWidget(button);
+        return button;
+    };
+    speedButton("EndSpeedButton", EndAction);
+    speedButton("StartSpeedButton", CopStartAction);
+    OptionSpeedButton = speedButton("OptionSpeedButton", OptionSetAction);
+    row->addStretch();
+    ToolBar1->addWidget(panel2);
+    return ToolBar1;
+}
+
+QWidget* TMainForm::createMainPanel()
+{
+    MainPanel = new QWidget(this);
+    MainPanel->setObjectName(QStringLiteral("MainPanel"));
+    MainPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(MainPanel);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(1);
+
+    MainLabel = new QLabel(MainPanel);
+    MainLabel->setObjectName(QStringLiteral("MainLabel"));
+    column->addWidget(MainLabel);
+    column->addWidget(createFolderRows());
+
+    auto checkBox = [&](const char* name, const char* caption, Switch which, int indent) {
+        auto* box = new QCheckBox(QString::fromUtf8(caption), MainPanel);
+        box->setObjectName(QString::fromLatin1(name));
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(indent, 0, 0, 0);
+        row->addWidget(box);
+        column->addLayout(row);
+        bindSwitch(box, which);
+        return box;
+    };
+    NewFileCheckBox = checkBox("NewFileCheckBox", "新規に作成されたファイルもコピーする", Switch::NewFileCopy, 0);
+    SubFolderCheckBox = checkBox("SubFolderCheckBox", "下位のフォルダもチェック対象にする", Switch::SubDirCopy, 0);
+    CreateFolderCheckBox =
+        checkBox("CreateFolderCheckBox", "コピー先に存在しないフォルダは作成する", Switch::CreateSubDir, kIndent);
+    CopyCheckCheckBox =
+        checkBox("CopyCheckCheckBox", "コピーの時確認のダイアログボックスを表示する", Switch::CopyCheck, 0);
+    OWCheckBox = checkBox("OWCheckBox", "上書きの時のみ確認する", Switch::OWCheck, kIndent);
+
+    auto* driveRow = new QHBoxLayout;
+    driveRow->addWidget(createDriveFrame());
+    driveRow->addStretch();
+    column->addLayout(driveRow);
+    return MainPanel;
+}
+
+QWidget* TMainForm::createFolderRows()
+{
+    auto* bevel = new QFrame(MainPanel);
+    bevel->setObjectName(QStringLiteral("FolderBevel"));
+    bevel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto* grid = new QGridLayout(bevel);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(1, 1);
+    auto folderRow = [&](int row, const char* labelName, const char* caption, const char* boxName,
+                         const char* buttonName, TextField field) {
+        auto* label = new QLabel(QString::fromUtf8(caption), bevel);
+        label->setObjectName(QString::fromLatin1(labelName));
+        auto* box = new QComboBox(bevel);
+        box->setObjectName(QString::fromLatin1(boxName));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(10);
+        auto* browse = new QPushButton(iconOf("folder-open", QStyle::SP_DirOpenIcon), QStringLiteral("参照"), bevel);
+        browse->setObjectName(QString::fromLatin1(buttonName));
+        label->setBuddy(box);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row, 1);
+        grid->addWidget(browse, row, 2);
+        bindFolderBox(box, field);
+        connect(browse, &QPushButton::clicked, this, [this, field] { browseInto(field); });
+        return box;
+    };
+    CopyMotoComboBox = folderRow(0, "Label1", "コピーもと：", "CopyMotoComboBox", "CopyMotoSanshoBitBtn",
+                                 TextField::SourceFolder);
+    CopySakiComboBox = folderRow(1, "Label2", "コピー先：", "CopySakiComboBox", "CopySakiSanshoBitBtn",
+                                 TextField::DestFolder);
+    return bevel;
+}
+
+QWidget* TMainForm::createDriveFrame()
+{
+    auto* frame = new QFrame(MainPanel);
+    frame->setObjectName(QStringLiteral("DriveFrame"));
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(4, 4, 4, 4);
+    DriveComboBox1 = new QComboBox(frame);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DriveComboBox1->setMinimumWidth(160);
+    auto* eject =
+        new QPushButton(iconOf("media-eject", QStyle::SP_DriveCDIcon), QStringLiteral("ディスクの取り出し"), frame);
+    eject->setObjectName(QStringLiteral("EjectBitBtn"));
+    connect(eject, &QPushButton::clicked, this, &TMainForm::EjectBitBtnClick);
+    row->addWidget(DriveComboBox1);
+    row->addWidget(eject);
+    return frame;
+}
+
+QWidget* TMainForm::createPanel1()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(4, 2, 4, 0);
+    column->setSpacing(2);
+
+    auto* row = new QHBoxLayout;
+    Gauge1 = new QProgressBar(panel);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setRange(0, 100);
+    QPalette blue = Gauge1->palette();
+    blue.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    Gauge1->setPalette(blue);
+    StopBitBtn = new QPushButton(iconOf("process-stop", QStyle::SP_BrowserStop), QStringLiteral("中止"), panel);
+    StopBitBtn->setObjectName(QStringLiteral("StopBitBtn"));
+    connect(StopBitBtn, &QPushButton::clicked, this, &TMainForm::StopBitBtnClick);
+    row->addWidget(Gauge1, 1);
+    row->addWidget(StopBitBtn);
+    column->addLayout(row);
+
+    auto* statusBar = new QStatusBar(panel);
+    statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(kStatusInitial[i]), statusBar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // The last panel takes what the others leave, so that the count stays readable.
+        if (i == 3) {
+            label->setMinimumWidth(kStatusWidths[i]);
+            statusBar->addWidget(label, 1);
+        } else {
+            label->setFixedWidth(kStatusWidths[i]);
+            statusBar->addWidget(label);
+        }
+        statusPanels_[i] = label;
+    }
+    column->addWidget(statusBar);
+    return panel;
+}
+
+QWidget* TMainForm::createLogDockPanel()
+{
+    // A main window of its own inside this one: the dock site the log window docks into,
+    // below the progress area, and can be dragged out of and back onto.
+    LogDockPanel = new QMainWindow(this, Qt::Widget);
+    LogDockPanel->setObjectName(QStringLiteral("LogDockPanel"));
+    LogDockPanel->setDockOptions(QMainWindow::AnimatedDocks);
+    return LogDockPanel;
+}
+
+void TMainForm::createLogForm()
+{
+    logForm_ = new TLogForm(LogDockPanel);
+    logForm_->hide();
+    connect(logForm_, &TLogForm::closed, this, [this] { MenuSosaCpLogDisp->setChecked(false); });
+}
+
+// ---- the settings model, mirrored both ways ----
+
+void TMainForm::bindSwitch(QCheckBox* box, Switch which)
+{
+    connect(box, &QCheckBox::toggled, this, [this, which](bool checked) { settings_.set(which, checked); });
+}
+
+void TMainForm::bindFolderBox(QComboBox* box, TextField field)
+{
+    connect(box, &QComboBox::editTextChanged, this,
+            [this, field](const QString& text) { settings_.setText(field, text.toStdString()); });
+}
+
+QWidget* TMainForm::widgetOf(Control control) const
+{
+    switch (control) {
+    case Control::SourceBox: return CopyMotoComboBox;
+    case Control::DestBox: return CopySakiComboBox;
+    case Control::NewFile: return NewFileCheckBox;
+    case Control::SubFolder: return SubFolderCheckBox;
+    case Control::CreateFolder: return CreateFolderCheckBox;
+    case Control::CopyCheck: return CopyCheckCheckBox;
+    case Control::OWCheck: return OWCheckBox;
+    case Control::StopButton: return StopBitBtn;
+    case Control::MainPanel: return MainPanel;
+    default: return nullptr;  // the options dialog's
+    }
+}
+
+void TMainForm::mirror(const nimbra::SettingsChange& change)
+{
+    using Kind = nimbra::SettingsChange::Kind;
+    switch (change.kind) {
+    case Kind::Switch: {
+        auto which = static_cast<Switch>(change.index);
+        const std::pair<Switch, QCheckBox*> boxes[] = {
+            {Switch::NewFileCopy, NewFileCheckBox}, {Switch::SubDirCopy, SubFolderCheckBox},
+            {Switch::CreateSubDir, CreateFolderCheckBox}, {Switch::CopyCheck, CopyCheckCheckBox},
+            {Switch::OWCheck, OWCheckBox}};
+        for (auto [s, box] : boxes)
+            if (s == which)
+                box->setChecked(settings_.on(which));
+        break;
+    }
+    case Kind::Text: {
+        auto field = static_cast<TextField>(change.index);
+        const QString text = QString::fromStdString(settings_.text(field));
+        QComboBox* box = field == TextField::SourceFolder ? CopyMotoComboBox
+                       : field == TextField::DestFolder   ? CopySakiComboBox
+                                                          : nullptr;
+        if (box && box->currentText() != text)
+            box->setEditText(text);
+        if (field == TextField::MainLabel)
+            MainLabel->setText(text);
+        break;
+    }
+    case Kind::Enabled:
+        if (QWidget* widget = widgetOf(static_cast<Control>(change.index)))
+            widget->setEnabled(settings_.enabled(static_cast<Control>(change.index)));
+        break;
+    case Kind::History: showHistory(static_cast<History>(change.index)); break;
+    }
+}
+
+void TMainForm::mirrorAll()
+{
+    using Kind = nimbra::SettingsChange::Kind;
+    for (Switch s : {Switch::NewFileCopy, Switch::SubDirCopy, Switch::CreateSubDir, Switch::CopyCheck, Switch::OWCheck})
+        mirror({Kind::Switch, static_cast<int>(s)});
+    for (TextField f : {TextField::SourceFolder, TextField::DestFolder, TextField::MainLabel})
+        mirror({Kind::Text, static_cast<int>(f)});
+    for (int c = 0; c < static_cast<int>(Control::Count); ++c)
+        mirror({Kind::Enabled, c});
+    mirror({Kind::History, static_cast<int>(History::Source)});
+    mirror({Kind::History, static_cast<int>(History::Destination)});
+}
+
+void TMainForm::showHistory(History history)
+{
+    const bool source = history == History::Source;
+    QComboBox* box = source ? CopyMotoComboBox : CopySakiComboBox;
+    const std::string& text = settings_.text(source ? TextField::SourceFolder : TextField::DestFolder);
+    // Refilling the list must not touch the box's text.
+    QSignalBlocker blocker(box);
+    box->clear();
+    for (const std::string& item : settings_.history(history))
+        box->addItem(QString::fromStdString(item));
+    box->setEditText(QString::fromStdString(text));
+}
+
+// ---- what the run shows ----
+
+void TMainForm::setStatusText(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < 4)
+        statusPanels_[panel]->setText(text);
+}
+
+QString TMainForm::statusText(int panel) const
+{
+    return panel >= 0 && panel < 4 ? statusPanels_[panel]->text() : QString();
+}
+
+void TMainForm::setGauge(int percent, bool repaintNow)
+{
+    Gauge1->setValue(std::clamp(percent, 0, 100));
+    if (repaintNow)
+        Gauge1->repaint();
+}
+
+void TMainForm::setJobLock(bool locked)
+{
+    ToolBar1->setEnabled(!locked);
+    if (optionForm_)
+        optionForm_->setEnabled(!locked);
+    CopStartAction->setEnabled(!locked);
+}
+
+// ---- handlers ----
+
+void TMainForm::CopStartActionExecute()
+{
+    if (runActive_)
+        return;
+    runActive_ = true;
+    run_->CopStartActionExecute();
+    runActive_ = false;
+    if (closeRequested_)
+        close();
+}
+
+void TMainForm::StopBitBtnClick() { run_->StopBitBtnClick(); }
+
+void TMainForm::EndActionExecute() { close(); }
+
+void TMainForm::StartSetActionExecute()
+{
+    TDispPosForm dialog(*appSettings_, this);
+    dialog.exec();
+}
+
+void TMainForm::OptionSetActionExecute() { optionForm_->exec(); }
+
+void TMainForm::MenuSosaCpLogDispClick(bool checked)
+{
+    if (checked)
+        logForm_->show();
+    else
+        logForm_->close();
+}
+
+QString TMainForm::BrowseFolder()
+{
+    const QString picked = pickFolder(this, kFolderPickerTitle);
+    if (picked.isEmpty())
+        return {};
+    QString folder = QDir::toNativeSeparators(picked);
+    while (folder.size() > 1 && folder.endsWith(QDir::separator()))
+        folder.chop(1);
+    return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
+}
+
+void TMainForm::browseInto(TextField field)
+{
+    const QString folder = BrowseFolder();
+    if (!folder.isEmpty())
+        settings_.setText(field, folder.toStdString());
+}
+
+void TMainForm::LoadMediaDrive()
+{
+    std::vector<nimbra::DriveInfo> drives;
+    if (services_.drives)
+        drives = services_.drives->drives();
+    DriveComboBox1->clear();
+    for (const auto& drive : drives)
+        DriveComboBox1->addItem(driveCaption(drive), QString::fromStdString(drive.device));
+    const std::string chosen = nimbra::LoadMediaDrive(appSettings_->readMediaDrive(), drives);
+    DriveComboBox1->setCurrentIndex(DriveComboBox1->findData(QString::fromStdString(chosen)));
+}
+
+std::string TMainForm::selectedDrive() const
+{
+    const QString device = DriveComboBox1->currentData().toString();
+    return device.isEmpty() ? std::string("0") : device.toStdString();
+}
+
+void TMainForm::EjectBitBtnClick()
+{
+    const QString device = DriveComboBox1->currentData().toString();
+    if (!services_.drives || device.isEmpty())
+        return;
+    nimbra::EjectSelectedDrive(device.toStdString(), *services_.drives,
+                               [this](nimbra::BoxKind kind, const std::string& text, nimbra::Buttons buttons) {
+                                   return nimbra::gui::showMessageBox(this, kind, text, buttons);
+                               });
+}
+
+// ---- showing and closing ----
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (centreWhenShown_)
+            move(centredOnScreen(services_.screenSize(), size()));
+        LogDockPanel->addDockWidget(Qt::BottomDockWidgetArea, logForm_);
+        logForm_->show();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (runActive_) {
+        // The running job is aborted first; the run closes the window again when it
+        // has ended, and only then are the settings written.
+        closeRequested_ = true;
+        run_->StopBitBtnClick();
+        event->ignore();
+        return;
+    }
+    closeRequested_ = false;
+    if (startupFailed_) {
+        event->accept();
+        return;
+    }
+    try {
+        appSettings_->saveAtExit(settings_, selectedDrive(), {y(), x(), width(), height()});
+    } catch (const nimbra::PlatformError& error) {
+        nimbra::gui::showPlatformError(this, error.what());
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "core/common/CopySettings.h"
+#include "core/common/RunState.h"
+#include "core/settings/SettingsFolders.h"
+#include "gui/GuiUiPort.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QStyle>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class TDispPosForm;
+class TLogForm;
+class TOptionForm;
+
+namespace nimbra {
+class AppSettings;
+class CopyLog;
+class CopyRun;
+class DriveService;
+namespace os {
+class Clock;
+class FileSystem;
+}  // namespace os
+}  // namespace nimbra
+
+// Names the program for the desktop and points Qt at the system icon theme.
+void prepareApplication();
+
+// What the main window works with; tests replace the parts they need to see.
+struct MainFormServices {
+    nimbra::os::FileSystem* fileSystem = nullptr;  // the machine's own when null
+    nimbra::os::Clock* clock = nullptr;            // the system clock when null
+    nimbra::DriveService* drives = nullptr;        // no eject drives when null
+    std::function<QSize()> screenSize;             // the primary screen when empty
+};
+
+// The main window: the folder pair and main switches of the settings model, the
+// commands, the progress display and the dock site of the copy log window. Its
+// controls mirror the settings model both ways; the model owns the handlers and the
+// enabled flags.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(MainFormServices services = {});
+    ~TMainForm() override;
+
+    // The settings folder could not be made: the program ends without showing the
+    // window or writing any setting.
+    bool startupFailed() const { return startupFailed_; }
+
+    nimbra::CopySettings& settings() { return settings_; }
+    nimbra::RunState& runState() { return state_; }
+    TLogForm* logForm() const { return logForm_; }
+    TOptionForm* optionForm() const { return optionForm_; }
+    const nimbra::SettingsPaths& paths() const { return paths_; }
+    const std::string& logFolder() const { return logFolder_; }
+
+    // What a run shows and locks.
+    void setStatusText(int panel, const QString& text);
+    QString statusText(int panel) const;
+    void setGauge(int percent, bool repaintNow);
+    void setJobLock(bool locked);
+    // The user closed the window while a job ran; the job is being aborted.
+    bool closeRequested() const { return closeRequested_; }
+
+    // The folder picker behind the 参照 buttons; tests replace it. Gives the chosen
+    // folder, or an empty text when cancelled.
+    static std::function<QString(QWidget* owner, const QString& title)> pickFolder;
+
+    void CopStartActionExecute();
+    void StopBitBtnClick();
+    void EndActionExecute();
+    void StartSetActionExecute();
+    void OptionSetActionExecute();
+    void MenuSosaCpLogDispClick(bool checked);
+    void EjectBitBtnClick();
+    // A folder with exactly one trailing separator, or an empty text.
+    QString BrowseFolder();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private:
+    void FormCreate();
+    QIcon iconOf(const char* themeName, QStyle::StandardPixmap fallback) const;
+    void createActions();
+    void createMenus();
+    QWidget* createToolBar();
+    QWidget* createMainPanel();
+    QWidget* createFolderRows();
+    QWidget* createDriveFrame();
+    QWidget* createPanel1();
+    QWidget* createLogDockPanel();
+    void createLogForm();
+
+    void bindSwitch(QCheckBox* box, nimbra::Switch which);
+    void bindFolderBox(QComboBox* box, nimbra::TextField field);
+    void mirror(const nimbra::SettingsChange& change);
+    void mirrorAll();
+    void showHistory(nimbra::History history);
+    QWidget* widgetOf(nimbra::Control control) const;
+
+    void LoadMediaDrive();
+    std::string selectedDrive() const;
+    void browseInto(nimbra::TextField field);
+    std::string defaultLogFolder() const;
+
+    MainFormServices services_;
+    std::unique_ptr<nimbra::os::FileSystem> ownFileSystem_;
+    nimbra::os::FileSystem* fs_ = nullptr;
+    nimbra::os::Clock* clock_ = nullptr;
+
+    nimbra::CopySettings settings_;
+    nimbra::RunState state_;
+    nimbra::SettingsPaths paths_;
+    std::string logFolder_;
+    std::unique_ptr<nimbra::AppSettings> appSettings_;
+    GuiUiPort ui_{*this};
+    std::unique_ptr<nimbra::CopyLog> log_;
+    std::unique_ptr<nimbra::CopyRun> run_;
+
+    bool ShowExtraCommands = false;
+    bool startupFailed_ = false;
+    bool centreWhenShown_ = false;
+    bool shownOnce_ = false;
+    bool runActive_ = false;
+    bool closeRequested_ = false;
+
+    QAction* EndAction = nullptr;
+    QAction* CopStartAction = nullptr;
+    QAction* StartSetAction = nullptr;
+    QAction* OptionSetAction = nullptr;
+    QAction* MenuSosaCpLogDisp = nullptr;
+    QMenu* MenuHelp = nullptr;
+    QAction* MenuEnvOption = nullptr;
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* OptionSpeedButton = nullptr;
+    QWidget* MainPanel = nullptr;
+    QLabel* MainLabel = nullptr;
+    QComboBox* CopyMotoComboBox = nullptr;
+    QComboBox* CopySakiComboBox = nullptr;
+    QCheckBox* NewFileCheckBox = nullptr;
+    QCheckBox* SubFolderCheckBox = nullptr;
+    QCheckBox* CreateFolderCheckBox = nullptr;
+    QCheckBox* CopyCheckCheckBox = nullptr;
+    QCheckBox* OWCheckBox = nullptr;
+    QComboBox* DriveComboBox1 = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    QPushButton* StopBitBtn = nullptr;
+    QLabel* statusPanels_[4] = {};
+    QMainWindow* LogDockPanel = nullptr;
+
+    TOptionForm* optionForm_ = nullptr;
+    TDispPosForm* dispPosForm_ = nullptr;
+    TLogForm* logForm_ = nullptr;
+};

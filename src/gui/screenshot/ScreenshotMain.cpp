@@ -1,0 +1,81 @@
+// Renders the main window and every dialog offscreen into PNG files for the
+// documentation: nimbra-screenshot OUTPUT_FOLDER.
+
+#include "core/common/CopySettings.h"
+#include "gui/DemoDialogs.h"
+#include "gui/DispPosForm.h"
+#include "gui/LogForm.h"
+#include "gui/MainForm.h"
+#include "os/FileSystem.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdlib>
+
+namespace {
+
+bool save(QWidget& widget, const QDir& folder, const QString& name)
+{
+    widget.show();
+    QApplication::processEvents();
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    const bool saved = widget.grab().save(path);
+    QTextStream(stdout) << (saved ? "wrote " : "could not write ") << path << Qt::endl;
+    return saved;
+}
+
+void fillSampleRun(TMainForm& form)
+{
+    nimbra::CopySettings& settings = form.settings();
+    settings.setHistory(nimbra::History::Source, {"/home/user/文書/", "/home/user/写真/"});
+    settings.setHistory(nimbra::History::Destination, {"/media/user/USB/文書/", "/media/user/USB/写真/"});
+    settings.setText(nimbra::TextField::SourceFolder, "/home/user/文書/");
+    settings.setText(nimbra::TextField::DestFolder, "/media/user/USB/文書/");
+    form.setStatusText(0, QStringLiteral("ｻｰﾁ：12"));
+    form.setStatusText(1, QStringLiteral("報告書.txt"));
+    form.setStatusText(2, QStringLiteral(" 56,789 Bytes"));
+    form.setStatusText(3, QStringLiteral("コピー：2"));
+    form.setGauge(60, false);
+    form.logForm()->appendLine("1:/home/user/文書/報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
+                               "/media/user/USB/文書/報告書.txt,Date:2004/05/06 9:08:06");
+    form.logForm()->appendLine("2:/home/user/文書/見積書.xls,サイズ:20480,Date:2024/03/02→"
+                               "/media/user/USB/文書/見積書.xls");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The sample window must neither read nor write the user's own settings.
+    QTemporaryDir home;
+    ::setenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
+    ::setenv("XDG_STATE_HOME", QDir(home.path()).filePath(QStringLiteral("state")).toLocal8Bit().constData(), 1);
+
+    QApplication app(argc, argv);
+    prepareApplication();
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    if (!folder.exists() && !QDir().mkpath(folder.path()))
+        return 2;
+
+    bool saved = true;
+    TMainForm form;
+    fillSampleRun(form);
+    saved &= save(form, folder, QStringLiteral("main-window"));
+
+    auto fileSystem = nimbra::os::makeNativeFileSystem();
+    nimbra::AppSettings positionSettings(*fileSystem,
+                                         QDir(home.path()).filePath(QStringLiteral("sample.ini")).toStdString());
+    TDispPosForm position(positionSettings, &form);
+    saved &= save(position, folder, QStringLiteral("startup-position"));
+
+    nimbra::CopySettings sample;
+    for (auto& demo : nimbra::gui::makeDemoDialogs(sample, &form))
+        saved &= save(*demo.dialog, folder, demo.name);
+    return saved ? 0 : 1;
+}

@@ -1,0 +1,638 @@
+#include "core/Support.h"
+#include "core/settings/AppSettings.h"
+#include "core/media/Drives.h"
+#include "gui/DispPosForm.h"
+#include "gui/GuiUiPort.h"
+#include "gui/LogForm.h"
+#include "gui/MainForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/OptionForm.h"
+#include "os/FaultyFileSystem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <future>
+
+namespace {
+
+using namespace nimbra;
+using namespace nimbra::test;
+using nimbra::gui::BoxRequest;
+
+const QSize kScreen(1024, 768);
+const std::string kStartQuestion = "コピー開始していいですか？";
+
+template <class T>
+T* child(QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+std::vector<std::string> itemsOf(QComboBox* box)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i)
+        items.push_back(box->itemText(i).toStdString());
+    return items;
+}
+
+class FakeDrives : public DriveService {
+public:
+    std::vector<DriveInfo> list;
+    EjectResult result = EjectResult::Ejected;
+    std::vector<std::string> ejected;
+
+    std::vector<DriveInfo> drives() override { return list; }
+    EjectResult eject(const std::string& device) override
+    {
+        ejected.push_back(device);
+        return result;
+    }
+};
+
+// A main window on a 1024×768 screen over temporary user folders, with every message
+// box and sound recorded and answered here.
+class MainFormTest : public ::testing::Test {
+protected:
+    TempDir tmp;
+    std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
+    std::vector<BoxRequest> boxes;
+    std::vector<Sound> sounds;
+    // Answers a box; the default takes OK or Yes.
+    std::function<Answer(const BoxRequest&)> answer;
+    std::function<QString(QWidget*, const QString&)> savedPicker = TMainForm::pickFolder;
+
+    void SetUp() override
+    {
+        gui::boxOverride = [this](const BoxRequest& box) {
+            boxes.push_back(box);
+            if (answer)
+                return answer(box);
+            return box.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+        };
+        gui::soundOverride = [this](Sound sound) { sounds.push_back(sound); };
+    }
+
+    void TearDown() override
+    {
+        gui::boxOverride = nullptr;
+        gui::soundOverride = nullptr;
+        TMainForm::pickFolder = savedPicker;
+    }
+
+    std::unique_ptr<TMainForm> start(MainFormServices services = {})
+    {
+        if (!services.screenSize)
+            services.screenSize = [] { return kScreen; };
+        return std::make_unique<TMainForm>(services);
+    }
+
+    fs::path settingsFile() const { return tmp.path() / "config" / "Nimbra" / "nimbra.ini"; }
+    void storeSettings(const std::string& lines) { writeFile(settingsFile(), lines); }
+    std::string stored(const char* section, const char* key)
+    {
+        return IniFile(*native, settingsFile().string()).IniReadString(section, key, "<absent>");
+    }
+
+    std::vector<std::string> boxTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    // Folders for a job; the copy confirmation is switched off so that no dialog asks.
+    void prepareJob(TMainForm& form, const std::string& source, const std::string& destination)
+    {
+        child<QCheckBox>(form, "CopyCheckCheckBox")->setChecked(false);
+        child<QComboBox>(form, "CopyMotoComboBox")->setEditText(QString::fromStdString(source));
+        child<QComboBox>(form, "CopySakiComboBox")->setEditText(QString::fromStdString(destination));
+    }
+
+    void startRun(TMainForm& form) { child<QToolButton>(form, "StartSpeedButton")->click(); }
+
+    // Runs `during` at the first pending-events call of the walk that follows the start question.
+    void duringTheWalk(TMainForm& form, std::function<void()> during)
+    {
+        answer = [&form, during](const BoxRequest& box) {
+            if (box.text == kStartQuestion)
+                QTimer::singleShot(0, &form, during);
+            return Answer::Ok;
+        };
+    }
+};
+
+TEST_F(MainFormTest, StartsWithoutSettingsFileAtTheTopLeftWithEverySwitchOn)
+{
+    auto form = start();
+    form->show();
+
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_EQ(form->size(), QSize(470, 500));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Nimbra 日付を比較してコピー ver4.0"));
+    for (const char* name :
+         {"NewFileCheckBox", "SubFolderCheckBox", "CreateFolderCheckBox", "CopyCheckCheckBox", "OWCheckBox"}) {
+        EXPECT_TRUE(child<QCheckBox>(*form, name)->isChecked()) << name;
+        EXPECT_TRUE(child<QCheckBox>(*form, name)->isEnabled()) << name;
+    }
+    for (const char* name : {"CopyMotoComboBox", "CopySakiComboBox"}) {
+        EXPECT_TRUE(child<QComboBox>(*form, name)->currentText().isEmpty()) << name;
+        EXPECT_EQ(child<QComboBox>(*form, name)->count(), 0) << name;
+    }
+    EXPECT_FALSE(child<QPushButton>(*form, "StopBitBtn")->isEnabled());
+    EXPECT_EQ(child<QProgressBar>(*form, "Gauge1")->value(), 0);
+    EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("コピーしたいフォルダを指定してください。"));
+    const char* const initialPanels[] = {"サーチ：", "ファイル名：", "サイズ：", "コピー数："};
+    for (int panel = 0; panel < 4; ++panel)
+        EXPECT_EQ(form->statusText(panel), QString::fromUtf8(initialPanels[panel]));
+
+    EXPECT_TRUE(child<QToolButton>(*form, "StartSpeedButton")->isVisible());
+    EXPECT_FALSE(child<QToolButton>(*form, "OptionSpeedButton")->isVisible());
+    EXPECT_FALSE(child<QAction>(*form, "MenuEnvOption")->isVisible());
+    EXPECT_FALSE(child<QMenu>(*form, "MenuHelp")->menuAction()->isVisible());
+    EXPECT_TRUE(child<QAction>(*form, "MenuEnvStartSet")->isVisible());
+    for (QAction* action : form->findChildren<QAction*>())
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+    EXPECT_TRUE(child<QAction>(*form, "MenuSosaCpLogDisp")->isChecked());
+
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(fs::exists(settingsFile())) << "nothing is written before exit";
+}
+
+TEST_F(MainFormTest, StoredSwitchesLoadAndTheDependentRulesFollowTheWidgets)
+{
+    storeSettings("[Selection]\nCopyCheck=0\nOWCheck=1\nNewFileCopy=true\n");
+    auto form = start();
+    auto* newFile = child<QCheckBox>(*form, "NewFileCheckBox");
+    auto* subFolder = child<QCheckBox>(*form, "SubFolderCheckBox");
+    auto* createFolder = child<QCheckBox>(*form, "CreateFolderCheckBox");
+    auto* copyCheck = child<QCheckBox>(*form, "CopyCheckCheckBox");
+    auto* owCheck = child<QCheckBox>(*form, "OWCheckBox");
+
+    // Only exactly "1" is on; OWCheck keeps its state but starts unavailable.
+    EXPECT_FALSE(newFile->isChecked());
+    EXPECT_FALSE(createFolder->isEnabled());
+    EXPECT_TRUE(owCheck->isChecked());
+    EXPECT_FALSE(owCheck->isEnabled());
+
+    newFile->click();
+    EXPECT_TRUE(form->settings().on(Switch::NewFileCopy));
+    EXPECT_TRUE(createFolder->isEnabled());
+    subFolder->click();
+    EXPECT_FALSE(createFolder->isEnabled());
+    EXPECT_TRUE(createFolder->isChecked()) << "the rule never changes a checked state";
+    EXPECT_FALSE(form->settings().createSubDirInEffect());
+    subFolder->click();
+    EXPECT_TRUE(createFolder->isEnabled());
+
+    copyCheck->click();
+    EXPECT_TRUE(owCheck->isEnabled());
+
+    // A change made in the model (a script line, the confirmation dialog) shows at once.
+    form->settings().set(Switch::CopyCheck, false);
+    EXPECT_FALSE(copyCheck->isChecked());
+    EXPECT_FALSE(owCheck->isEnabled());
+    form->settings().set(Switch::ScriptFileLoad, true);
+    EXPECT_FALSE(child<QWidget>(*form, "MainPanel")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>(*form, "CopyMotoComboBox")->isEnabled());
+    EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("ｽｸﾘﾌﾟﾄが設定されています。"));
+}
+
+TEST_F(MainFormTest, StartupPositionCodesOnA1024By768Screen)
+{
+    struct Case {
+        const char* stored;
+        QPoint position;
+        QSize size;
+    } cases[] = {
+        {"Pos=1\n", {0, 258}, {470, 500}},
+        {"Pos=3\n", {554, 258}, {470, 500}},
+        {"Pos=4\n", {277, 134}, {470, 500}},
+        {"Pos=2\nWidth=600\nHeight=300\n", {554, 0}, {600, 400}},
+        {"Pos=5\nLeft=900\nTop=10\nWidth=600\n", {554, 10}, {600, 500}},
+        {"Pos=5\nLeft=-4\nTop=-4\n", {-4, -4}, {470, 500}},
+        {"Pos=5\nLeft=700\nTop=600\n", {554, 286}, {470, 500}},
+        {"Pos=9\nLeft=40\nTop=30\n", {40, 30}, {470, 500}},
+        {"Pos=abc\nLeft=40\nTop=30\n", {0, 0}, {470, 500}},
+    };
+    for (const Case& c : cases) {
+        storeSettings(std::string("[MainFormPos]\n") + c.stored);
+        auto form = start();
+        form->show();
+        EXPECT_EQ(form->pos(), c.position) << c.stored;
+        EXPECT_EQ(form->size(), c.size) << c.stored;
+    }
+}
+
+TEST_F(MainFormTest, MinimumSizeHolds)
+{
+    auto form = start();
+    form->show();
+    form->resize(300, 200);
+    EXPECT_EQ(form->size(), QSize(470, 400));
+}
+
+TEST_F(MainFormTest, PositionDialogShowsTheStoredCodeAndWritesOnlyOnOk)
+{
+    struct Case {
+        const char* stored;
+        const char* choose;  // nullptr: leave the selection
+        bool ok;
+        const char* expected;
+        const char* selectedAtStart;
+    } cases[] = {
+        {"9", nullptr, true, "0", "RadioButtonLT"},
+        {"2", "RadioButtonRB", true, "3", "RadioButtonRT"},
+        {"5", "RadioButtonC", false, "5", "RadioButtonM"},
+        {nullptr, "RadioButtonM", true, "5", "RadioButtonLT"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(settingsFile());
+        if (c.stored)
+            storeSettings(std::string("[MainFormPos]\nPos=") + c.stored + "\n");
+        AppSettings settings(*native, settingsFile().string());
+        TDispPosForm dialog(settings);
+        EXPECT_TRUE(child<QRadioButton>(dialog, c.selectedAtStart)->isChecked()) << c.selectedAtStart;
+        dialog.show();
+        if (c.choose)
+            child<QRadioButton>(dialog, c.choose)->click();
+        child<QPushButton>(dialog, c.ok ? "OKBitBtn" : "BitBtn2")->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(stored("MainFormPos", "Pos"), c.expected) << c.expected;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFormTest, PositionDialogReportsARefusedWriteAndStillCloses)
+{
+    os::FaultyFileSystem faulty(*native);
+    faulty.faults.failCreate = [](const std::string&) { return true; };
+    faulty.faults.failRename = [](const std::string&) { return true; };
+    AppSettings settings(faulty, settingsFile().string());
+    TDispPosForm dialog(settings);
+    dialog.show();
+    child<QRadioButton>(dialog, "RadioButtonC")->click();
+    child<QPushButton>(dialog, "OKBitBtn")->click();
+
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::PlatformError);
+    EXPECT_EQ(boxes[0].text, settingsFile().string() + " に書き込めません.");
+    EXPECT_FALSE(fs::exists(settingsFile()));
+}
+
+TEST_F(MainFormTest, RunFromTheStartButtonAsksCopiesAndReports)
+{
+    writeFile(tmp.path() / "src" / "a.txt", "newer", localTime(2024, 3, 1));
+    writeFile(tmp.path() / "src" / "b.txt", "new", localTime(2024, 3, 1));
+    writeFile(tmp.path() / "dst" / "a.txt", "old", localTime(2020, 1, 1));
+    auto form = start();
+    form->show();
+    prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
+
+    startRun(*form);
+
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion, "処理終了しました。"}));
+    EXPECT_EQ(boxes[0].kind, BoxKind::Confirmation);
+    EXPECT_EQ(boxes[0].buttons, Buttons::OkCancel);
+    EXPECT_EQ(boxes[1].kind, BoxKind::Information);
+    EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Default, Sound::Default}));
+    EXPECT_EQ(readFile(tmp.path() / "dst" / "a.txt"), "newer");
+    EXPECT_EQ(readFile(tmp.path() / "dst" / "b.txt"), "new");
+    EXPECT_EQ(form->statusText(3), QStringLiteral("コピー：2"));
+    const QStringList lines = form->logForm()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1:"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2:"))) << lines[1].toStdString();
+    // The folder texts got their separator and entered the histories.
+    auto* source = child<QComboBox>(*form, "CopyMotoComboBox");
+    EXPECT_EQ(source->currentText().toStdString(), tmp.folder("src"));
+    EXPECT_EQ(itemsOf(source), (std::vector<std::string>{tmp.folder("src")}));
+    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopySakiComboBox")), (std::vector<std::string>{tmp.folder("dst")}));
+
+    // Cancelling the start question ends the next run quietly, after clearing the log.
+    boxes.clear();
+    answer = [](const BoxRequest&) { return Answer::Cancel; };
+    startRun(*form);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion}));
+    EXPECT_TRUE(form->logForm()->text().isEmpty());
+}
+
+TEST_F(MainFormTest, HistoriesTakeEachNewPairAtTheTop)
+{
+    for (const char* name : {"A", "B", "X", "Y"})
+        fs::create_directories(tmp.path() / name);
+    auto form = start();
+    const std::pair<const char*, const char*> runs[] = {{"A", "X"}, {"A", "X"}, {"B", "Y"}, {"A", "X"}};
+    for (auto [source, destination] : runs) {
+        prepareJob(*form, (tmp.path() / source).string(), (tmp.path() / destination).string());
+        startRun(*form);
+    }
+    EXPECT_EQ(boxes.back().text, "コピーするファイルはありませんでした。");
+    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopyMotoComboBox")),
+              (std::vector<std::string>{tmp.folder("A"), tmp.folder("B"), tmp.folder("A")}));
+    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopySakiComboBox")),
+              (std::vector<std::string>{tmp.folder("X"), tmp.folder("Y"), tmp.folder("X")}));
+}
+
+TEST_F(MainFormTest, StopDuringACopyAbortsWhileTheJobLockHolds)
+{
+    writeFile(tmp.path() / "src" / "big.bin", std::string(4 << 20, 'x'));
+    fs::create_directories(tmp.path() / "dst");
+    auto form = start();
+    form->show();
+    prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
+    struct Locked {
+        bool toolBar, startAction, startMenu, options, stop;
+    } during{};
+    duringTheWalk(*form, [&] {
+        during = {child<QToolBar>(*form, "ToolBar1")->isEnabled(), child<QAction>(*form, "CopStartAction")->isEnabled(),
+                  child<QAction>(*form, "MenuSosaStart")->isEnabled(), form->optionForm()->isEnabled(),
+                  child<QPushButton>(*form, "StopBitBtn")->isEnabled()};
+        child<QPushButton>(*form, "StopBitBtn")->click();
+    });
+
+    startRun(*form);
+
+    EXPECT_FALSE(during.toolBar);
+    EXPECT_FALSE(during.startAction);
+    EXPECT_FALSE(during.startMenu);
+    EXPECT_FALSE(during.options);
+    EXPECT_TRUE(during.stop);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion, "コピーを中止しました。"}));
+    EXPECT_EQ(sounds.back(), Sound::Question);
+    EXPECT_TRUE(namesIn(tmp.path() / "dst").empty()) << "no partial file is left";
+    EXPECT_TRUE(form->logForm()->text().endsWith(QStringLiteral("Aborted!")));
+    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopyMotoComboBox")), (std::vector<std::string>{tmp.folder("src")}));
+    // The lock is released; the stop button stays available.
+    EXPECT_TRUE(child<QToolBar>(*form, "ToolBar1")->isEnabled());
+    EXPECT_TRUE(child<QAction>(*form, "MenuSosaStart")->isEnabled());
+    EXPECT_TRUE(form->optionForm()->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*form, "StopBitBtn")->isEnabled());
+}
+
+TEST_F(MainFormTest, ClosingDuringACopyAbortsTheJobThenWritesAndCloses)
+{
+    writeFile(tmp.path() / "src" / "big.bin", std::string(4 << 20, 'x'));
+    fs::create_directories(tmp.path() / "dst");
+    auto form = start();
+    form->show();
+    prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
+    bool closedAtOnce = true;
+    duringTheWalk(*form, [&] { closedAtOnce = form->close(); });
+
+    startRun(*form);
+
+    EXPECT_FALSE(closedAtOnce) << "the job ends before the window does";
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion})) << "no abort message after a close";
+    EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
+    EXPECT_EQ(stored("SourceDir", "01"), tmp.folder("src"));
+    EXPECT_EQ(stored("Selection", "CopyCheck"), "0");
+}
+
+TEST_F(MainFormTest, ExitWritesEverySettingAndTheNextStartReadsThemBack)
+{
+    storeSettings("[MainFormPos]\nPos=5\n");
+    {
+        auto form = start();
+        form->show();
+        child<QCheckBox>(*form, "SubFolderCheckBox")->click();
+        child<QCheckBox>(*form, "OWCheckBox")->click();
+        form->settings().setHistory(History::Source, {"/a/", "/b/"});
+        form->settings().setHistory(History::Destination, {"/x/"});
+        form->move(120, 80);
+        form->resize(520, 450);
+        EXPECT_TRUE(form->close());
+    }
+    EXPECT_EQ(stored("Selection", "SubDirCopy"), "0");
+    EXPECT_EQ(stored("Selection", "OWCheck"), "0");
+    EXPECT_EQ(stored("Selection", "NewFileCopy"), "1");
+    EXPECT_EQ(stored("MediaDrive", "Drive"), "0");
+    EXPECT_EQ(stored("Option", "Copied"), "1");
+    EXPECT_EQ(stored("SourceDir", "02"), "/b/");
+    EXPECT_EQ(stored("DestDir", "02"), "<absent>");
+    EXPECT_EQ(stored("MainFormPos", "Left"), "120");
+    EXPECT_EQ(stored("MainFormPos", "Height"), "450");
+
+    auto again = start();
+    again->show();
+    EXPECT_FALSE(child<QCheckBox>(*again, "SubFolderCheckBox")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*again, "CreateFolderCheckBox")->isEnabled());
+    EXPECT_EQ(again->pos(), QPoint(120, 80));
+    EXPECT_EQ(again->size(), QSize(520, 450));
+    auto* source = child<QComboBox>(*again, "CopyMotoComboBox");
+    EXPECT_EQ(source->currentText(), QStringLiteral("/a/"));
+    EXPECT_EQ(itemsOf(source), (std::vector<std::string>{"/a/", "/b/"}));
+}
+
+TEST_F(MainFormTest, RefusedWriteAtExitKeepsTheWindowOpen)
+{
+    os::FaultyFileSystem faulty(*native);
+    MainFormServices services;
+    services.fileSystem = &faulty;
+    auto form = start(services);
+    form->show();
+    faulty.faults.failCreate = [](const std::string&) { return true; };
+    faulty.faults.failRename = [](const std::string&) { return true; };
+
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::PlatformError);
+    EXPECT_EQ(boxes[0].text, form->paths().settingsFile + " に書き込めません.");
+
+    faulty.faults = {};
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(stored("Selection", "NewFileCopy"), "1");
+}
+
+TEST_F(MainFormTest, SettingsFolderFailureReportsAndWritesNothing)
+{
+    os::FaultyFileSystem faulty(*native);
+    faulty.faults.failMakeFolder = [](const std::string&) { return true; };
+    MainFormServices services;
+    services.fileSystem = &faulty;
+    auto form = start(services);
+
+    EXPECT_TRUE(form->startupFailed());
+    EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Default}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(boxes[0].text, kSettingsFolderFailureText);
+    EXPECT_TRUE(child<QCheckBox>(*form, "NewFileCheckBox")->isChecked()) << "the defaults still load";
+
+    faulty.faults = {};
+    form->close();
+    EXPECT_FALSE(fs::exists(settingsFile()));
+}
+
+TEST_F(MainFormTest, LogWindowDocksClosesAndComesBackWhereItWas)
+{
+    auto form = start();
+    form->show();
+    TLogForm* log = form->logForm();
+    auto* dockSite = child<QMainWindow>(*form, "LogDockPanel");
+    auto* menuItem = child<QAction>(*form, "MenuSosaCpLogDisp");
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_FALSE(log->isFloating());
+    EXPECT_EQ(dockSite->dockWidgetArea(log), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(log->windowTitle(), QStringLiteral("コピーログ"));
+    log->appendLine("1:/a/b.txt");
+
+    log->close();
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_FALSE(menuItem->isChecked());
+    menuItem->trigger();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_FALSE(log->isFloating());
+    EXPECT_EQ(log->text(), QStringLiteral("1:/a/b.txt"));
+
+    log->setFloating(true);
+    menuItem->trigger();
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_FALSE(menuItem->isChecked());
+    menuItem->trigger();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_TRUE(log->isFloating());
+}
+
+TEST_F(MainFormTest, BrowseButtonsPutOneTrailingSeparator)
+{
+    auto form = start();
+    auto* source = child<QComboBox>(*form, "CopyMotoComboBox");
+    auto* browse = child<QPushButton>(*form, "CopyMotoSanshoBitBtn");
+    form->settings().setHistory(History::Source, {"/kept/"});
+    QString picked;
+    QString title;
+    TMainForm::pickFolder = [&](QWidget*, const QString& t) {
+        title = t;
+        return picked;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"/", "/"}, {"/data/表", "/data/表/"}, {"/data/", "/data/"}, {"", "/data/"}};
+    for (auto [pick, expected] : cases) {
+        picked = QString::fromUtf8(pick);
+        browse->click();
+        EXPECT_EQ(source->currentText(), QString::fromUtf8(expected)) << pick;
+    }
+    EXPECT_EQ(title, QStringLiteral("ﾄﾞﾗｲﾌﾞかﾌｫﾙﾀﾞを選択して下さい。"));
+    EXPECT_EQ(itemsOf(source), (std::vector<std::string>{"/kept/"})) << "the list is not changed";
+    EXPECT_EQ(form->settings().text(TextField::SourceFolder), "/data/");
+}
+
+TEST_F(MainFormTest, EjectDriveIsRestoredEjectedAndSaved)
+{
+    storeSettings("[MediaDrive]\nDrive=sdc\n");
+    FakeDrives drives;
+    drives.list = {{"sda", "", {"/"}, false}, {"sdb", "USB", {"/media/usb"}, true}, {"sdc", "", {}, true}};
+    drives.result = EjectResult::Busy;
+    MainFormServices services;
+    services.drives = &drives;
+    auto form = start(services);
+    auto* list = child<QComboBox>(*form, "DriveComboBox1");
+    EXPECT_EQ(list->currentData().toString(), QStringLiteral("sdc"));
+
+    list->setCurrentIndex(1);
+    child<QPushButton>(*form, "EjectBitBtn")->click();
+    EXPECT_EQ(drives.ejected, (std::vector<std::string>{"sdb"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Warning);
+    EXPECT_EQ(boxes[0].text, "このﾄﾞﾗｲﾌﾞは使用中の可能性があるため取り出せません。");
+    EXPECT_TRUE(sounds.empty());
+
+    form->close();
+    EXPECT_EQ(stored("MediaDrive", "Drive"), "sdb");
+}
+
+// The real boxes: captions, icons, button texts, and what Escape answers.
+TEST(MessageBoxesTest, ShowsTheConventionalCaptionsButtonsAndAnswers)
+{
+    struct Case {
+        BoxKind kind;
+        Buttons buttons;
+        const char* caption;
+        QMessageBox::Icon icon;
+        QStringList buttonTexts;
+        const char* press;  // the button's text; nullptr closes the box
+        Answer expected;
+    } cases[] = {
+        {BoxKind::Confirmation, Buttons::YesNo, "確認", QMessageBox::Question,
+         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}, "はい(&Y)", Answer::Yes},
+        {BoxKind::Confirmation, Buttons::YesNo, "確認", QMessageBox::Question,
+         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}, nullptr, Answer::No},
+        {BoxKind::Confirmation, Buttons::OkCancel, "確認", QMessageBox::Question,
+         {QStringLiteral("OK"), QStringLiteral("キャンセル")}, "OK", Answer::Ok},
+        {BoxKind::Confirmation, Buttons::OkCancel, "確認", QMessageBox::Question,
+         {QStringLiteral("OK"), QStringLiteral("キャンセル")}, nullptr, Answer::Cancel},
+        {BoxKind::Warning, Buttons::Ok, "警告", QMessageBox::Warning, {QStringLiteral("OK")}, "OK", Answer::Ok},
+        {BoxKind::Information, Buttons::Ok, "情報", QMessageBox::Information, {QStringLiteral("OK")}, nullptr,
+         Answer::Ok},
+        {BoxKind::Error, Buttons::Ok, "エラー", QMessageBox::Critical, {QStringLiteral("OK")}, "OK", Answer::Ok},
+        {BoxKind::PlatformError, Buttons::Ok, "Nimbra", QMessageBox::Critical, {QStringLiteral("OK")}, "OK",
+         Answer::Ok},
+    };
+    for (const Case& c : cases) {
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            QAbstractButton* pressed = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                texts << button->text();
+                if (c.press && button->text() == QString::fromUtf8(c.press))
+                    pressed = button;
+            }
+            if (pressed)
+                pressed->click();
+            else
+                box->close();
+        });
+        Answer answer = gui::showMessageBox(nullptr, c.kind, "一行目\r二行目", c.buttons);
+        EXPECT_EQ(answer, c.expected) << c.caption;
+        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(icon, c.icon) << c.caption;
+        texts.sort();
+        QStringList expectedTexts = c.buttonTexts;
+        expectedTexts.sort();
+        EXPECT_EQ(texts, expectedTexts) << c.caption;
+        EXPECT_EQ(text, QStringLiteral("一行目\n二行目"));
+    }
+}
+
+TEST(GuiUiPortTest, WaitForKeepsTheWindowAnsweringUntilTheTaskEnds)
+{
+    TempDir tmp;
+    TMainForm form;
+    GuiUiPort ui(form);
+    std::promise<void> answered;
+    // The task can end only after an event posted to the window has been handled.
+    QTimer::singleShot(0, &form, [&] { answered.set_value(); });
+    EXPECT_TRUE(ui.waitFor([&] {
+        answered.get_future().wait();
+        return true;
+    }));
+    EXPECT_FALSE(ui.waitFor([] { return false; }));
+}
+
+}  // namespace
