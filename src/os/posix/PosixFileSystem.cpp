@@ -57,6 +57,12 @@ public:
     FdHolder(const FdHolder&) = delete;
     FdHolder& operator=(const FdHolder&) = delete;
     int fd() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
     int release()
     {
         int fd = fd_;
@@ -166,7 +172,7 @@ public:
     FileStatus status(const std::string& path) override
     {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
+        if (!lookUp(path, st)) {
             remember();
             return {};
         }
@@ -175,6 +181,7 @@ public:
 
     std::unique_ptr<Listing> list(const std::string& folder) override
     {
+        forgetFolder();
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             remember();
@@ -315,7 +322,29 @@ private:
         return ok;
     }
 
+    // A walk looks up many names in one destination folder after another; resolving
+    // each name against the folder's handle spares the path walk from the root. The
+    // handle is dropped whenever a listing starts, so it never outlives one folder's walk.
+    bool lookUp(const std::string& path, struct stat& st)
+    {
+        auto slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == path.size())
+            return ::stat(path.c_str(), &st) == 0;
+        std::string_view folder(path.data(), slash);
+        if (cachedFolderFd_.fd() < 0 || folder != cachedFolder_) {
+            cachedFolderFd_.reset(::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            cachedFolder_ = folder;
+            if (cachedFolderFd_.fd() < 0)
+                return ::stat(path.c_str(), &st) == 0;
+        }
+        return ::fstatat(cachedFolderFd_.fd(), path.c_str() + slash + 1, &st, 0) == 0;
+    }
+
+    void forgetFolder() { cachedFolderFd_.reset(-1); }
+
     std::vector<char> buffer_;
+    std::string cachedFolder_;
+    FdHolder cachedFolderFd_{-1};
     bool kernelCopy_ = true;
     int lastError_ = 0;
 };
