@@ -1,0 +1,167 @@
+#include "Support.h"
+
+#include "core/common/CopySettings.h"
+#include "core/common/FileDate.h"
+#include "core/common/PlatformError.h"
+#include "core/common/Text.h"
+#include "core/engine/ExtensionFilter.h"
+
+namespace nimbra::test {
+namespace {
+
+TEST(FileDateTest, PacksTheLocalDateInTwoSecondSteps)
+{
+    auto date = FileDate::fromParts(2004, 5, 6, 9, 8, 7);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->packed, (24u << 25) | (5u << 21) | (6u << 16) | (9u << 11) | (8u << 5) | 3u);
+    EXPECT_EQ(date->second(), 6);
+    EXPECT_EQ(FileDate::fromParts(2004, 5, 6, 9, 8, 6), date);  // same two-second step
+    EXPECT_FALSE(FileDate::fromParts(1979, 12, 31, 23, 59, 59));
+    EXPECT_FALSE(FileDate::fromParts(2108, 1, 1, 0, 0, 0));
+    EXPECT_TRUE(FileDate::fromParts(2107, 12, 31, 23, 59, 58));
+    EXPECT_EQ(FileDate::fromDay(1979, 1, 1), FileDate{});
+    // Unsigned: 2044 and later stay newer than earlier dates.
+    EXPECT_GT(*FileDate::fromParts(2050, 1, 1, 0, 0, 0), *FileDate::fromParts(2043, 12, 31, 0, 0, 0));
+}
+
+TEST(FileDateTest, RoundTripsThroughTheClock)
+{
+    std::int64_t t = localTime(2004, 5, 6, 9, 8, 8);
+    auto date = FileDate::fromTime(t, os::systemClock());
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->toTime(os::systemClock()), t);
+    EXPECT_FALSE(FileDate::fromTime(localTime(1975, 1, 1), os::systemClock()));
+}
+
+TEST(DisplayFormatTest, SizeAndDateTexts)
+{
+    const std::pair<std::int64_t, const char*> sizes[] = {
+        {0, " 0"}, {999, " 999"}, {1000, " 1,000"}, {1234, " 1,234"}, {1234567, " 1,234,567"},
+        {5368709120LL, " 5,368,709,120"}};
+    for (auto [size, text] : sizes)
+        EXPECT_EQ(sizeText(size), text);
+    EXPECT_EQ(dateText(*FileDate::fromParts(2004, 5, 6, 9, 8, 7)), "2004/05/06 9:08:06");
+    EXPECT_EQ(dateText(*FileDate::fromParts(2004, 5, 6, 0, 0, 0)), "2004/05/06");
+    EXPECT_EQ(dateText(*FileDate::fromParts(2004, 12, 31, 23, 0, 0)), "2004/12/31 23:00:00");
+}
+
+TEST(TextTest, LowerCaseNeverSplitsCharacters)
+{
+    EXPECT_EQ(lowerCase("ABC.TXT"), "abc.txt");
+    EXPECT_EQ(lowerCase("ÄÖÜ"), "äöü");
+    EXPECT_EQ(lowerCase("ＡＢＣ表"), "ａｂｃ表");
+    EXPECT_EQ(lowerCase("\xff" "A"), "\xff" "a");  // invalid bytes pass through
+}
+
+TEST(TextTest, PathParts)
+{
+    EXPECT_EQ(extensionOf("/data/Report.Final.TXT", '/'), ".TXT");
+    EXPECT_EQ(extensionOf("/data.old/readme", '/'), "");
+    EXPECT_EQ(extensionOf("/data/archive.tar.gz", '/'), ".gz");
+    EXPECT_EQ(folderPart("/a/表/b.txt", '/'), "/a/表/");
+    EXPECT_EQ(namePart("/a/表/b.txt", '/'), "b.txt");
+    EXPECT_EQ(withTrailing("/a/表", '/'), "/a/表/");
+    EXPECT_EQ(withTrailing("/a/", '/'), "/a/");
+}
+
+TEST(TextTest, IntegerConversion)
+{
+    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
+        {"12", 12}, {"  -7", -7}, {"+3", 3}, {"$1F", 31}, {"x1f", 31}, {"0x10", 16}, {"0X10", 16},
+        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt},
+        {"", std::nullopt}, {"1 ", std::nullopt}, {"a", std::nullopt}, {"$", std::nullopt}, {"1.5", std::nullopt}};
+    for (auto& [text, value] : cases)
+        EXPECT_EQ(parseInt32(text), value) << text;
+    try {
+        strToInt("abc");
+        FAIL();
+    } catch (const PlatformError& e) {
+        EXPECT_STREQ(e.what(), "'abc' は整数ではありません");
+    }
+}
+
+TEST(TextTest, ErrorBoxTextEndsWithAPeriodAfterLettersDigitsAndJapanese)
+{
+    EXPECT_EQ(errorBoxText("ファイルが見つかりません"), "ファイルが見つかりません.");
+    EXPECT_EQ(errorBoxText("I/O エラー (13)"), "I/O エラー (13)");
+    EXPECT_EQ(errorBoxText("'x' は整数ではありません"), "'x' は整数ではありません.");
+    EXPECT_EQ(errorBoxText("done."), "done.");
+    EXPECT_EQ(ioErrorText(101), "ディスクがいっぱいです");
+    EXPECT_EQ(ioErrorText(13), "I/O エラー (13)");
+}
+
+TEST(CopySettingsTest, HandlersRunOnChangesOnly)
+{
+    CopySettings s;
+    int notified = 0;
+    s.subscribe([&](const SettingsChange&) { ++notified; });
+    s.set(Switch::NewFileCopy, false);  // same state: nothing
+    EXPECT_EQ(notified, 0);
+    s.set(Switch::CreateSubDir, true);
+    s.set(Switch::NewFileCopy, true);
+    EXPECT_FALSE(s.enabled(Control::CreateFolder));  // SubDirCopy still off
+    EXPECT_FALSE(s.createSubDirInEffect());
+    s.set(Switch::SubDirCopy, true);
+    EXPECT_TRUE(s.createSubDirInEffect());
+    s.set(Switch::SubDirCopy, false);
+    EXPECT_TRUE(s.on(Switch::CreateSubDir));  // checked state kept while unavailable
+    EXPECT_FALSE(s.createSubDirInEffect());
+
+    s.set(Switch::CopyCheck, true);
+    EXPECT_TRUE(s.enabled(Control::OWCheck));
+    s.set(Switch::CopyCheck, false);
+    EXPECT_FALSE(s.enabled(Control::OWCheck));
+}
+
+TEST(CopySettingsTest, ScriptModeLocksAndUnlocksTheMainControls)
+{
+    CopySettings s;
+    s.set(Switch::NewFileCopy, true);
+    s.updateOptionControls();
+    s.set(Switch::ScriptFileLoad, true);
+    EXPECT_EQ(s.text(TextField::MainLabel), "ｽｸﾘﾌﾟﾄが設定されています。");
+    for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::CreateFolder, Control::StopButton,
+                      Control::MainPanel, Control::LogCheck, Control::ExtGroup})
+        EXPECT_FALSE(s.enabled(c));
+    EXPECT_TRUE(s.enabled(Control::ScriptFile));
+    s.set(Switch::ScriptFileLoad, false);
+    EXPECT_EQ(s.text(TextField::MainLabel), "ｺﾋﾟｰしたいﾌｫﾙﾀﾞを指定してください。");
+    // Unlocking enables everything, whatever the dependent rules would give.
+    EXPECT_TRUE(s.enabled(Control::CreateFolder));
+    EXPECT_TRUE(s.enabled(Control::OWCheck));
+    EXPECT_TRUE(s.enabled(Control::StopButton));
+    EXPECT_FALSE(s.enabled(Control::ScriptFile));
+}
+
+struct ExtensionCase {
+    bool copied;
+    std::vector<std::pair<int, std::string>> boxes;  // box index, text
+    std::vector<std::pair<std::string, bool>> files;
+};
+
+TEST(ExtensionFilterTest, Table)
+{
+    const ExtensionCase cases[] = {
+        {true, {{0, "txt"}, {4, ".doc"}}, {{"a.TXT", true}, {"b.doc", true}, {"c.xls", false}, {"noext", false}}},
+        {false, {{0, "txt"}, {4, ".doc"}}, {{"a.TXT", false}, {"b.doc", false}, {"c.xls", true}, {"noext", true}}},
+        {true, {{0, ".txt"}, {9, ".doc"}}, {{"a.txt", true}}},
+        {true, {}, {{"a.txt", false}}},
+        {false, {}, {{"a.txt", false}}},
+        {true, {{0, "tar.gz"}}, {{"archive.tar.gz", false}}},
+        {true, {{0, " txt"}}, {{"a.txt", false}, {"a. txt", true}}},
+        {false, {{0, "txt"}, {1, "txt"}}, {{"a.txt", false}, {"a.doc", true}}},
+        {true, {{0, ".JPG"}}, {{"photo.jpg", true}}},
+        {true, {{0, ".ｔｘｔ"}}, {{"a.ＴＸＴ", true}}},
+    };
+    for (const auto& c : cases) {
+        CopySettings s;
+        s.set(Switch::Copied, c.copied);
+        for (auto& [box, text] : c.boxes)
+            s.setText(extensionField(box), text);
+        for (auto& [name, expected] : c.files)
+            EXPECT_EQ(CheckExtension(s, "/data.d/" + name, '/'), expected) << name << " copied=" << c.copied;
+    }
+}
+
+}  // namespace
+}  // namespace nimbra::test
