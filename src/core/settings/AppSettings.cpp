@@ -1,0 +1,183 @@
+#include "core/settings/AppSettings.h"
+
+#include "core/common/CopySettings.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace nimbra {
+namespace {
+
+constexpr const char* kSelection = "Selection";
+constexpr const char* kMediaDrive = "MediaDrive";
+constexpr const char* kMainFormPos = "MainFormPos";
+constexpr const char* kOption = "Option";
+constexpr const char* kSourceDir = "SourceDir";
+constexpr const char* kDestDir = "DestDir";
+constexpr int kHistoryKeys = 10;
+
+// The numbered keys: "01" to "10".
+std::string twoDigits(int number)
+{
+    char key[16];
+    std::snprintf(key, sizeof key, "%02d", number);
+    return key;
+}
+
+struct SwitchKey {
+    Switch which;
+    const char* key;
+};
+
+constexpr SwitchKey kMainSwitches[] = {
+    {Switch::NewFileCopy, "NewFileCopy"}, {Switch::SubDirCopy, "SubDirCopy"}, {Switch::CreateSubDir, "CreateSubDir"},
+    {Switch::CopyCheck, "CopyCheck"},     {Switch::OWCheck, "OWCheck"},
+};
+
+// One key of section Option: a switch or a text.
+struct OptionKey {
+    std::string key;
+    bool isSwitch;
+    Switch which;
+    TextField field;
+    bool defaultOn;
+};
+
+OptionKey switchKey(const char* key, Switch which, bool defaultOn) { return {key, true, which, TextField::Count, defaultOn}; }
+OptionKey textKey(std::string key, TextField field) { return {std::move(key), false, Switch::Count, field, false}; }
+
+// In the order the options dialog loads them and the exit writes them.
+const std::vector<OptionKey>& optionKeys()
+{
+    static const std::vector<OptionKey> keys = [] {
+        std::vector<OptionKey> k = {
+            switchKey("LogFileCreate", Switch::LogFileCreate, false),
+            switchKey("LogFileNameSet", Switch::LogFileNameSet, false),
+            textKey("LogFileName", TextField::LogFileName),
+            switchKey("ScriptFileLoad", Switch::ScriptFileLoad, false),
+            textKey("ScriptFileName", TextField::ScriptFileName),
+            switchKey("SetDateCheck", Switch::SetDateCheck, false),
+            textKey("SetDateY", TextField::SetDateY),
+            textKey("SetDateM", TextField::SetDateM),
+            textKey("SetDateD", TextField::SetDateD),
+            switchKey("ExtCheck", Switch::ExtCheck, false),
+            switchKey("Copied", Switch::Copied, true),
+        };
+        for (int i = 0; i < kExtensionCount; ++i)
+            k.push_back(textKey("SetExt" + twoDigits(i + 1), extensionField(i)));
+        return k;
+    }();
+    return keys;
+}
+
+}  // namespace
+
+AppSettings::AppSettings(os::FileSystem& fs, std::string settingsFile) : file_(fs, std::move(settingsFile)) {}
+
+void AppSettings::loadMainSwitches(CopySettings& settings)
+{
+    for (const auto& s : kMainSwitches)
+        settings.set(s.which, file_.readSwitch(kSelection, s.key, true));
+    settings.updateOptionControls();
+}
+
+std::string AppSettings::readMediaDrive() { return file_.IniReadString(kMediaDrive, "Drive", "0"); }
+
+MainFormPos AppSettings::readMainFormPos()
+{
+    MainFormPos pos;
+    pos.Pos = file_.IniReadInteger(kMainFormPos, "Pos", pos.Pos);
+    pos.Top = file_.IniReadInteger(kMainFormPos, "Top", pos.Top);
+    pos.Left = file_.IniReadInteger(kMainFormPos, "Left", pos.Left);
+    pos.Width = file_.IniReadInteger(kMainFormPos, "Width", pos.Width);
+    pos.Height = file_.IniReadInteger(kMainFormPos, "Height", pos.Height);
+    return pos;
+}
+
+void AppSettings::LoadFolderHistory(CopySettings& settings)
+{
+    settings.setText(TextField::SourceFolder, file_.IniReadString(kSourceDir, twoDigits(1), ""));
+    settings.setText(TextField::DestFolder, file_.IniReadString(kDestDir, twoDigits(1), ""));
+    std::vector<std::string> sources, destinations;
+    for (int n = 1; n <= kHistoryKeys; ++n) {
+        if (auto source = file_.IniReadString(kSourceDir, twoDigits(n), ""); !source.empty())
+            sources.push_back(source);
+        if (auto destination = file_.IniReadString(kDestDir, twoDigits(n), ""); !destination.empty())
+            destinations.push_back(destination);
+    }
+    settings.setHistory(History::Source, std::move(sources));
+    settings.setHistory(History::Destination, std::move(destinations));
+}
+
+void AppSettings::loadOptions(CopySettings& settings)
+{
+    settings.setEnabled(Control::ExtGroup, false);
+    for (const auto& option : optionKeys()) {
+        if (option.isSwitch)
+            settings.set(option.which, file_.readSwitch(kOption, option.key, option.defaultOn));
+        else
+            settings.setText(option.field, file_.IniReadString(kOption, option.key, ""));
+        // The date boxes follow their check box as loaded, whatever script mode did.
+        if (option.field == TextField::SetDateD)
+            settings.setEnabled(Control::DateEdits, settings.on(Switch::SetDateCheck));
+    }
+}
+
+void AppSettings::loadCopySettings(CopySettings& settings)
+{
+    loadMainSwitches(settings);
+    LoadFolderHistory(settings);
+    loadOptions(settings);
+}
+
+std::int32_t AppSettings::readStartupPosition() { return file_.IniReadInteger(kMainFormPos, "Pos", 0); }
+
+void AppSettings::writeStartupPosition(std::int32_t code) { file_.IniWriteInteger(kMainFormPos, "Pos", code); }
+
+void AppSettings::saveAtExit(const CopySettings& settings, const std::string& drive, const WindowBounds& bounds)
+{
+    saveMainSwitches(settings);
+    file_.IniWriteString(kMediaDrive, "Drive", drive);
+    saveOptions(settings);
+    SaveFolderHistory(settings);
+    saveBounds(bounds);
+}
+
+void AppSettings::saveMainSwitches(const CopySettings& settings)
+{
+    // The checked states as they stand, whether or not the switch is available.
+    for (const auto& s : kMainSwitches)
+        file_.writeSwitch(kSelection, s.key, settings.on(s.which));
+}
+
+void AppSettings::saveOptions(const CopySettings& settings)
+{
+    for (const auto& option : optionKeys()) {
+        if (option.isSwitch)
+            file_.writeSwitch(kOption, option.key, settings.on(option.which));
+        else
+            file_.IniWriteString(kOption, option.key, settings.text(option.field));
+    }
+}
+
+void AppSettings::SaveFolderHistory(const CopySettings& settings)
+{
+    const auto& sources = settings.history(History::Source);
+    const auto& destinations = settings.history(History::Destination);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kHistoryKeys); ++i) {
+        if (i < sources.size())
+            file_.IniWriteString(kSourceDir, twoDigits(static_cast<int>(i) + 1), sources[i]);
+        if (i < destinations.size())
+            file_.IniWriteString(kDestDir, twoDigits(static_cast<int>(i) + 1), destinations[i]);
+    }
+}
+
+void AppSettings::saveBounds(const WindowBounds& bounds)
+{
+    file_.IniWriteInteger(kMainFormPos, "Top", bounds.top);
+    file_.IniWriteInteger(kMainFormPos, "Left", bounds.left);
+    file_.IniWriteInteger(kMainFormPos, "Width", bounds.width);
+    file_.IniWriteInteger(kMainFormPos, "Height", bounds.height);
+}
+
+}  // namespace nimbra

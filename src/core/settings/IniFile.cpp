@@ -1,0 +1,309 @@
+#include "core/settings/IniFile.h"
+
+#include "core/common/PlatformError.h"
+#include "core/common/Text.h"
+#include "os/FileSystem.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+namespace nimbra {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool enclosedInQuotes(std::string_view text)
+{
+    return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
+}
+
+struct ParsedLine {
+    enum class Kind { Other, Section, Key } kind = Kind::Other;
+    std::string_view name;
+    std::string_view value;  // as it stands after the "=", for key lines
+};
+
+ParsedLine parseLine(std::string_view text)
+{
+    std::string_view t = trimmed(text);
+    if (t.empty() || t.front() == ';')
+        return {};
+    if (t.front() == '[') {
+        auto close = t.find(']');
+        if (close == std::string_view::npos)
+            return {};
+        return {ParsedLine::Kind::Section, trimmed(t.substr(1, close - 1)), {}};
+    }
+    auto equals = t.find('=');
+    if (equals == std::string_view::npos)
+        return {};
+    std::string_view key = trimmed(t.substr(0, equals));
+    if (key.empty())
+        return {};
+    return {ParsedLine::Kind::Key, key, t.substr(equals + 1)};
+}
+
+std::string valueAsRead(std::string_view stored)
+{
+    std::string_view value = trimmed(stored);
+    if (enclosedInQuotes(value))
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+// A value goes on one line; quotes keep blanks at its edges and quotes of its own
+// that reading would otherwise strip.
+std::string valueAsStored(std::string value)
+{
+    for (char& c : value)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    bool needsQuotes = !value.empty() && (isBlank(value.front()) || isBlank(value.back()) || enclosedInQuotes(value));
+    return needsQuotes ? '"' + value + '"' : value;
+}
+
+int digitValue(char c, int base)
+{
+    int d = c >= '0' && c <= '9' ? c - '0'
+          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                 : 99;
+    return d < base ? d : -1;
+}
+
+std::optional<std::int32_t> parseIniInteger(std::string_view text)
+{
+    int base = 10;
+    bool negative = false;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text.starts_with('$')) {
+        base = 16;
+        text.remove_prefix(1);
+    } else if (text.starts_with('+') || text.starts_with('-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return std::nullopt;
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t value = 0;
+    for (char c : text) {
+        int d = digitValue(c, base);
+        if (d < 0)
+            return std::nullopt;
+        value = value * base + d;
+        if (value > limit)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// Where a key stands, or where it would go: after the last key of the first section of
+// that name (after its header when it has none).
+struct Place {
+    std::optional<std::size_t> keyLine;
+    std::optional<std::size_t> insertAfter;
+};
+
+template <class Lines>
+Place locate(const Lines& lines, std::string_view section, std::string_view key)
+{
+    using Kind = typename Lines::value_type::Kind;
+    const std::string wantedSection = lowerCase(section);
+    const std::string wantedKey = lowerCase(key);
+    Place place;
+    bool inSection = false;
+    int sectionsSeen = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& line = lines[i];
+        if (line.kind == Kind::Section) {
+            inSection = line.name == wantedSection;
+            if (inSection && ++sectionsSeen == 1)
+                place.insertAfter = i;
+        } else if (line.kind == Kind::Key && inSection) {
+            if (line.name == wantedKey) {
+                place.keyLine = i;
+                return place;
+            }
+            if (sectionsSeen == 1)
+                place.insertAfter = i;
+        }
+    }
+    return place;
+}
+
+}  // namespace
+
+IniFile::Line::Line(std::string text, std::string end) : text(std::move(text)), end(std::move(end))
+{
+    ParsedLine parsed = parseLine(this->text);
+    kind = parsed.kind == ParsedLine::Kind::Section ? Kind::Section
+         : parsed.kind == ParsedLine::Kind::Key   ? Kind::Key
+                                                  : Kind::Other;
+    name = lowerCase(parsed.name);
+}
+
+IniFile::IniFile(os::FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path))
+{
+    temporaryCounter_ = std::random_device{}();
+}
+
+std::string IniFile::IniReadString(const std::string& section, const std::string& key, const std::string& defaultValue)
+{
+    return find(section, key).value_or(defaultValue);
+}
+
+std::int32_t IniFile::IniReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue)
+{
+    auto text = find(section, key);
+    if (!text)
+        return defaultValue;
+    return parseIniInteger(*text).value_or(defaultValue);
+}
+
+bool IniFile::readSwitch(const std::string& section, const std::string& key, bool defaultValue)
+{
+    return IniReadString(section, key, defaultValue ? "1" : "0") == "1";
+}
+
+void IniFile::writeSwitch(const std::string& section, const std::string& key, bool value)
+{
+    IniWriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::IniWriteInteger(const std::string& section, const std::string& key, std::int32_t value)
+{
+    IniWriteString(section, key, std::to_string(value));
+}
+
+void IniFile::IniWriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    load();
+    const std::string stored = valueAsStored(value);
+    const Place place = locate(lines_, section, key);
+    // A value already on disk needs no write, so an exit that changed nothing costs no
+    // disk work.
+    if (place.keyLine && valueAsRead(parseLine(lines_[*place.keyLine].text).value) == valueAsRead(stored))
+        return;
+
+    Lines lines = lines_;
+    auto giveLineEnd = [&lines](std::size_t i) {
+        if (lines[i].end.empty())
+            lines[i].end = "\n";
+    };
+    if (place.keyLine) {
+        Line& line = lines[*place.keyLine];
+        line = Line(std::string(parseLine(line.text).name) + "=" + stored, line.end);
+    } else if (place.insertAfter) {
+        giveLineEnd(*place.insertAfter);
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*place.insertAfter + 1), Line(key + "=" + stored, "\n"));
+    } else {
+        if (!lines.empty())
+            giveLineEnd(lines.size() - 1);
+        lines.emplace_back("[" + section + "]", "\n");
+        lines.emplace_back(key + "=" + stored, "\n");
+    }
+    store(std::move(lines));
+}
+
+void IniFile::load()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    std::string bytes;
+    if (auto reader = fs_.openRead(path_)) {
+        constexpr std::size_t chunk = 16384;
+        std::int64_t n;
+        do {
+            std::size_t had = bytes.size();
+            bytes.resize(had + chunk);
+            n = reader->read(bytes.data() + had, chunk);
+            bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+        } while (n > 0);
+        if (n < 0)
+            bytes.clear();
+    }
+    std::string_view rest = bytes;
+    if (rest.starts_with(kByteOrderMark)) {
+        byteOrderMark_ = kByteOrderMark;
+        rest.remove_prefix(kByteOrderMark.size());
+    }
+    while (!rest.empty()) {
+        auto lf = rest.find('\n');
+        if (lf == std::string_view::npos) {
+            lines_.emplace_back(std::string(rest), "");
+            break;
+        }
+        bool crlf = lf > 0 && rest[lf - 1] == '\r';
+        lines_.emplace_back(std::string(rest.substr(0, crlf ? lf - 1 : lf)), crlf ? "\r\n" : "\n");
+        rest.remove_prefix(lf + 1);
+    }
+}
+
+std::optional<std::string> IniFile::find(std::string_view section, std::string_view key)
+{
+    load();
+    Place place = locate(lines_, section, key);
+    if (!place.keyLine)
+        return std::nullopt;
+    return valueAsRead(parseLine(lines_[*place.keyLine].text).value);
+}
+
+void IniFile::store(Lines lines)
+{
+    writeAtomically(serialize(lines));
+    lines_ = std::move(lines);
+}
+
+std::string IniFile::serialize(const Lines& lines) const
+{
+    std::string content = byteOrderMark_;
+    for (const Line& line : lines)
+        content.append(line.text).append(line.end);
+    return content;
+}
+
+void IniFile::writeAtomically(const std::string& content)
+{
+    std::string temporary;
+    std::unique_ptr<os::Writer> writer;
+    for (int attempt = 0; attempt < 3 && !writer; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(temporaryCounter_++));
+        temporary = path_ + suffix;
+        writer = fs_.createNew(temporary);
+    }
+    if (!writer)
+        refuse();
+    bool written = writer->write(content.data(), content.size()) == static_cast<std::int64_t>(content.size())
+                && writer->sync() && writer->close();
+    writer.reset();
+    if (!written || !fs_.rename(temporary, path_)) {
+        fs_.remove(temporary);
+        refuse();
+    }
+}
+
+void IniFile::refuse() const { throw PlatformError(path_ + " に書き込めません"); }
+
+}  // namespace nimbra

@@ -1,0 +1,48 @@
+#include "core/settings/SettingsFolders.h"
+
+#include "core/common/Text.h"
+#include "core/common/UiPort.h"
+#include "os/Paths.h"
+
+namespace nimbra {
+namespace {
+
+std::string iniNameOf(const std::string& programName, char separator)
+{
+    std::string extension = extensionOf(programName, separator);
+    return programName.substr(0, programName.size() - extension.size()) + ".ini";
+}
+
+}  // namespace
+
+std::string GetUserDataPath() { return os::userConfigFolder(); }
+
+SettingsPaths makeSettingsPaths(char separator, const std::string& programFolder, const std::string& userDataPath,
+                                const std::string& programName)
+{
+    SettingsPaths paths;
+    paths.ProgramFolder = withTrailing(programFolder, separator);
+    paths.SettingsFolder = userDataPath.empty()
+                             ? paths.ProgramFolder
+                             : withTrailing(userDataPath, separator) + "Nimbra" + separator;
+    paths.settingsFile = paths.SettingsFolder + iniNameOf(programName, separator);
+    return paths;
+}
+
+SettingsPaths currentSettingsPaths(char separator, const std::string& programName)
+{
+    return makeSettingsPaths(separator, os::executableFolder(), GetUserDataPath(), programName);
+}
+
+bool prepareSettingsFolder(os::FileSystem& fs, const SettingsPaths& paths)
+{
+    return EnsureFolder(fs, paths.SettingsFolder) != 0;
+}
+
+void reportSettingsFolderFailure(UiPort& ui)
+{
+    ui.playSound(Sound::Default);
+    ui.showMessage(BoxKind::Error, kSettingsFolderFailureText, Buttons::Ok);
+}
+
+}  // namespace nimbra
