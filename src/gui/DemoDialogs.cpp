@@ -1,0 +1,53 @@
+#include "gui/DemoDialogs.h"
+
+#include "core/common/CopySettings.h"
+#include "core/common/UiPort.h"
+#include "gui/OWCheckDlg.h"
+#include "gui/OptionForm.h"
+
+namespace nimbra::gui {
+
+namespace {
+
+void fillSampleOptions(CopySettings& settings)
+{
+    settings.set(Switch::LogFileCreate, true);
+    settings.set(Switch::SetDateCheck, true);
+    settings.setText(TextField::SetDateY, "2024");
+    settings.setText(TextField::SetDateM, "4");
+    settings.setText(TextField::SetDateD, "1");
+    settings.set(Switch::ExtCheck, true);
+    settings.setText(extensionField(0), "txt");
+    settings.setText(extensionField(1), "doc");
+    settings.setText(extensionField(2), "xls");
+}
+
+ConfirmQuestion sampleQuestion(bool overwrite)
+{
+    ConfirmQuestion question;
+    question.overwrite = overwrite;
+    question.fileName = overwrite ? "報告書.txt" : "setup.exe";
+    question.sourcePath = "/home/user/文書/" + question.fileName;
+    question.destinationPath = "/media/user/USB/文書/" + question.fileName;
+    question.sourceSize = overwrite ? 56789 : 1048576;
+    question.sourceDate = FileDate::fromParts(2024, 3, 1, overwrite ? 14 : 0, overwrite ? 30 : 0, 0).value();
+    if (overwrite) {
+        question.destinationSize = 1234;
+        question.destinationDate = FileDate::fromParts(2004, 5, 6, 9, 8, 6).value();
+    }
+    return question;
+}
+
+}  // namespace
+
+std::vector<DemoDialog> makeDemoDialogs(CopySettings& settings, QWidget* owner)
+{
+    fillSampleOptions(settings);
+    std::vector<DemoDialog> dialogs;
+    dialogs.push_back({QStringLiteral("options"), std::make_unique<TOptionForm>(settings, owner)});
+    dialogs.push_back({QStringLiteral("confirm-overwrite"), std::make_unique<TOWCheckDlg>(sampleQuestion(true), owner)});
+    dialogs.push_back({QStringLiteral("confirm-newfile"), std::make_unique<TOWCheckDlg>(sampleQuestion(false), owner)});
+    return dialogs;
+}
+
+}  // namespace nimbra::gui

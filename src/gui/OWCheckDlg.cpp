@@ -1,0 +1,235 @@
+#include "gui/OWCheckDlg.h"
+
+#include "core/common/FileDate.h"
+#include "gui/DialogFrame.h"
+#include "gui/FileTypeIcon.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+
+#include <cmath>
+
+using nimbra::ConfirmAnswer;
+using nimbra::ConfirmQuestion;
+
+namespace {
+
+QString sizeLine(std::int64_t size)
+{
+    return QStringLiteral("サイズ:") + QString::fromStdString(nimbra::sizeText(size)) + QStringLiteral("Bytes");
+}
+
+QString dateLine(nimbra::FileDate date)
+{
+    return QStringLiteral("更新日時: ") + QString::fromStdString(nimbra::dateText(date));
+}
+
+void setLabelText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+// The style's picture, or a close relative where the style has none.
+QIcon buttonPicture(const QStyle& look, QStyle::StandardPixmap wanted, QStyle::StandardPixmap fallback)
+{
+    QIcon icon = look.standardIcon(wanted);
+    return icon.isNull() ? look.standardIcon(fallback) : icon;
+}
+
+void drawSheet(QPainter& painter, QPointF origin)
+{
+    const qreal w = 20, h = 26, fold = 6;
+    QPainterPath sheet;
+    sheet.moveTo(origin);
+    sheet.lineTo(origin + QPointF(w - fold, 0));
+    sheet.lineTo(origin + QPointF(w, fold));
+    sheet.lineTo(origin + QPointF(w, h));
+    sheet.lineTo(origin + QPointF(0, h));
+    sheet.closeSubpath();
+    painter.setPen(QPen(QColor(70, 70, 70), 1));
+    painter.setBrush(Qt::white);
+    painter.drawPath(sheet);
+    painter.setPen(QPen(QColor(150, 150, 150), 1));
+    for (qreal y = 9; y <= h - 5; y += 4)
+        painter.drawLine(origin + QPointF(4, y), origin + QPointF(w - 4, y));
+}
+
+void drawArrow(QPainter& painter, QPointF from, QPointF to)
+{
+    painter.setPen(QPen(QColor(0, 110, 200), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(from, to);
+    QPointF along = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+    QPointF across(-along.y(), along.x());
+    painter.setBrush(QColor(0, 110, 200));
+    painter.setPen(Qt::NoPen);
+    painter.drawPolygon(QPolygonF({to + along * 2, to - along * 4 + across * 4, to - along * 4 - across * 4}));
+}
+
+}  // namespace
+
+TOWCheckDlg::TOWCheckDlg(const ConfirmQuestion& question, QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("OWCheckDlg"));
+    setWindowTitle(QStringLiteral("ﾌｧｲﾙの上書きの確認"));
+    nimbra::gui::setUpDialogFrame(*this, 487, 209);
+    createControls();
+    FormCreate(question.fileName);
+    if (question.overwrite)
+        showOverwriteForm(question);
+    else
+        showNewFileForm(question);
+    OkBitBtn->setFocus();
+}
+
+// On the heap, because an owner that goes away while the question is open takes the
+// dialog with it; a run whose window is gone has nothing left to copy for.
+ConfirmAnswer TOWCheckDlg::ask(const ConfirmQuestion& question, QWidget* owner)
+{
+    QPointer<TOWCheckDlg> dialog = new TOWCheckDlg(question, owner);
+    dialog->exec();
+    if (!dialog)
+        return ConfirmAnswer::Abort;
+    ConfirmAnswer answer = dialog->answer();
+    delete dialog;
+    return answer;
+}
+
+void TOWCheckDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    nimbra::gui::centreOnScreen(*this);
+}
+
+void TOWCheckDlg::createControls()
+{
+    Image1 = addPicture("Image1", 16, 8, 49);
+    Image1->setPixmap(overwritePicture());
+    Label1 = addLabel("Label1", QStringLiteral("Label1"), 88, 16);
+    Label2 = addLabel("Label2", QStringLiteral("現在のﾌｧｲﾙ"), 88, 48);
+    Image3 = addPicture("Image3", 96, 72, 33);
+    DSizeLabel = addLabel("DSizeLabel", QStringLiteral("DSizeLabel"), 144, 72);
+    DTimeLabel = addLabel("DTimeLabel", QStringLiteral("DTimeLabel"), 144, 88);
+    KakuninLabel = addLabel("KakuninLabel", QStringLiteral("に次の新しいﾌｧｲﾙを上書きしますか?"), 88, 114);
+    Image4 = addPicture("Image4", 96, 136, 33);
+    SSizeLabel = addLabel("SSizeLabel", QStringLiteral("SSizeLabel"), 144, 136);
+    STimeLabel = addLabel("STimeLabel", QStringLiteral("STimeLabel"), 144, 152);
+
+    const QStyle& look = *style();
+    OkBitBtn = addButton("OkBitBtn", QStringLiteral("はい"), look.standardIcon(QStyle::SP_DialogYesButton),
+                         {16, 176, 75, 25});
+    CancelBitBtn = addButton("CancelBitBtn", QStringLiteral("このファイルはキャンセル"),
+                             look.standardIcon(QStyle::SP_DialogCancelButton), {200, 176, 161, 25});
+    BitBtn1 = addButton("BitBtn1", QStringLiteral("ｺﾋﾟｰ処理の中止"),
+                        buttonPicture(look, QStyle::SP_DialogAbortButton, QStyle::SP_BrowserStop), {368, 176, 113, 25});
+    AllOkBitBtn = addButton("AllOkBitBtn", QStringLiteral("すべてはい"),
+                            buttonPicture(look, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton),
+                            {96, 176, 97, 25});
+    OkBitBtn->setDefault(true);
+    setTabOrderOfButtons();
+
+    connect(OkBitBtn, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::Yes); });
+    connect(AllOkBitBtn, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::YesToAll); });
+    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::Abort); });
+}
+
+QLabel* TOWCheckDlg::addLabel(const char* name, const QString& text, int left, int top)
+{
+    auto* label = new QLabel(this);
+    label->setObjectName(QLatin1String(name));
+    label->move(left, top);
+    setLabelText(label, text);
+    return label;
+}
+
+QLabel* TOWCheckDlg::addPicture(const char* name, int left, int top, int size)
+{
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QLatin1String(name));
+    picture->setGeometry(left, top, size, size);
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return picture;
+}
+
+QPushButton* TOWCheckDlg::addButton(const char* name, const QString& text, const QIcon& icon, QRect place)
+{
+    auto* button = new QPushButton(icon, text, this);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    // The places were made for a narrower face than most systems have: the text matters more.
+    const int margins = 16;
+    if (button->fontMetrics().horizontalAdvance(text) + button->iconSize().width() + margins > place.width())
+        button->setIcon(QIcon());
+    return button;
+}
+
+void TOWCheckDlg::setTabOrderOfButtons()
+{
+    setTabOrder(OkBitBtn, AllOkBitBtn);
+    setTabOrder(AllOkBitBtn, CancelBitBtn);
+    setTabOrder(CancelBitBtn, BitBtn1);
+}
+
+// Both slots show the same type: the two files share their name.
+void TOWCheckDlg::FormCreate(const std::string& fileName)
+{
+    QIcon icon = nimbra::gui::fileTypeIcon(QString::fromStdString(fileName));
+    if (icon.isNull())
+        return;
+    QPixmap picture = icon.pixmap(QSize(32, 32));
+    Image3->setPixmap(picture);
+    Image4->setPixmap(picture);
+}
+
+void TOWCheckDlg::showOverwriteForm(const ConfirmQuestion& question)
+{
+    QString name = QString::fromStdString(question.fileName);
+    setLabelText(Label1, QStringLiteral("コピー先には既に'") + name + QStringLiteral("'ファイルが存在します。"));
+    setLabelText(SSizeLabel, sizeLine(question.sourceSize));
+    setLabelText(STimeLabel, dateLine(question.sourceDate));
+    setLabelText(DSizeLabel, sizeLine(question.destinationSize));
+    setLabelText(DTimeLabel, dateLine(question.destinationDate));
+}
+
+void TOWCheckDlg::showNewFileForm(const ConfirmQuestion& question)
+{
+    QString name = QString::fromStdString(question.fileName);
+    setWindowTitle(QStringLiteral("ファイルコピーの確認"));
+    setLabelText(Label1, QStringLiteral("ファイル'") + name + QStringLiteral("'をコピーします。"));
+    setLabelText(DSizeLabel, sizeLine(question.sourceSize));
+    setLabelText(DTimeLabel, dateLine(question.sourceDate));
+    setLabelText(KakuninLabel, QStringLiteral("よろしいですか?"));
+    setLabelText(SSizeLabel, QString());
+    setLabelText(STimeLabel, QString());
+    Image4->hide();
+}
+
+void TOWCheckDlg::answerWith(ConfirmAnswer answer)
+{
+    answer_ = answer;
+    accept();
+}
+
+QPixmap TOWCheckDlg::overwritePicture()
+{
+    QPixmap picture(43, 41);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF rear(2.5, 2.5), front(20.5, 12.5);
+    drawSheet(painter, rear);
+    painter.setPen(QPen(QColor(220, 0, 0), 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(rear + QPointF(2, 3), rear + QPointF(18, 23));
+    painter.drawLine(rear + QPointF(18, 3), rear + QPointF(2, 23));
+    drawSheet(painter, front);
+    drawArrow(painter, QPointF(25, 3), QPointF(34, 9));
+    drawArrow(painter, QPointF(15, 38), QPointF(6, 32));
+    painter.end();
+    return picture;
+}

@@ -1,0 +1,269 @@
+#include "gui/OptionForm.h"
+
+#include "gui/DialogFrame.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+using nimbra::Control;
+using nimbra::SettingsChange;
+using nimbra::Switch;
+using nimbra::TextField;
+
+namespace {
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QPoint at)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+QRadioButton* addRadioButton(QWidget* parent, const char* name, const QString& text, QPoint at)
+{
+    auto* button = new QRadioButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->move(at);
+    button->adjustSize();
+    return button;
+}
+
+}  // namespace
+
+TOptionForm::TOptionForm(nimbra::CopySettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+{
+    setObjectName(QStringLiteral("OptionForm"));
+    setWindowTitle(QStringLiteral("オプション設定"));
+    nimbra::gui::setUpDialogFrame(*this, 344, 339);
+    createControls();
+    showAll();
+    // The model outlives this dialog in the program, but not necessarily elsewhere.
+    QPointer<TOptionForm> self(this);
+    settings_.subscribe([self](const SettingsChange& change) {
+        if (self)
+            self->showChange(change);
+    });
+}
+
+void TOptionForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    nimbra::gui::centreOnScreen(*this);
+}
+
+void TOptionForm::createControls()
+{
+    createScriptPart();
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(8, 80, 328, 4);
+    createLogPart();
+    createDatePart();
+    createExtensionPart();
+    createButtons();
+}
+
+void TOptionForm::createScriptPart()
+{
+    addCheckBox(this, "ScriptCheckBox", QStringLiteral("スクリプトで実行する"), Switch::ScriptFileLoad, {16, 8});
+    addLabel(this, "Label1", QStringLiteral("スクリプトファイル"), {16, 32});
+    ScriptFileNameEdit = addEdit(this, "ScriptFileNameEdit", TextField::ScriptFileName, {16, 50, 248, 21});
+    mirror(Control::ScriptFile, ScriptFileNameEdit);
+    QPushButton* browse = addBrowseButton("SanshoBitBtn", Control::ScriptFile, {272, 48, 57, 25});
+    connect(browse, &QPushButton::clicked, this, &TOptionForm::SanshoBitBtnClick);
+}
+
+void TOptionForm::createLogPart()
+{
+    mirror(Control::LogCheck, addCheckBox(this, "LogCheckBox", QStringLiteral("コピーログファイルを作成する"),
+                                          Switch::LogFileCreate, {16, 92}));
+    mirror(Control::LogNameCheck, addCheckBox(this, "LogNameCheckBox", QStringLiteral("ログファイル名を指定する"),
+                                              Switch::LogFileNameSet, {16, 114}));
+    LogPathEdit = addEdit(this, "LogPathEdit", TextField::LogFileName, {32, 138, 232, 21});
+    mirror(Control::LogPath, LogPathEdit);
+    QPushButton* browse = addBrowseButton("LogSanshoBitBtn", Control::LogBrowse, {272, 136, 57, 25});
+    connect(browse, &QPushButton::clicked, this, &TOptionForm::LogSanshoBitBtnClick);
+}
+
+void TOptionForm::createDatePart()
+{
+    mirror(Control::DateCheck, addCheckBox(this, "CheckDateCheckBox", QStringLiteral("指定日以降をチェックする"),
+                                           Switch::SetDateCheck, {16, 172}));
+    mirror(Control::DateEdits, addEdit(this, "DateEditY", TextField::SetDateY, {184, 170, 44, 21}));
+    addLabel(this, "Label2", QStringLiteral("/"), {232, 173});
+    mirror(Control::DateEdits, addEdit(this, "DateEditM", TextField::SetDateM, {242, 170, 28, 21}));
+    addLabel(this, "Label4", QStringLiteral("/"), {274, 173});
+    mirror(Control::DateEdits, addEdit(this, "DateEditD", TextField::SetDateD, {284, 170, 28, 21}));
+}
+
+void TOptionForm::createExtensionPart()
+{
+    mirror(Control::ExtCheck,
+           addCheckBox(this, "ExtCheckBox", QStringLiteral("拡張子を指定する"), Switch::ExtCheck, {16, 198}));
+    auto* group = new QGroupBox(this);
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    group->setGeometry(16, 218, 313, 84);
+    mirror(Control::ExtGroup, group);
+    addLabel(group, "Label3", QStringLiteral("指定したものを"), {12, 12});
+    auto* copied = addRadioButton(group, "CopiedRadioButton", QStringLiteral("コピーする"), {104, 10});
+    auto* notCopied = addRadioButton(group, "NotcopyRadioButton", QStringLiteral("コピーしない"), {192, 10});
+    switchViews_.push_back({Switch::Copied, copied, notCopied});
+    connect(copied, &QRadioButton::toggled, this, [this](bool on) { settings_.set(Switch::Copied, on); });
+    for (int i = 0; i < nimbra::kExtensionCount; ++i) {
+        QByteArray name = QStringLiteral("ExtEdit%1").arg(i + 1, 2, 10, QLatin1Char('0')).toLatin1();
+        QRect place(12 + (i % 5) * 59, i < 5 ? 34 : 58, 53, 21);
+        addEdit(group, name.constData(), nimbra::extensionField(i), place);
+    }
+}
+
+void TOptionForm::createButtons()
+{
+    auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OkBitBtn"));
+    ok->setGeometry(88, 308, 75, 25);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                   QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("CancelBitBtn"));
+    cancel->setGeometry(180, 308, 75, 25);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QCheckBox* TOptionForm::addCheckBox(QWidget* parent, const char* name, const QString& text, Switch which, QPoint at)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(name));
+    box->move(at);
+    box->adjustSize();
+    switchViews_.push_back({which, box, nullptr});
+    connect(box, &QCheckBox::toggled, this, [this, which](bool on) { settings_.set(which, on); });
+    return box;
+}
+
+QLineEdit* TOptionForm::addEdit(QWidget* parent, const char* name, TextField field, QRect place)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(place);
+    textViews_.emplace_back(field, edit);
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, field](const QString& text) { settings_.setText(field, text.toStdString()); });
+    return edit;
+}
+
+QPushButton* TOptionForm::addBrowseButton(const char* name, Control control, QRect place)
+{
+    auto* button = new QPushButton(QStringLiteral("参照"), this);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    mirror(control, button);
+    return button;
+}
+
+void TOptionForm::mirror(Control control, QWidget* widget)
+{
+    enabledViews_.emplace_back(control, widget);
+}
+
+void TOptionForm::SanshoBitBtnClick()
+{
+    pickInto(makeScriptPicker(), ScriptFileNameEdit);
+}
+
+void TOptionForm::LogSanshoBitBtnClick()
+{
+    pickInto(makeLogPicker(), LogPathEdit);
+}
+
+QFileDialog* TOptionForm::makeScriptPicker()
+{
+    auto* picker = new QFileDialog(this);
+    picker->setObjectName(QLatin1String(kScriptPickerName));
+    picker->setAcceptMode(QFileDialog::AcceptOpen);
+    picker->setFileMode(QFileDialog::ExistingFile);
+    picker->setNameFilters({QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"),
+                            QStringLiteral("すべて(*.*)")});
+    picker->setDefaultSuffix(QStringLiteral("nbs"));
+    return picker;
+}
+
+// Any name will do for the log, an existing file included: lines are appended to it.
+QFileDialog* TOptionForm::makeLogPicker()
+{
+    auto* picker = new QFileDialog(this);
+    picker->setObjectName(QLatin1String(kLogPickerName));
+    picker->setAcceptMode(QFileDialog::AcceptSave);
+    picker->setFileMode(QFileDialog::AnyFile);
+    picker->setOption(QFileDialog::DontConfirmOverwrite);
+    return picker;
+}
+
+void TOptionForm::pickInto(QFileDialog* picker, QLineEdit* edit)
+{
+    if (picker->exec() == QDialog::Accepted && !picker->selectedFiles().isEmpty())
+        edit->setText(picker->selectedFiles().constFirst());
+    delete picker;
+}
+
+void TOptionForm::showAll()
+{
+    for (const SwitchView& view : switchViews_)
+        showSwitch(view);
+    for (auto [field, edit] : textViews_)
+        showText(field, edit);
+    for (auto [control, widget] : enabledViews_)
+        widget->setEnabled(settings_.enabled(control));
+}
+
+void TOptionForm::showChange(const SettingsChange& change)
+{
+    auto changed = [&change](auto which) { return static_cast<int>(which) == change.index; };
+    switch (change.kind) {
+    case SettingsChange::Kind::Switch:
+        for (const SwitchView& view : switchViews_)
+            if (changed(view.which))
+                showSwitch(view);
+        break;
+    case SettingsChange::Kind::Text:
+        for (auto [field, edit] : textViews_)
+            if (changed(field))
+                showText(field, edit);
+        break;
+    case SettingsChange::Kind::Enabled:
+        for (auto [control, widget] : enabledViews_)
+            if (changed(control))
+                widget->setEnabled(settings_.enabled(control));
+        break;
+    case SettingsChange::Kind::History: break;
+    }
+}
+
+void TOptionForm::showSwitch(const SwitchView& view)
+{
+    bool on = settings_.on(view.which);
+    if (on || !view.whenOff)
+        view.whenOn->setChecked(on);
+    else
+        view.whenOff->setChecked(true);
+}
+
+// Only a real change is written back, so that typing in a box keeps its cursor.
+void TOptionForm::showText(TextField field, QLineEdit* edit)
+{
+    QString text = QString::fromStdString(settings_.text(field));
+    if (edit->text() != text)
+        edit->setText(text);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/common/CopySettings.h"
+
+#include <QDialog>
+
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+class QCheckBox;
+class QFileDialog;
+class QLineEdit;
+class QPushButton;
+
+// The options dialog: created once at start-up, it mirrors the option values of the
+// settings model both ways. The switches' handlers belong to the model, so the dialog
+// only shows the enabled flags they set. OK and Cancel only close it.
+class TOptionForm : public QDialog {
+    Q_OBJECT
+public:
+    TOptionForm(nimbra::CopySettings& settings, QWidget* parent = nullptr);
+
+    // The pickers are made for each use; they carry these object names.
+    static constexpr const char* kScriptPickerName = "OpenDialog1";
+    static constexpr const char* kLogPickerName = "SaveDialog1";
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // A switch shown by one check box, or by a pair of radio buttons.
+    struct SwitchView {
+        nimbra::Switch which;
+        QAbstractButton* whenOn;
+        QAbstractButton* whenOff;
+    };
+
+    void createControls();
+    void createScriptPart();
+    void createLogPart();
+    void createDatePart();
+    void createExtensionPart();
+    void createButtons();
+    QCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& text, nimbra::Switch which, QPoint at);
+    QLineEdit* addEdit(QWidget* parent, const char* name, nimbra::TextField field, QRect place);
+    QPushButton* addBrowseButton(const char* name, nimbra::Control control, QRect place);
+    void mirror(nimbra::Control control, QWidget* widget);
+
+    void SanshoBitBtnClick();
+    void LogSanshoBitBtnClick();
+    QFileDialog* makeScriptPicker();
+    QFileDialog* makeLogPicker();
+    void pickInto(QFileDialog* picker, QLineEdit* edit);
+
+    void showAll();
+    void showChange(const nimbra::SettingsChange& change);
+    void showSwitch(const SwitchView& view);
+    void showText(nimbra::TextField field, QLineEdit* edit);
+
+    nimbra::CopySettings& settings_;
+    std::vector<SwitchView> switchViews_;
+    std::vector<std::pair<nimbra::TextField, QLineEdit*>> textViews_;
+    std::vector<std::pair<nimbra::Control, QWidget*>> enabledViews_;
+    QLineEdit* ScriptFileNameEdit = nullptr;
+    QLineEdit* LogPathEdit = nullptr;
+};

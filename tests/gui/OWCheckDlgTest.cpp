@@ -1,0 +1,274 @@
+#include "TempXdgHome.h"
+
+#include "core/common/CopySettings.h"
+#include "core/common/RunState.h"
+#include "core/log/CopyLog.h"
+#include "core/run/CopyRun.h"
+#include "gui/FileTypeIcon.h"
+#include "gui/OWCheckDlg.h"
+#include "os/Clock.h"
+#include "os/FileSystem.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using nimbra::ConfirmAnswer;
+using nimbra::ConfirmQuestion;
+using nimbra::FileDate;
+
+namespace {
+
+FileDate at(int year, int month, int day, int hour, int minute, int second)
+{
+    return FileDate::fromParts(year, month, day, hour, minute, second).value();
+}
+
+ConfirmQuestion overwriteQuestion()
+{
+    ConfirmQuestion q;
+    q.overwrite = true;
+    q.fileName = "報告.txt";
+    q.sourcePath = "/src/報告.txt";
+    q.destinationPath = "/dst/報告.txt";
+    q.sourceSize = 1234;
+    q.sourceDate = at(2004, 5, 6, 9, 8, 6);
+    q.destinationSize = 0;
+    q.destinationDate = at(2003, 12, 31, 0, 0, 0);
+    return q;
+}
+
+ConfirmQuestion newFileQuestion()
+{
+    ConfirmQuestion q = overwriteQuestion();
+    q.overwrite = false;
+    q.destinationSize = 0;
+    q.destinationDate = {};
+    return q;
+}
+
+TOWCheckDlg* openConfirmation()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<TOWCheckDlg*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Asks the question and lets `user` act on the dialog once it is open.
+ConfirmAnswer askWhile(const ConfirmQuestion& question, std::function<void(TOWCheckDlg&)> user)
+{
+    QTimer::singleShot(0, [user] {
+        TOWCheckDlg* dialog = openConfirmation();
+        ASSERT_NE(dialog, nullptr);
+        user(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog->done(QDialog::Rejected);
+        }
+    });
+    return TOWCheckDlg::ask(question, nullptr);
+}
+
+void press(QWidget& target, int key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&target, &down);
+}
+
+QString text(const TOWCheckDlg& dialog, const char* label)
+{
+    auto* widget = dialog.findChild<QLabel*>(QLatin1String(label));
+    EXPECT_NE(widget, nullptr) << label;
+    return widget ? widget->text() : QString();
+}
+
+QLabel* picture(const TOWCheckDlg& dialog, const char* name)
+{
+    auto* widget = dialog.findChild<QLabel*>(QLatin1String(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+void click(TOWCheckDlg& dialog, const char* button)
+{
+    auto* widget = dialog.findChild<QPushButton*>(QLatin1String(button));
+    ASSERT_NE(widget, nullptr) << button;
+    widget->click();
+}
+
+class OWCheckDlgTest : public ::testing::Test {
+protected:
+    TempXdgHome home;
+};
+
+TEST_F(OWCheckDlgTest, EveryWayOfAnsweringGivesItsAnswer)
+{
+    struct Case {
+        const char* how;
+        std::function<void(TOWCheckDlg&)> user;
+        ConfirmAnswer expected;
+    };
+    const Case cases[] = {
+        {"Enter", [](TOWCheckDlg& d) { press(*d.focusWidget(), Qt::Key_Return); }, ConfirmAnswer::Yes},
+        {"Escape", [](TOWCheckDlg& d) { press(*d.focusWidget(), Qt::Key_Escape); }, ConfirmAnswer::Skip},
+        {"close box", [](TOWCheckDlg& d) { d.close(); }, ConfirmAnswer::Skip},
+        {"はい", [](TOWCheckDlg& d) { click(d, "OkBitBtn"); }, ConfirmAnswer::Yes},
+        {"すべてはい", [](TOWCheckDlg& d) { click(d, "AllOkBitBtn"); }, ConfirmAnswer::YesToAll},
+        {"このファイルはキャンセル", [](TOWCheckDlg& d) { click(d, "CancelBitBtn"); }, ConfirmAnswer::Skip},
+        {"ｺﾋﾟｰ処理の中止", [](TOWCheckDlg& d) { click(d, "BitBtn1"); }, ConfirmAnswer::Abort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        for (const ConfirmQuestion& question : {overwriteQuestion(), newFileQuestion()})
+            EXPECT_EQ(askWhile(question, c.user), c.expected);
+    }
+}
+
+TEST_F(OWCheckDlgTest, AnOwnerClosedDuringTheQuestionAbortsTheRun)
+{
+    auto* owner = new QWidget;
+    QTimer::singleShot(0, [owner] { delete owner; });
+    EXPECT_EQ(TOWCheckDlg::ask(overwriteQuestion(), owner), ConfirmAnswer::Abort);
+}
+
+TEST_F(OWCheckDlgTest, OpensWithTheFocusOnYesAndTabsThroughTheButtons)
+{
+    QStringList order;
+    askWhile(overwriteQuestion(), [&order](TOWCheckDlg& d) {
+        QWidget* w = d.focusWidget();
+        ASSERT_NE(w, nullptr);
+        for (int i = 0; i < 4; ++i, w = w->nextInFocusChain()) {
+            while (!(w->focusPolicy() & Qt::TabFocus))
+                w = w->nextInFocusChain();
+            order << w->objectName();
+        }
+        d.reject();
+    });
+    EXPECT_EQ(order, QStringList({"OkBitBtn", "AllOkBitBtn", "CancelBitBtn", "BitBtn1"}));
+}
+
+TEST_F(OWCheckDlgTest, OverwriteFormShowsTheDestinationAboveTheSource)
+{
+    TOWCheckDlg dialog(overwriteQuestion(), nullptr);
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("OWCheckDlg"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ﾌｧｲﾙの上書きの確認"));
+    EXPECT_EQ(dialog.size(), QSize(487, 209));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(text(dialog, "Label1"), QStringLiteral("コピー先には既に'報告.txt'ファイルが存在します。"));
+    EXPECT_EQ(text(dialog, "Label2"), QStringLiteral("現在のﾌｧｲﾙ"));
+    EXPECT_EQ(text(dialog, "KakuninLabel"), QStringLiteral("に次の新しいﾌｧｲﾙを上書きしますか?"));
+    EXPECT_EQ(text(dialog, "DSizeLabel"), QStringLiteral("サイズ: 0Bytes"));
+    EXPECT_EQ(text(dialog, "DTimeLabel"), QStringLiteral("更新日時: 2003/12/31"));
+    EXPECT_EQ(text(dialog, "SSizeLabel"), QStringLiteral("サイズ: 1,234Bytes"));
+    EXPECT_EQ(text(dialog, "STimeLabel"), QStringLiteral("更新日時: 2004/05/06 9:08:06"));
+    for (const char* name : {"Image1", "Image3", "Image4"}) {
+        EXPECT_FALSE(picture(dialog, name)->isHidden()) << name;
+        EXPECT_FALSE(picture(dialog, name)->pixmap().isNull()) << name;
+    }
+}
+
+TEST_F(OWCheckDlgTest, NewFileFormShowsTheSourceAboveAndAnEmptyLowerSlot)
+{
+    TOWCheckDlg dialog(newFileQuestion(), nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ファイルコピーの確認"));
+    EXPECT_EQ(text(dialog, "Label1"), QStringLiteral("ファイル'報告.txt'をコピーします。"));
+    EXPECT_EQ(text(dialog, "Label2"), QStringLiteral("現在のﾌｧｲﾙ"));
+    EXPECT_EQ(text(dialog, "DSizeLabel"), QStringLiteral("サイズ: 1,234Bytes"));
+    EXPECT_EQ(text(dialog, "DTimeLabel"), QStringLiteral("更新日時: 2004/05/06 9:08:06"));
+    EXPECT_EQ(text(dialog, "KakuninLabel"), QStringLiteral("よろしいですか?"));
+    EXPECT_EQ(text(dialog, "SSizeLabel"), QString());
+    EXPECT_EQ(text(dialog, "STimeLabel"), QString());
+    EXPECT_TRUE(picture(dialog, "Image4")->isHidden());
+    EXPECT_FALSE(picture(dialog, "Image3")->isHidden());
+    EXPECT_FALSE(picture(dialog, "Image3")->pixmap().isNull());
+}
+
+TEST_F(OWCheckDlgTest, FileTypeIconsComeFromTheThemeWithDrawnStandIns)
+{
+    nimbra::gui::setUpIconTheme();
+    const QString executable = QStringLiteral("application-x-executable");
+    // The extension is compared without regard to case.
+    for (const char* name : {"SETUP.EXE", "setup.exe", "libfoo.so"})
+        EXPECT_EQ(nimbra::gui::fileTypeIconName(QString::fromUtf8(name)), executable) << name;
+    for (const char* name : {"README", "notes.txt", "写真.png", "noname."}) {
+        QString icon = nimbra::gui::fileTypeIconName(QString::fromUtf8(name));
+        EXPECT_FALSE(icon.isEmpty()) << name;
+        EXPECT_NE(icon, executable) << name;
+        EXPECT_FALSE(nimbra::gui::fileTypeIcon(QString::fromUtf8(name)).isNull()) << name;
+    }
+    for (bool program : {false, true})
+        EXPECT_FALSE(nimbra::gui::drawnFileIcon(program).pixmap(32, 32).isNull());
+}
+
+// Answers every message box as the user who wants the run to go ahead, and shows the
+// real confirmation dialog.
+class DialogUi : public nimbra::UiPort {
+public:
+    void setStatusText(int, const std::string&) override {}
+    void setGauge(int, bool) override {}
+    void processEvents() override {}
+    void playSound(nimbra::Sound) override {}
+    nimbra::Answer showMessage(nimbra::BoxKind, const std::string&, nimbra::Buttons buttons) override
+    {
+        return buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes : nimbra::Answer::Ok;
+    }
+    ConfirmAnswer askConfirm(const ConfirmQuestion& question) override
+    {
+        // Only the first question is answered by the test; a later one is a fault.
+        if (++questions > 1)
+            return ConfirmAnswer::Skip;
+        return TOWCheckDlg::ask(question, nullptr);
+    }
+    void setJobLock(bool) override {}
+    void clearLog() override {}
+    void appendLogWindow(const std::string&) override {}
+
+    int questions = 0;
+};
+
+TEST_F(OWCheckDlgTest, YesToAllCopiesTheRestOfTheRunWithoutAsking)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("src"));
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        QFile file(root.filePath(QStringLiteral("src/") + QLatin1String(name)));
+        file.open(QIODevice::WriteOnly);
+        file.write("data");
+    }
+    nimbra::CopySettings settings;
+    settings.set(nimbra::Switch::NewFileCopy, true);
+    settings.set(nimbra::Switch::CopyCheck, true);
+    settings.setText(nimbra::TextField::SourceFolder, root.filePath(QStringLiteral("src")).toStdString());
+    settings.setText(nimbra::TextField::DestFolder, root.filePath(QStringLiteral("dst")).toStdString());
+    nimbra::RunState state;
+    auto fs = nimbra::os::makeNativeFileSystem();
+    DialogUi ui;
+    nimbra::CopyLog log(settings, *fs, nimbra::os::systemClock(), ui, root.path().toStdString());
+    nimbra::CopyRun run(settings, state, *fs, nimbra::os::systemClock(), ui, log);
+
+    QTimer::singleShot(0, [] {
+        TOWCheckDlg* dialog = openConfirmation();
+        ASSERT_NE(dialog, nullptr);
+        click(*dialog, "AllOkBitBtn");
+    });
+    run.CopStartActionExecute();
+
+    EXPECT_EQ(ui.questions, 1);
+    EXPECT_EQ(QDir(root.filePath(QStringLiteral("dst"))).entryList(QDir::Files),
+              QStringList({"a.txt", "b.txt", "c.txt"}));
+    EXPECT_FALSE(settings.on(nimbra::Switch::CopyCheck));
+    EXPECT_FALSE(settings.enabled(nimbra::Control::OWCheck));
+    EXPECT_FALSE(state.abortRequested);
+}
+
+}  // namespace
