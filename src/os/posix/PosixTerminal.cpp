@@ -1,16 +1,17 @@
 #include "os/Terminal.h"
 
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
 namespace nimbra::os {
 namespace {
 
-volatile std::sig_atomic_t interrupts = 0;
+std::atomic<int> interrupts{0};  // lock-free, so safe to touch in a signal handler
 
 extern "C" void onInterrupt(int signal)
 {
-    if (++interrupts >= 2)
+    if (interrupts.fetch_add(1) + 1 >= 2)
         ::_exit(128 + signal);
 }
 
@@ -33,6 +34,6 @@ void installInterruptHandler()
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-int interruptCount() { return interrupts; }
+int interruptCount() { return interrupts.load(); }
 
 }  // namespace nimbra::os
