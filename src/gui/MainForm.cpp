@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,6 +58,32 @@ constexpr int kToolBarHeight = 59;
 constexpr int kIndent = 20;
 constexpr int kStatusWidths[4] = {80, 200, 100, 50};
 const char* const kStatusInitial[4] = {"サーチ：", "ファイル名：", "サイズ：", "コピー数："};
+
+QFont mainWindowFont()
+{
+    // The Japanese Windows face first; elsewhere the Japanese forms of the CJK faces,
+    // which a plain fallback might take from a Chinese face.
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("MS UI Gothic"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")});
+    font.setPixelSize(12);
+    return font;
+}
+
+// The drive list reads the system's drives again each time it opens, so that a medium
+// plugged in after start-up can be chosen.
+class DriveComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforeOpening;
+
+    void showPopup() override
+    {
+        if (beforeOpening)
+            beforeOpening();
+        QComboBox::showPopup();
+    }
+};
 
 QString driveCaption(const nimbra::DriveInfo& drive)
 {
@@ -108,6 +135,7 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
 
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
+    setFont(mainWindowFont());
     createActions();
     createMenus();
     auto* back = new QWidget(this);
@@ -341,7 +369,9 @@ QWidget* TMainForm::createDriveFrame()
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(4, 4, 4, 4);
-    DriveComboBox1 = new QComboBox(frame);
+    auto* drives = new DriveComboBox(frame);
+    drives->beforeOpening = [this] { fillDriveList(selectedDrive()); };
+    DriveComboBox1 = drives;
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
     DriveComboBox1->setMinimumWidth(160);
     auto* eject =
@@ -583,15 +613,18 @@ void TMainForm::browseInto(TextField field)
         settings_.setText(field, folder.toStdString());
 }
 
-void TMainForm::LoadMediaDrive()
+void TMainForm::LoadMediaDrive() { fillDriveList(appSettings_->readMediaDrive()); }
+
+void TMainForm::fillDriveList(const std::string& wanted)
 {
     std::vector<nimbra::DriveInfo> drives;
     if (services_.drives)
         drives = services_.drives->drives();
+    QSignalBlocker blocker(DriveComboBox1);
     DriveComboBox1->clear();
     for (const auto& drive : drives)
         DriveComboBox1->addItem(driveCaption(drive), QString::fromStdString(drive.device));
-    const std::string chosen = nimbra::LoadMediaDrive(appSettings_->readMediaDrive(), drives);
+    const std::string chosen = nimbra::LoadMediaDrive(wanted, drives);
     DriveComboBox1->setCurrentIndex(DriveComboBox1->findData(QString::fromStdString(chosen)));
 }
 

@@ -117,6 +117,8 @@ private:
     QWidget* widgetOf(nimbra::Control control) const;
 
     void LoadMediaDrive();
+    // Lists the system's drives and selects `wanted` when it is still removable.
+    void fillDriveList(const std::string& wanted);
     std::string selectedDrive() const;
     void browseInto(nimbra::TextField field);
     std::string defaultLogFolder() const;

@@ -213,6 +213,18 @@ TEST_F(MainFormTest, StoredSwitchesLoadAndTheDependentRulesFollowTheWidgets)
     EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("ｽｸﾘﾌﾟﾄが設定されています。"));
 }
 
+TEST_F(MainFormTest, StoredScriptModeLocksTheFolderControlsAtStartup)
+{
+    storeSettings("[Option]\nScriptFileLoad=1\nScriptFileName=/s.nbs\n");
+    auto form = start();
+    form->show();
+    EXPECT_FALSE(child<QWidget>(*form, "MainPanel")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*form, "EjectBitBtn")->isEnabled()) << "the whole panel takes no input";
+    EXPECT_FALSE(child<QCheckBox>(*form, "CreateFolderCheckBox")->isEnabled());
+    EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("ｽｸﾘﾌﾟﾄが設定されています。"));
+    EXPECT_TRUE(child<QToolButton>(*form, "StartSpeedButton")->isEnabled());
+}
+
 TEST_F(MainFormTest, StartupPositionCodesOnA1024By768Screen)
 {
     struct Case {
@@ -555,6 +567,13 @@ TEST_F(MainFormTest, EjectDriveIsRestoredEjectedAndSaved)
     EXPECT_EQ(boxes[0].kind, BoxKind::Warning);
     EXPECT_EQ(boxes[0].text, "このﾄﾞﾗｲﾌﾞは使用中の可能性があるため取り出せません。");
     EXPECT_TRUE(sounds.empty());
+
+    // A medium plugged in later shows when the list opens; the choice stays.
+    drives.list.push_back({"sdd", "CARD", {}, true});
+    list->showPopup();
+    list->hidePopup();
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(list->currentData().toString(), QStringLiteral("sdb"));
 
     form->close();
     EXPECT_EQ(stored("MediaDrive", "Drive"), "sdb");

@@ -2,6 +2,7 @@
 // documentation: nimbra-screenshot OUTPUT_FOLDER.
 
 #include "core/common/CopySettings.h"
+#include "core/media/Drives.h"
 #include "gui/DemoDialogs.h"
 #include "gui/DispPosForm.h"
 #include "gui/LogForm.h"
@@ -28,6 +29,13 @@ bool save(QWidget& widget, const QDir& folder, const QString& name)
     QTextStream(stdout) << (saved ? "wrote " : "could not write ") << path << Qt::endl;
     return saved;
 }
+
+// One USB stick, so that the eject group shows what it lists.
+class SampleDrives : public nimbra::DriveService {
+public:
+    std::vector<nimbra::DriveInfo> drives() override { return {{"sdb", "USB", {"/media/user/USB"}, true}}; }
+    nimbra::EjectResult eject(const std::string&) override { return nimbra::EjectResult::Ejected; }
+};
 
 void fillSampleRun(TMainForm& form)
 {
@@ -64,7 +72,10 @@ int main(int argc, char* argv[])
         return 2;
 
     bool saved = true;
-    TMainForm form;
+    SampleDrives drives;
+    MainFormServices services;
+    services.drives = &drives;
+    TMainForm form(services);
     fillSampleRun(form);
     saved &= save(form, folder, QStringLiteral("main-window"));
 
