@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/common/UiPort.h"
+#include "core/media/Drives.h"
+
+#include <functional>
+#include <string>
+
+namespace nimbra {
+
+using ShowMessage = std::function<Answer(BoxKind kind, const std::string& text, Buttons buttons)>;
+
+// The warning for an eject that did not happen; empty for one that did.
+std::string EjectWarningText(EjectResult result);
+
+// What the eject button does: ejects the selected drive and shows a failure in a warning
+// box with an OK button and no sound; success is silent.
+EjectResult EjectSelectedDrive(const std::string& device, DriveService& drives, const ShowMessage& showMessage);
+
+}  // namespace nimbra
