@@ -7,6 +7,8 @@
 #include "core/script/Script.h"
 #include "os/Clock.h"
 
+#include "core/common/Text.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,23 +17,7 @@ namespace {
 
 using namespace nimbra;
 
-bool isUtf8(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        auto b0 = static_cast<unsigned char>(text[i]);
-        std::size_t length = b0 < 0x80 ? 1 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        auto b1 = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0x80;
-        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F))
-            return false;  // overlong forms, surrogates, past U+10FFFF
-        i += length;
-    }
-    return true;
-}
+bool isUtf8(const std::string& text) { return isValidUtf8(text); }
 
 void require(bool condition)
 {

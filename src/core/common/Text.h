@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace nimbra {
+
+// Length of the well-formed UTF-8 sequence at text[i] (no overlong forms, surrogates or
+// code points past U+10FFFF); 0 when there is none.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t i);
+bool isValidUtf8(std::string_view text);
 
 // Unicode simple lower case of UTF-8 text; bytes that are not valid UTF-8 stay as they are.
 std::string lowerCase(std::string_view text);

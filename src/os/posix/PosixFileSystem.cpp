@@ -26,7 +26,12 @@ int mapErrno(int e)
     case EROFS: return error::AccessDenied;
     case ENOSPC:
     case EDQUOT: return error::DiskFull;
-    default: return e;
+    case EISDIR: return error::AccessDenied;  // as the home platform answers for a folder
+    case EIO: return 1117;                    // the device's input/output error
+    case EEXIST: return 80;
+    case EBUSY:
+    case ETXTBSY: return 32;                  // in use by another program
+    default: return 10000 + e;                // never mistaken for one of the codes above
     }
 }
 
@@ -104,24 +109,29 @@ private:
 
 class PosixReader final : public Reader {
 public:
-    explicit PosixReader(int fd) : fd_(fd) {}
+    PosixReader(int fd, int& lastError) : fd_(fd), lastError_(lastError) {}
     std::int64_t read(void* buffer, std::size_t count) override
     {
         for (;;) {
             ssize_t n = ::read(fd_.fd(), buffer, count);
-            if (n >= 0 || errno != EINTR)
+            if (n >= 0)
                 return n;
+            if (errno != EINTR) {
+                lastError_ = mapErrno(errno);
+                return -1;
+            }
         }
     }
     int fd() const { return fd_.fd(); }
 
 private:
     FdHolder fd_;
+    int& lastError_;
 };
 
 class PosixWriter final : public Writer {
 public:
-    explicit PosixWriter(int fd) : fd_(fd) {}
+    PosixWriter(int fd, int& lastError) : fd_(fd), lastError_(lastError) {}
     ~PosixWriter() override { close(); }
 
     std::int64_t write(const void* buffer, std::size_t count) override
@@ -133,6 +143,7 @@ public:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
+                lastError_ = mapErrno(errno);
                 return done > 0 ? static_cast<std::int64_t>(done) : -1;
             }
             done += static_cast<std::size_t>(n);
@@ -150,19 +161,27 @@ public:
         return ::futimens(fd_.fd(), times) == 0;
     }
 
-    bool sync() override { return ::fdatasync(fd_.fd()) == 0; }
+    bool sync() override { return check(::fdatasync(fd_.fd()) == 0); }
 
     bool close() override
     {
         if (fd_.fd() < 0)
             return true;
-        return ::close(fd_.release()) == 0;
+        return check(::close(fd_.release()) == 0);
     }
 
     int fd() const { return fd_.fd(); }
 
 private:
+    bool check(bool ok)
+    {
+        if (!ok)
+            lastError_ = mapErrno(errno);
+        return ok;
+    }
+
     FdHolder fd_;
+    int& lastError_;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -224,7 +243,7 @@ public:
 #ifdef POSIX_FADV_SEQUENTIAL
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-        return std::make_unique<PosixReader>(fd);
+        return std::make_unique<PosixReader>(fd, lastError_);
     }
 
     std::unique_ptr<Writer> createNew(const std::string& path) override
@@ -290,17 +309,13 @@ private:
             buffer_.resize(kBufferBytes);
         std::size_t want = std::min(maxBytes, buffer_.size());
         std::int64_t n = from.read(buffer_.data(), want);
-        if (n < 0) {
-            remember();
+        if (n < 0)
             return {SpanResult::Status::ReadFailed, 0};
-        }
         if (n == 0)
             return {SpanResult::Status::EndOfFile, 0};
         std::int64_t written = to.write(buffer_.data(), static_cast<std::size_t>(n));
-        if (written != n) {
-            remember();
+        if (written != n)
             return {SpanResult::Status::WriteFailed, std::max<std::int64_t>(written, 0)};
-        }
         return {SpanResult::Status::Moved, n};
     }
 
@@ -311,7 +326,7 @@ private:
             remember();
             return nullptr;
         }
-        return std::make_unique<PosixWriter>(fd);
+        return std::make_unique<PosixWriter>(fd, lastError_);
     }
 
     void remember() { lastError_ = mapErrno(errno); }
