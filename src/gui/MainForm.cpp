@@ -162,7 +162,12 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
     createLogForm();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The windows mirror the settings model and the run uses them: they go first, while
+    // the model and the run still exist.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 void TMainForm::FormCreate()
 {
