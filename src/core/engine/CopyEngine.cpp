@@ -91,6 +91,7 @@ CopyEngine::CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& 
 std::int32_t CopyEngine::SearchFolder(const std::string& source, const std::string& destination)
 {
     walkPath_.clear();
+    ensuredFolder_.clear();
     os::FileStatus root = fs_.status(source);
     if (root.kind == os::EntryKind::Folder)
         walkPath_.push_back(root.id);
@@ -148,31 +149,27 @@ EntryResult CopyEngine::CheckEntry(const std::string& sourceFolder, const std::s
 {
     if (isDotEntry(item.name))
         return entry::Done;
-    const std::string sourcePath = sourceFolder + item.name;
-    const std::string destinationPath = destinationFolder + item.name;
+    std::string destinationPath = destinationFolder + item.name;
     if (item.status.kind == os::EntryKind::Folder)
         return checkFolderEntry(item.name, item.status, destinationPath);
     if (item.status.kind != os::EntryKind::File)
         return entry::Done;  // dangling links and special files are passed over
 
     CopyRequest request;
-    request.sourcePath = sourcePath;
-    request.destinationPath = destinationPath;
     request.sourceSize = item.status.size;
-    request.sourceModified = item.status.modified;
     os::LocalTime local = clock_.toLocal(item.status.modified);
     auto date = FileDate::fromParts(local.year, local.month, local.day, local.hour, local.minute, local.second);
-    request.sourceDateInWindow = date.has_value();
     request.sourceDate = date ? *date
         : local.year < 1980   ? FileDate::fromDay(1980, 1, 1)
                               : *FileDate::fromParts(2107, 12, 31, 23, 59, 58);
+    // The date's two-second step, taken off the source's own time.
+    request.copyModified = item.status.modified - (date ? local.second % 2 : 0);
 
     os::FileStatus destination = fs_.status(destinationPath);
     std::optional<FileDate> destinationDate;
     if (destination.exists() && destination.kind != os::EntryKind::Folder)
         destinationDate = FileDate::fromTime(destination.modified, clock_);
 
-    EntryResult result;
     if (destinationDate) {
         if (!(request.sourceDate > *destinationDate))
             return entry::NotHandedOn;
@@ -185,7 +182,10 @@ EntryResult CopyEngine::CheckEntry(const std::string& sourceFolder, const std::s
         request.destinationBlocked =
             destination.kind == os::EntryKind::Folder || (destination.exists() && !destination.writable);
     }
-    result = CopyOneFile(request);
+    // Paths are built only for files handed on: most entries of a backup are up to date.
+    request.sourcePath = sourceFolder + item.name;
+    request.destinationPath = std::move(destinationPath);
+    EntryResult result = CopyOneFile(request);
     hooks_.appendLogLine(logLine(request, destinationDate.has_value()));
     if (result == entry::Aborted)
         hooks_.appendLogLine("Aborted!");
@@ -270,6 +270,15 @@ std::string CopyEngine::temporaryNameFor(const std::string& destinationPath)
     return folderPart(destinationPath, sep_) + suffix;
 }
 
+void CopyEngine::ensureDestinationFolder(const std::string& folder)
+{
+    // The files of one folder arrive together; its folder needs making only once.
+    if (folder == ensuredFolder_)
+        return;
+    EnsureFolder(fs_, folder);  // the outcome shows when the file is created
+    ensuredFolder_ = folder;
+}
+
 void CopyEngine::failTransfer(const std::string& temporaryPath)
 {
     if (!temporaryPath.empty())
@@ -278,8 +287,7 @@ void CopyEngine::failTransfer(const std::string& temporaryPath)
 
 EntryResult CopyEngine::transfer(const CopyRequest& request)
 {
-    if (request.destinationDate.packed == 0)
-        EnsureFolder(fs_, folderPart(request.destinationPath, sep_));  // outcome shows when the file is created
+    ensureDestinationFolder(folderPart(request.destinationPath, sep_));
     ui_.setGauge(0, true);
 
     auto reader = fs_.openRead(request.sourcePath);
@@ -376,7 +384,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     }
 
     reader.reset();
-    writer->setModified(request.sourceDateInWindow ? request.sourceDate.toTime(clock_) : request.sourceModified);
+    writer->setModified(request.copyModified);
     if (!writer->close() || !fs_.rename(temporary, request.destinationPath))
         return writeFailed();
     ui_.setGauge(100, false);

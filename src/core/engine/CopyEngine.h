@@ -33,8 +33,9 @@ struct CopyRequest {
     std::string destinationPath;
     std::int64_t sourceSize = 0;
     FileDate sourceDate;
-    std::int64_t sourceModified = 0;  // the source's own time, for dates outside the FileDate window
-    bool sourceDateInWindow = true;
+    // The time the copy receives: the source date's moment, or the source's own time
+    // when it lies outside the FileDate window.
+    std::int64_t copyModified = 0;
     std::int64_t destinationSize = 0;
     FileDate destinationDate;  // 0 when the destination file does not exist
     // A read-only destination file, or a folder of that name: it cannot be replaced.
@@ -73,6 +74,7 @@ private:
     std::string temporaryNameFor(const std::string& destinationPath);
     void showSearchCount();
     void failTransfer(const std::string& temporaryPath);
+    void ensureDestinationFolder(const std::string& folder);
 
     CopySettings& settings_;
     RunState& state_;
@@ -84,6 +86,7 @@ private:
     std::vector<os::FileId> walkPath_;
     os::FileId destinationRoot_;
     bool destinationRootKnown_ = false;
+    std::string ensuredFolder_;
     bool wroteAnything_ = false;
     bool dryRun_ = false;
     std::uint64_t temporaryCounter_ = 0;

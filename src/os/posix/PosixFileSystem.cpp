@@ -123,6 +123,7 @@ public:
         }
     }
     int fd() const { return fd_.fd(); }
+    std::int64_t moved = 0;  // bytes taken by in-kernel copies
 
 private:
     FdHolder fd_;
@@ -238,8 +239,8 @@ public:
             remember();
             return nullptr;
         }
-        // O_NONBLOCK only keeps a FIFO from hanging the open; regular reads ignore it.
-        ::fcntl(fd, F_SETFL, 0);
+        // O_NONBLOCK keeps a FIFO put in a file's place from hanging the open; reads of
+        // regular files ignore it.
 #ifdef POSIX_FADV_SEQUENTIAL
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -268,10 +269,14 @@ public:
         if (in != nullptr && out != nullptr && kernelCopy_) {
             for (;;) {
                 ssize_t n = ::copy_file_range(in->fd(), nullptr, out->fd(), nullptr, maxBytes, 0);
-                if (n > 0)
+                if (n > 0) {
+                    in->moved += n;
                     return {SpanResult::Status::Moved, n};
+                }
+                if (n == 0 && in->moved > 0)
+                    return {SpanResult::Status::EndOfFile, 0};
                 if (n == 0)
-                    break;  // end of file, or a file system that reports 0: confirm below
+                    break;  // some file systems report 0 for files they do hold: confirm below
                 if (errno == EINTR)
                     continue;
                 if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
