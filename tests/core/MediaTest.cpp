@@ -20,6 +20,8 @@ struct LoadCase {
     std::string expected;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class LoadMediaDriveTest : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadMediaDriveTest, ChoosesTheDrive)

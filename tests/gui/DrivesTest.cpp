@@ -342,6 +342,8 @@ struct RefusalCase {
     std::vector<QString> calls;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class DrivesRefusalTest : public DrivesTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(DrivesRefusalTest, StopsAtTheRefusalWithTheBusyWarning)
