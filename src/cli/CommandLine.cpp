@@ -151,10 +151,10 @@ void applyOptions(const Options& o, CopySettings& settings)
         settings.set(Switch::SubDirCopy, false);
     if (o.noCreateDirs)
         settings.set(Switch::CreateSubDir, false);
-    if (o.ask || o.askOverwrite)
+    if (o.ask || o.askOverwrite) {
         settings.set(Switch::CopyCheck, true);
-    if (o.askOverwrite)
-        settings.set(Switch::OWCheck, true);
+        settings.set(Switch::OWCheck, o.askOverwrite);
+    }
     if (!o.since.empty()) {
         settings.set(Switch::SetDateCheck, true);
         auto day = o.since;

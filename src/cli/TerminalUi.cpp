@@ -4,7 +4,6 @@
 #include "os/Terminal.h"
 
 #include <algorithm>
-#include <istream>
 #include <ostream>
 
 namespace nimbra::cli {
@@ -27,8 +26,8 @@ std::string lower(std::string text)
 
 }  // namespace
 
-TerminalUi::TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostream& err, std::istream& in)
-    : state_(state), mode_(mode), out_(out), err_(err), in_(in)
+TerminalUi::TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostream& err, LineReader readLine)
+    : state_(state), mode_(mode), out_(out), err_(err), readLine_(std::move(readLine))
 {
 }
 
@@ -54,6 +53,15 @@ void TerminalUi::appendLogWindow(const std::string& line)
 {
     clearProgress();
     out_ << line << '\n';
+    if (mode_.progress)
+        out_.flush();  // keeps the lines ahead of the progress line on a shared terminal
+}
+
+void TerminalUi::setJobLock(bool locked)
+{
+    // Each job starts by clearing AbortRequested; a Ctrl-C pressed before must still count.
+    if (locked)
+        processEvents();
 }
 
 Answer TerminalUi::automaticAnswer(Buttons buttons) const
@@ -73,7 +81,7 @@ Answer TerminalUi::askOnTerminal(Buttons buttons)
     const bool okCancel = buttons == Buttons::OkCancel;
     err_ << (okCancel ? " [OK/キャンセル: o/c] " : " [はい/いいえ: y/n] ") << std::flush;
     std::string reply;
-    if (!std::getline(in_, reply))
+    if (!readLine_(reply))
         return okCancel ? Answer::Cancel : Answer::No;
     reply = lower(reply);
     bool accepted = reply == "y" || reply == "yes" || reply == "o" || reply == "ok" || reply == "はい";
@@ -116,7 +124,7 @@ ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)
     }
     err_ << " [y=はい a=すべてはい n=このファイルはキャンセル q=ｺﾋﾟｰ処理の中止] " << std::flush;
     std::string reply;
-    if (!std::getline(in_, reply))
+    if (!readLine_(reply))
         return ConfirmAnswer::Skip;
     reply = lower(reply);
     if (reply == "y" || reply == "yes")

@@ -3,6 +3,7 @@
 #include "core/common/UiPort.h"
 
 #include <chrono>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -22,7 +23,9 @@ public:
         bool progress = false;     // standard error is a terminal and not quiet
     };
 
-    TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostream& err, std::istream& in);
+    using LineReader = std::function<bool(std::string& line)>;
+
+    TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostream& err, LineReader readLine);
 
     void setStatusText(int panel, const std::string& text) override;
     void setGauge(int percent, bool repaintNow) override;
@@ -30,7 +33,7 @@ public:
     void playSound(Sound) override {}
     Answer showMessage(BoxKind kind, const std::string& text, Buttons buttons) override;
     ConfirmAnswer askConfirm(const ConfirmQuestion& question) override;
-    void setJobLock(bool) override {}
+    void setJobLock(bool locked) override;
     void clearLog() override {}
     void appendLogWindow(const std::string& line) override;
 
@@ -46,7 +49,7 @@ private:
     Mode mode_;
     std::ostream& out_;
     std::ostream& err_;
-    std::istream& in_;
+    LineReader readLine_;
     std::string panels_[4];
     int percent_ = 0;
     bool progressShown_ = false;

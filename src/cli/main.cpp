@@ -51,13 +51,13 @@ int run(const nimbra::cli::Options& options)
     mode.yes = options.yes;
     mode.interactive = nimbra::os::isTerminal(nimbra::os::Stream::Input);
     mode.progress = !options.quiet && nimbra::os::isTerminal(nimbra::os::Stream::Error);
-    nimbra::cli::TerminalUi ui(state, mode, std::cout, std::cerr, std::cin);
+    nimbra::cli::TerminalUi ui(state, mode, std::cout, std::cerr, nimbra::os::readInputLine);
     nimbra::CopyLog log(settings, *fs, clock, ui,
                         options.logDir.empty() ? nimbra::defaultLogFolder() : options.logDir);
     nimbra::CopyRun copyRun(settings, state, *fs, clock, ui, log);
     copyRun.setDryRun(options.dryRun);
 
-    nimbra::os::installInterruptHandler();
+    nimbra::os::installInterruptHandler(state.abortRequested);
     RunOutcome outcome = copyRun.CopStartActionExecute();
     ui.clearProgress();
     std::cout.flush();

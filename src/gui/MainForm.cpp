@@ -151,7 +151,7 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
     setMinimumSize(kMinimumSize);
     resize(kCreatedSize);
 
-    settings_.subscribe([this](const nimbra::SettingsChange& change) { mirror(change); });
+    mirrorTicket_ = settings_.subscribe([this](const nimbra::SettingsChange& change) { mirror(change); });
     mirrorAll();
 
     // The long-lived windows, in the order their loading steps read the settings file.
@@ -165,13 +165,15 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
 TMainForm::~TMainForm()
 {
     // The windows mirror the settings model and the run uses them: they go first, while
-    // the model and the run still exist.
+    // the model and the run still exist, and nothing mirrors into them afterwards.
+    settings_.unsubscribe(mirrorTicket_);
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void TMainForm::FormCreate()
 {
-    state_ = nimbra::RunState{};
+    state_.abortRequested = false;
+    state_.copyCount = 0;
     ShowExtraCommands = false;
     settings_.setEnabled(Control::StopButton, false);
     Gauge1->setValue(0);
@@ -182,7 +184,7 @@ void TMainForm::FormCreate()
         startupFailed_ = true;
     }
     appSettings_ = std::make_unique<nimbra::AppSettings>(*fs_, paths_.settingsFile);
-    logFolder_ = defaultLogFolder();
+    logFolder_ = nimbra::defaultLogFolder();
     log_ = std::make_unique<nimbra::CopyLog>(settings_, *fs_, *clock_, ui_, logFolder_);
     run_ = std::make_unique<nimbra::CopyRun>(settings_, state_, *fs_, *clock_, ui_, *log_);
 
@@ -193,19 +195,6 @@ void TMainForm::FormCreate()
     MenuHelp->menuAction()->setVisible(ShowExtraCommands);
     MenuEnvOption->setVisible(ShowExtraCommands);
     appSettings_->LoadFolderHistory(settings_);
-}
-
-// The program's folder when it can be written, as the log files have always gone
-// there; installed programs live in read-only folders, so then the user's state folder.
-std::string TMainForm::defaultLogFolder() const
-{
-    const char separator = fs_->separator();
-    if (nimbra::os::folderWritable(paths_.ProgramFolder))
-        return paths_.ProgramFolder;
-    const std::string state = nimbra::os::userStateFolder();
-    if (state.empty())
-        return paths_.ProgramFolder;
-    return nimbra::withTrailing(state, separator) + "Nimbra" + separator;
 }
 
 // ---- building the window ----

@@ -121,7 +121,6 @@ private:
     void fillDriveList(const std::string& wanted);
     std::string selectedDrive() const;
     void browseInto(nimbra::TextField field);
-    std::string defaultLogFolder() const;
 
     MainFormServices services_;
     std::unique_ptr<nimbra::os::FileSystem> ownFileSystem_;
@@ -130,6 +129,7 @@ private:
 
     nimbra::CopySettings settings_;
     nimbra::RunState state_;
+    int mirrorTicket_ = 0;
     nimbra::SettingsPaths paths_;
     std::string logFolder_;
     std::unique_ptr<nimbra::AppSettings> appSettings_;

@@ -194,8 +194,9 @@ QFileDialog* TOptionForm::makeScriptPicker()
     picker->setObjectName(QLatin1String(kScriptPickerName));
     picker->setAcceptMode(QFileDialog::AcceptOpen);
     picker->setFileMode(QFileDialog::ExistingFile);
+    // "*.*" would hide names without a dot here, so "all" is "*".
     picker->setNameFilters({QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"),
-                            QStringLiteral("すべて(*.*)")});
+                            QStringLiteral("すべて(*)")});
     picker->setDefaultSuffix(QStringLiteral("nbs"));
     return picker;
 }

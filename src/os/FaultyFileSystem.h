@@ -46,6 +46,7 @@ public:
     std::unique_ptr<Writer> openAppend(const std::string& path) override;
     std::unique_ptr<Writer> createTruncate(const std::string& path) override;
     SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override;
+    std::string resolveLink(const std::string& path) override { return inner_.resolveLink(path); }
     bool rename(const std::string& from, const std::string& to) override;
     bool remove(const std::string& path) override;
     bool flush(const std::string& path) override;

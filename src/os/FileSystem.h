@@ -89,6 +89,8 @@ public:
     virtual std::unique_ptr<Writer> createTruncate(const std::string& path) = 0;
     // Moves up to maxBytes; uses in-kernel copying where the file systems allow it.
     virtual SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) = 0;
+    // The file a symbolic link at `path` finally leads to; `path` itself when it is no link.
+    virtual std::string resolveLink(const std::string& path) = 0;
     // Atomically puts `from` in place of `to`.
     virtual bool rename(const std::string& from, const std::string& to) = 0;
     virtual bool remove(const std::string& path) = 0;

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <atomic>
+#include <string>
+
 namespace nimbra::os {
 
 enum class Stream { Input, Output, Error };
 
 bool isTerminal(Stream stream);
 
-// Ctrl-C and SIGTERM: the first one is only counted, so that the program can stop
-// cleanly; the second one ends the process at once.
-void installInterruptHandler();
+// Ctrl-C and SIGTERM: the first one sets `abort`, so that the program can stop
+// cleanly; the second one removes a file being written and ends the process at once.
+void installInterruptHandler(std::atomic<bool>& abort);
 int interruptCount();
+
+// Reads one line from standard input; false at its end or when interrupted.
+bool readInputLine(std::string& line);
 
 }  // namespace nimbra::os

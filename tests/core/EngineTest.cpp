@@ -432,6 +432,27 @@ TEST_F(EngineTest, LinksLoopsSpecialFilesAndDestinationInsideSource)
     EXPECT_FALSE(fs::exists(tmp.path() / "src/backup/backup"));
 }
 
+TEST_F(EngineTest, DestinationLinkIsWrittenWhereItLeads)
+{
+    writeFile(tmp.path() / "src/a.txt", "new", newer);
+    writeFile(tmp.path() / "elsewhere/real.txt", "old", older);
+    fs::create_symlink(tmp.path() / "elsewhere/real.txt", tmp.path() / "dst/a.txt");
+    EXPECT_EQ(search(), 0);
+    EXPECT_TRUE(fs::is_symlink(tmp.path() / "dst/a.txt"));
+    EXPECT_EQ(readFile(tmp.path() / "elsewhere/real.txt"), "new");
+    EXPECT_EQ(namesIn(tmp.path() / "elsewhere"), std::vector<std::string>{"real.txt"});
+}
+
+TEST_F(EngineTest, SourceDatedOutsideTheWindowIsCopiedOnce)
+{
+    writeFile(tmp.path() / "src/epoch.txt", "e", 0);
+    setModified(tmp.path() / "src/epoch.txt", 86400);  // 1970
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(state.copyCount, 1);
+    EXPECT_EQ(search(), 0);  // the copy took the date the comparison uses
+    EXPECT_EQ(state.copyCount, 1);
+}
+
 TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
 {
     const int folders = 200, perFolder = 100;

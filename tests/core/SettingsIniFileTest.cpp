@@ -108,7 +108,23 @@ TEST_F(IniFileTest, MissingOrUnreadableFileReadsAsEmpty)
     EXPECT_EQ(open().IniReadInteger("MainFormPos", "Width", 430), 430);
     faulty.faults.failOpenRead = nullptr;
     faulty.faults.readFailsAfter = 5;
-    EXPECT_EQ(open().IniReadInteger("MainFormPos", "Width", 430), 430);
+    IniFile unreadable = open();
+    EXPECT_EQ(unreadable.IniReadInteger("MainFormPos", "Width", 430), 430);
+    // Writing over a file that could not be read would lose its keys.
+    EXPECT_THROW(unreadable.IniWriteInteger("MainFormPos", "Top", 1), PlatformError);
+    faulty.faults.readFailsAfter = -1;
+    EXPECT_EQ(open().IniReadInteger("MainFormPos", "Width", 430), 900);
+}
+
+TEST_F(IniFileTest, LinkedFileStaysALink)
+{
+    const fs::path real = path.parent_path() / "dotfiles" / "nimbra.ini";
+    fs::create_directories(real.parent_path());
+    std::ofstream(real) << "[Selection]\nCopyCheck=1\n";
+    fs::create_symlink(real, path);
+    open().writeSwitch("Selection", "CopyCheck", false);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(readFile(real), "[Selection]\nCopyCheck=0\n");
 }
 
 TEST_F(IniFileTest, WriteChangesOneLineAndKeepsEveryOtherByteForByte)

@@ -241,7 +241,7 @@ TEST_F(OptionFormTest, ScriptPickerPutsThePickedPathIntoTheBox)
     pick("SanshoBitBtn", [](QFileDialog& picker) {
         EXPECT_EQ(picker.objectName(), QStringLiteral("OpenDialog1"));
         EXPECT_EQ(picker.nameFilters(), QStringList({QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"),
-                                                     QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("すべて(*.*)")}));
+                                                     QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("すべて(*)")}));
         EXPECT_EQ(picker.selectedNameFilter(), QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"));
         EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("nbs"));
         picker.reject();

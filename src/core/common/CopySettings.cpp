@@ -84,9 +84,20 @@ void CopySettings::runHandler(Switch s)
     }
 }
 
+int CopySettings::subscribe(Listener listener)
+{
+    listeners_.emplace_back(++nextTicket_, std::move(listener));
+    return nextTicket_;
+}
+
+void CopySettings::unsubscribe(int ticket)
+{
+    std::erase_if(listeners_, [ticket](const auto& entry) { return entry.first == ticket; });
+}
+
 void CopySettings::notify(SettingsChange::Kind kind, int which)
 {
-    for (auto& listener : listeners_)
+    for (auto& [ticket, listener] : listeners_)
         listener({kind, which});
 }
 

@@ -101,7 +101,9 @@ public:
     void setParmEO(bool value);
 
     using Listener = std::function<void(const SettingsChange&)>;
-    void subscribe(Listener listener) { listeners_.push_back(std::move(listener)); }
+    // Returns a ticket for unsubscribe.
+    int subscribe(Listener listener);
+    void unsubscribe(int ticket);
 
 private:
     template <class E>
@@ -113,7 +115,8 @@ private:
     std::array<std::string, static_cast<std::size_t>(TextField::Count)> texts_;
     std::array<bool, static_cast<std::size_t>(Control::Count)> enabled_{};
     std::array<std::vector<std::string>, 2> histories_;
-    std::vector<Listener> listeners_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextTicket_ = 0;
 };
 
 inline constexpr const char* kMainLabelInitial = "コピーしたいフォルダを指定してください。";

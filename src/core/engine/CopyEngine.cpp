@@ -18,7 +18,6 @@ namespace nimbra {
 namespace {
 
 const char* const kUnreadableSource = "コピーもとファイルが読み込めません。使用中でないか確認してください。";
-const char* const kDiskFull = "書き込み先のディスクがいっぱいです。";
 
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
@@ -162,8 +161,9 @@ EntryResult CopyEngine::CheckEntry(const std::string& sourceFolder, const std::s
     request.sourceDate = date ? *date
         : local.year < 1980   ? FileDate::fromDay(1980, 1, 1)
                               : *FileDate::fromParts(2107, 12, 31, 23, 59, 58);
-    // The date's two-second step, taken off the source's own time.
-    request.copyModified = item.status.modified - (date ? local.second % 2 : 0);
+    // The moment of the date: the source's own time less its odd second, or the bound a
+    // date outside the window was moved to (so the copy compares equal next time).
+    request.copyModified = date ? item.status.modified - local.second % 2 : request.sourceDate.toTime(clock_);
 
     os::FileStatus destination = fs_.status(destinationPath);
     std::optional<FileDate> destinationDate;
@@ -287,7 +287,10 @@ void CopyEngine::failTransfer(const std::string& temporaryPath)
 
 EntryResult CopyEngine::transfer(const CopyRequest& request)
 {
-    ensureDestinationFolder(folderPart(request.destinationPath, sep_));
+    // A destination that is a link is written where the link leads, like any other write.
+    const bool replacing = request.destinationDate.packed != 0;
+    const std::string target = replacing ? fs_.resolveLink(request.destinationPath) : request.destinationPath;
+    ensureDestinationFolder(folderPart(target, sep_));
     ui_.setGauge(0, true);
 
     auto reader = fs_.openRead(request.sourcePath);
@@ -306,7 +309,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     std::unique_ptr<os::Writer> writer;
     if (!request.destinationBlocked) {
         for (int attempt = 0; attempt < 3 && !writer; ++attempt) {
-            temporary = temporaryNameFor(request.destinationPath);
+            temporary = temporaryNameFor(target);
             writer = fs_.createNew(temporary);
         }
     }
@@ -320,7 +323,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         writer.reset();
         failTransfer(temporary);
         ui_.playSound(Sound::Warning);
-        ui_.showMessage(BoxKind::Error, kDiskFull, Buttons::Ok);
+        ui_.showMessage(BoxKind::Error, kDiskFullText, Buttons::Ok);
         return entry::WriteFailed;
     };
     if (!writer)
@@ -385,7 +388,8 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
 
     reader.reset();
     writer->setModified(request.copyModified);
-    if (!writer->close() || !fs_.rename(temporary, request.destinationPath))
+    // The old file is given up only for data that is on the medium.
+    if ((replacing && !writer->sync()) || !writer->close() || !fs_.rename(temporary, target))
         return writeFailed();
     ui_.setGauge(100, false);
     ++state_.copyCount;

@@ -92,6 +92,8 @@ private:
     std::uint64_t temporaryCounter_ = 0;
 };
 
+inline constexpr const char* kDiskFullText = "書き込み先のディスクがいっぱいです。";
+
 // The date filter's day, "Y/M/D" as typed; raises "'…' は日付ではありません" when it is no day.
 FileDate parseFilterDay(const std::string& text);
 

@@ -77,7 +77,8 @@ std::string defaultLogFolder()
     const std::string program = os::executableFolder();
     if (!program.empty() && os::folderWritable(program))
         return program + sep;
-    return os::userStateFolder() + sep + "Nimbra" + sep;
+    const std::string state = os::userStateFolder();
+    return (state.empty() ? os::currentFolder() : state) + sep + "Nimbra" + sep;
 }
 
 }  // namespace nimbra

@@ -15,7 +15,6 @@
 namespace nimbra {
 namespace {
 
-const char* const kDiskFull = "書き込み先のディスクがいっぱいです。";
 
 // One run from its start to its end; it releases what it holds on every way out.
 class Run {
@@ -129,10 +128,12 @@ private:
         CopyEngine engine(settings_, state_, fs_, clock_, ui_,
                           {nullptr, nullptr, [this](const std::string& line) { log_.AppendLogLine(line); }});
         engine.setDryRun(dryRun_);
+        walking_ = {&engine, destination};
         if (engine.SearchFolder(source, destination) < 0 && !state_.abortRequested)
             walkFailed_ = true;
         if (logToFile)
             log_.CloseCopyLog();
+        walking_ = {};
         if (engine.wroteAnything())
             flushDestination(destination);
         unlock();
@@ -152,7 +153,7 @@ private:
             return;
         walkFailed_ = true;
         ui_.playSound(Sound::Warning);
-        ui_.showMessage(BoxKind::Error, kDiskFull, Buttons::Ok);
+        ui_.showMessage(BoxKind::Error, kDiskFullText, Buttons::Ok);
     }
 
     void lock()
@@ -171,6 +172,10 @@ private:
 
     void endOnError()
     {
+        // Files put in place before the error are made durable all the same.
+        if (walking_.engine != nullptr && walking_.engine->wroteAnything())
+            ui_.waitFor([this] { return fs_.flush(walking_.destination); });
+        walking_ = {};
         if (log_.isOpen()) {
             try {
                 log_.CloseCopyLog();
@@ -190,6 +195,10 @@ private:
     CopyLog& log_;
     const bool dryRun_;
     std::optional<ScriptReader> script_;
+    struct Walk {
+        CopyEngine* engine = nullptr;
+        std::string destination;
+    } walking_;
     bool locked_ = false;
     bool walkFailed_ = false;
 };

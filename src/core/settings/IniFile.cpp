@@ -2,6 +2,7 @@
 
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
+#include "os/Errors.h"
 #include "os/FileSystem.h"
 
 #include <algorithm>
@@ -231,7 +232,10 @@ void IniFile::load()
         return;
     loaded_ = true;
     std::string bytes;
-    if (auto reader = fs_.openRead(path_)) {
+    auto reader = fs_.openRead(path_);
+    if (!reader)
+        unreadable_ = fs_.lastError() != os::error::FileNotFound && fs_.lastError() != os::error::PathNotFound;
+    if (reader) {
         constexpr std::size_t chunk = 16384;
         std::int64_t n;
         do {
@@ -240,8 +244,10 @@ void IniFile::load()
             n = reader->read(bytes.data() + had, chunk);
             bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
         } while (n > 0);
-        if (n < 0)
+        if (n < 0) {
             bytes.clear();
+            unreadable_ = true;
+        }
     }
     std::string_view rest = bytes;
     if (rest.starts_with(kByteOrderMark)) {
@@ -285,12 +291,16 @@ std::string IniFile::serialize(const Lines& lines) const
 
 void IniFile::writeAtomically(const std::string& content)
 {
+    if (unreadable_)
+        refuse();
+    // A settings file that is a link (kept with the user's other dotfiles) stays one.
+    const std::string target = fs_.resolveLink(path_);
     std::string temporary;
     std::unique_ptr<os::Writer> writer;
     for (int attempt = 0; attempt < 3 && !writer; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(temporaryCounter_++));
-        temporary = path_ + suffix;
+        temporary = target + suffix;
         writer = fs_.createNew(temporary);
     }
     if (!writer)
@@ -298,7 +308,7 @@ void IniFile::writeAtomically(const std::string& content)
     bool written = writer->write(content.data(), content.size()) == static_cast<std::int64_t>(content.size())
                 && writer->sync() && writer->close();
     writer.reset();
-    if (!written || !fs_.rename(temporary, path_)) {
+    if (!written || !fs_.rename(temporary, target)) {
         fs_.remove(temporary);
         refuse();
     }

@@ -62,6 +62,8 @@ private:
     os::FileSystem& fs_;
     std::string path_;
     bool loaded_ = false;
+    // A file that is there but cannot be read is never written over: its keys would be lost.
+    bool unreadable_ = false;
     std::string byteOrderMark_;  // kept as found, so that the file's form does not change
     Lines lines_;
     std::uint64_t temporaryCounter_ = 0;

@@ -1,7 +1,10 @@
 #include "os/Errors.h"
 #include "os/FileSystem.h"
+#include "os/posix/PendingFile.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -249,7 +252,10 @@ public:
 
     std::unique_ptr<Writer> createNew(const std::string& path) override
     {
-        return openWriter(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
+        auto writer = openWriter(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
+        if (writer)
+            posix::rememberPendingFile(path);
+        return writer;
     }
 
     std::unique_ptr<Writer> openAppend(const std::string& path) override
@@ -288,12 +294,26 @@ public:
         return bufferedSpan(from, to, maxBytes);
     }
 
+    std::string resolveLink(const std::string& path) override
+    {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char resolved[PATH_MAX];
+        return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+    }
+
     bool rename(const std::string& from, const std::string& to) override
     {
+        posix::forgetPendingFile();
         return check(::rename(from.c_str(), to.c_str()) == 0);
     }
 
-    bool remove(const std::string& path) override { return check(::unlink(path.c_str()) == 0); }
+    bool remove(const std::string& path) override
+    {
+        posix::forgetPendingFile();
+        return check(::unlink(path.c_str()) == 0);
+    }
 
     bool flush(const std::string& path) override
     {

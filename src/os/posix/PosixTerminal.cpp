@@ -1,6 +1,8 @@
 #include "os/Terminal.h"
 
-#include <atomic>
+#include "os/posix/PendingFile.h"
+
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
@@ -8,11 +10,16 @@ namespace nimbra::os {
 namespace {
 
 std::atomic<int> interrupts{0};  // lock-free, so safe to touch in a signal handler
+std::atomic<bool>* abortFlag = nullptr;
 
 extern "C" void onInterrupt(int signal)
 {
-    if (interrupts.fetch_add(1) + 1 >= 2)
+    if (interrupts.fetch_add(1) + 1 >= 2) {
+        posix::removePendingFile();
         ::_exit(128 + signal);
+    }
+    if (abortFlag != nullptr)
+        abortFlag->store(true);
 }
 
 }  // namespace
@@ -23,8 +30,9 @@ bool isTerminal(Stream stream)
     return ::isatty(fd) == 1;
 }
 
-void installInterruptHandler()
+void installInterruptHandler(std::atomic<bool>& abort)
 {
+    abortFlag = &abort;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -35,5 +43,21 @@ void installInterruptHandler()
 }
 
 int interruptCount() { return interrupts.load(); }
+
+bool readInputLine(std::string& line)
+{
+    line.clear();
+    for (;;) {
+        char c = 0;
+        ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            return false;
+        if (n <= 0)
+            return !line.empty();
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+}
 
 }  // namespace nimbra::os
