@@ -131,6 +131,18 @@ std::unique_ptr<Writer> FaultyFileSystem::createNew(const std::string& path)
     return fail(faults.failCreate, path) ? nullptr : wrap(inner_.createNew(path));
 }
 
+std::unique_ptr<Writer> FaultyFileSystem::createUnnamed(const std::string& folder)
+{
+    ++counts.creates;
+    return fail(faults.failCreate, folder) ? nullptr : wrap(inner_.createUnnamed(folder));
+}
+
+bool FaultyFileSystem::linkUnnamed(Writer& writer, const std::string& path)
+{
+    auto* faulty = dynamic_cast<FaultyWriter*>(&writer);
+    return !fail(faults.failRename, path) && inner_.linkUnnamed(faulty ? *faulty->inner : writer, path);
+}
+
 std::unique_ptr<Writer> FaultyFileSystem::openAppend(const std::string& path)
 {
     return fail(faults.failCreate, path) ? nullptr : wrap(inner_.openAppend(path));

@@ -43,6 +43,8 @@ public:
     bool makeFolder(const std::string& path) override;
     std::unique_ptr<Reader> openRead(const std::string& path) override;
     std::unique_ptr<Writer> createNew(const std::string& path) override;
+    std::unique_ptr<Writer> createUnnamed(const std::string& folder) override;
+    bool linkUnnamed(Writer& writer, const std::string& path) override;
     std::unique_ptr<Writer> openAppend(const std::string& path) override;
     std::unique_ptr<Writer> createTruncate(const std::string& path) override;
     SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override;

@@ -83,6 +83,11 @@ public:
     virtual std::unique_ptr<Reader> openRead(const std::string& path) = 0;
     // Creates a new, empty file; fails when the name is taken.
     virtual std::unique_ptr<Writer> createNew(const std::string& path) = 0;
+    // Creates a file without a name in `folder`, to be given one by linkUnnamed when it is
+    // complete; nullptr where the file system cannot (the caller then uses createNew).
+    virtual std::unique_ptr<Writer> createUnnamed(const std::string& folder) = 0;
+    // Gives a file from createUnnamed the name `path`; fails when the name is taken.
+    virtual bool linkUnnamed(Writer& writer, const std::string& path) = 0;
     // Opens a text file for appending, creating it when missing.
     virtual std::unique_ptr<Writer> openAppend(const std::string& path) = 0;
     // Creates or empties a file.

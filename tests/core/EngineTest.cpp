@@ -326,6 +326,21 @@ INSTANTIATE_TEST_SUITE_P(
                     -2, Sound::Warning, kFull}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(EngineTest, NewFileThatFailsOrIsAbortedLeavesNothing)
+{
+    writeFile(tmp.path() / "src/a.bin", std::string(300000, 'a'), newer);
+    faulty.faults.writeFailsAfter = 100000;
+    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kFull});
+    EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
+
+    faulty.faults.writeFailsAfter = -1;
+    ui.onProcessEvents = [&] { state.abortRequested = true; };
+    EXPECT_EQ(search(), -1);
+    EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
+    EXPECT_EQ(ui.logWindow.back(), "Aborted!");
+}
+
 TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
 {
     writeFile(tmp.path() / "src/a", "a");

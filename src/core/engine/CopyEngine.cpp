@@ -167,7 +167,8 @@ EntryResult CopyEngine::CheckEntry(const std::string& sourceFolder, const std::s
 
     os::FileStatus destination = fs_.status(destinationPath);
     std::optional<FileDate> destinationDate;
-    if (destination.exists() && destination.kind != os::EntryKind::Folder)
+    request.destinationPresent = destination.exists() && destination.kind != os::EntryKind::Folder;
+    if (request.destinationPresent)
         destinationDate = FileDate::fromTime(destination.modified, clock_);
 
     if (destinationDate) {
@@ -279,69 +280,117 @@ void CopyEngine::ensureDestinationFolder(const std::string& folder)
     ensuredFolder_ = folder;
 }
 
-void CopyEngine::failTransfer(const std::string& temporaryPath)
+// A new file is written without a name and named when complete, so nothing partial is
+// ever seen under any name; a replacement goes under a temporary name and is renamed over
+// the old file. Where the file system has no unnamed files, both use the temporary name.
+CopyEngine::Staging CopyEngine::stage(const std::string& target, bool replacing)
 {
-    if (!temporaryPath.empty())
-        fs_.remove(temporaryPath);
+    Staging staging;
+    if (!replacing)
+        staging.writer = fs_.createUnnamed(folderPart(target, sep_));
+    for (int attempt = 0; attempt < 3 && !staging.writer; ++attempt) {
+        staging.temporary = temporaryNameFor(target);
+        staging.writer = fs_.createNew(staging.temporary);
+    }
+    if (!staging.writer)
+        staging.temporary.clear();
+    return staging;
+}
+
+bool CopyEngine::publish(Staging& staging, const std::string& target, bool replacing, std::int64_t modified)
+{
+    staging.writer->setModified(modified);
+    if (staging.temporary.empty()) {
+        if (!fs_.linkUnnamed(*staging.writer, target))
+            return false;
+        if (staging.writer->close())
+            return true;
+        fs_.remove(target);
+        return false;
+    }
+    // The old file is given up only for data that is on the medium.
+    return (!replacing || staging.writer->sync()) && staging.writer->close() && fs_.rename(staging.temporary, target);
+}
+
+void CopyEngine::discard(Staging& staging)
+{
+    staging.writer.reset();
+    if (!staging.temporary.empty())
+        fs_.remove(staging.temporary);
+}
+
+EntryResult CopyEngine::unreadableSource()
+{
+    ui_.playSound(Sound::Default);
+    ui_.showMessage(BoxKind::Warning, kUnreadableSource, Buttons::Ok);
+    return entry::Failed;
+}
+
+EntryResult CopyEngine::destinationFull()
+{
+    ui_.playSound(Sound::Warning);
+    ui_.showMessage(BoxKind::Error, kDiskFullText, Buttons::Ok);
+    return entry::WriteFailed;
 }
 
 EntryResult CopyEngine::transfer(const CopyRequest& request)
 {
     // A destination that is a link is written where the link leads, like any other write.
-    const bool replacing = request.destinationDate.packed != 0;
+    const bool replacing = request.destinationPresent;
     const std::string target = replacing ? fs_.resolveLink(request.destinationPath) : request.destinationPath;
     ensureDestinationFolder(folderPart(target, sep_));
     ui_.setGauge(0, true);
 
     auto reader = fs_.openRead(request.sourcePath);
-    auto unreadable = [&] {
-        ui_.playSound(Sound::Default);
-        ui_.showMessage(BoxKind::Warning, kUnreadableSource, Buttons::Ok);
-        return entry::Failed;
-    };
     if (!reader)
-        return unreadable();
+        return unreadableSource();
 
     ui_.setStatusText(1, namePart(request.destinationPath, sep_));
     ui_.setStatusText(2, sizeText(request.sourceSize) + "bytes");
 
-    std::string temporary;
-    std::unique_ptr<os::Writer> writer;
-    if (!request.destinationBlocked) {
-        for (int attempt = 0; attempt < 3 && !writer; ++attempt) {
-            temporary = temporaryNameFor(target);
-            writer = fs_.createNew(temporary);
-        }
-    }
-    if (writer)
-        wroteAnything_ = true;
-    else
-        temporary.clear();
+    Staging staging;
+    if (!request.destinationBlocked)
+        staging = stage(target, replacing);
+    if (!staging.writer)
+        return destinationFull();
+    wroteAnything_ = true;
 
-    auto writeFailed = [&] {
-        reader.reset();
-        writer.reset();
-        failTransfer(temporary);
+    const Moved moved = moveBytes(*reader, *staging.writer, request.sourceSize);
+    reader.reset();
+    if (moved != Moved::Complete) {
+        discard(staging);
+        if (moved == Moved::ReadFailed)
+            return unreadableSource();
+        if (moved == Moved::WriteFailed)
+            return destinationFull();
         ui_.playSound(Sound::Warning);
-        ui_.showMessage(BoxKind::Error, kDiskFullText, Buttons::Ok);
-        return entry::WriteFailed;
-    };
-    if (!writer)
-        return writeFailed();
+        return entry::Aborted;
+    }
+    if (!publish(staging, target, replacing, request.copyModified)) {
+        discard(staging);
+        return destinationFull();
+    }
+    ui_.setGauge(100, false);
+    ++state_.copyCount;
+    ui_.setStatusText(3, "コピー：" + std::to_string(state_.copyCount));
+    return entry::Done;
+}
 
+// Moves the bytes in large spans and replays, span by span, the 8192-byte blocks they
+// stand for: the gauge and the window's events every tenth block, an abort after each.
+CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize)
+{
     std::int64_t blocks = 0;
     std::int64_t accounted = 0;
     std::int64_t total = 0;
     int percentShown = 0;
-    // One 8192-byte block of the progress: gauge and events every tenth block, abort after each.
     auto completeBlock = [&] {
         ++blocks;
         if (blocks % 10 == 0) {
             int percent = 0;
-            if (request.sourceSize > 0)
+            if (sourceSize > 0)
                 percent = static_cast<int>(
-                    std::min<std::int64_t>((blocks * kBlockSize * 200 + request.sourceSize) / (2 * request.sourceSize),
-                                           1 << 30));
+                    std::min<std::int64_t>((blocks * kBlockSize * 200 + sourceSize) / (2 * sourceSize), 1 << 30));
             if (percent != percentShown) {
                 ui_.setGauge(percent, true);
                 percentShown = percent;
@@ -350,51 +399,26 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         }
         return !state_.abortRequested;
     };
-    auto aborted = [&] {
-        reader.reset();
-        writer.reset();
-        failTransfer(temporary);
-        ui_.playSound(Sound::Warning);
-        return entry::Aborted;
-    };
 
     for (;;) {
-        os::SpanResult span = fs_.copySpan(*reader, *writer, static_cast<std::size_t>(kSpanBlocks * kBlockSize));
-        if (span.status == os::SpanResult::Status::ReadFailed) {
-            reader.reset();
-            writer.reset();
-            failTransfer(temporary);
-            return unreadable();
-        }
+        os::SpanResult span = fs_.copySpan(reader, writer, static_cast<std::size_t>(kSpanBlocks * kBlockSize));
+        if (span.status == os::SpanResult::Status::ReadFailed)
+            return Moved::ReadFailed;
         if (span.status == os::SpanResult::Status::WriteFailed)
-            return writeFailed();
+            return Moved::WriteFailed;
         total += span.bytes;
         while (total - accounted >= kBlockSize) {
             accounted += kBlockSize;
             if (!completeBlock())
-                return aborted();
+                return Moved::Aborted;
         }
         if (span.status == os::SpanResult::Status::EndOfFile) {
-            if (total > accounted) {
-                accounted = total;
-                if (!completeBlock())
-                    return aborted();
-            }
-            if (!completeBlock())  // the final read of 0 bytes counts as a block too
-                return aborted();
-            break;
+            if (total > accounted && !completeBlock())
+                return Moved::Aborted;
+            // The final read of 0 bytes counts as a block too.
+            return completeBlock() ? Moved::Complete : Moved::Aborted;
         }
     }
-
-    reader.reset();
-    writer->setModified(request.copyModified);
-    // The old file is given up only for data that is on the medium.
-    if ((replacing && !writer->sync()) || !writer->close() || !fs_.rename(temporary, target))
-        return writeFailed();
-    ui_.setGauge(100, false);
-    ++state_.copyCount;
-    ui_.setStatusText(3, "コピー：" + std::to_string(state_.copyCount));
-    return entry::Done;
 }
 
 }  // namespace nimbra

@@ -40,6 +40,8 @@ struct CopyRequest {
     FileDate destinationDate;  // 0 when the destination file does not exist
     // A read-only destination file, or a folder of that name: it cannot be replaced.
     bool destinationBlocked = false;
+    // Some file has the destination's name, even one whose date counts as no file.
+    bool destinationPresent = false;
 };
 
 // Walks a source folder, decides every entry and copies what qualifies.
@@ -73,7 +75,17 @@ private:
     EntryResult transfer(const CopyRequest& request);
     std::string temporaryNameFor(const std::string& destinationPath);
     void showSearchCount();
-    void failTransfer(const std::string& temporaryPath);
+    struct Staging {
+        std::unique_ptr<os::Writer> writer;
+        std::string temporary;  // empty for a file without a name
+    };
+    enum class Moved { Complete, ReadFailed, WriteFailed, Aborted };
+    Staging stage(const std::string& target, bool replacing);
+    bool publish(Staging& staging, const std::string& target, bool replacing, std::int64_t modified);
+    void discard(Staging& staging);
+    Moved moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize);
+    EntryResult unreadableSource();
+    EntryResult destinationFull();
     void ensureDestinationFolder(const std::string& folder);
 
     CopySettings& settings_;

@@ -258,6 +258,35 @@ public:
         return writer;
     }
 
+    std::unique_ptr<Writer> createUnnamed(const std::string& folder) override
+    {
+        if (!unnamedFiles_)
+            return nullptr;
+        int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+                unnamedFiles_ = false;  // this file system has none; ask no more
+            remember();
+            return nullptr;
+        }
+        return std::make_unique<PosixWriter>(fd, lastError_);
+    }
+
+    bool linkUnnamed(Writer& writer, const std::string& path) override
+    {
+        auto* file = dynamic_cast<PosixWriter*>(&writer);
+        if (file == nullptr || file->fd() < 0)
+            return false;
+        const std::string handle = "/proc/self/fd/" + std::to_string(file->fd());
+        if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        // Without /proc the handle itself can be linked by a process allowed to.
+        if (errno == ENOENT && ::linkat(file->fd(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        remember();
+        return false;
+    }
+
     std::unique_ptr<Writer> openAppend(const std::string& path) override
     {
         return openWriter(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
@@ -386,6 +415,7 @@ private:
     std::string cachedFolder_;
     FdHolder cachedFolderFd_{-1};
     bool kernelCopy_ = true;
+    bool unnamedFiles_ = true;
     int lastError_ = 0;
 };
 
