@@ -293,3 +293,112 @@ TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)
 
 }  // namespace
 }  // namespace nimbra::test
+
+namespace nimbra::test {
+namespace {
+
+// A clock whose every reading is one second later than the one before.
+class TickingClock : public FixedClock {
+public:
+    using FixedClock::FixedClock;
+    std::int64_t now() override
+    {
+        std::int64_t t = FixedClock::now();
+        set(t + 1);
+        return t;
+    }
+};
+
+class ScriptRunTest : public RunTest {
+protected:
+    // Three jobs over their own folder pairs, copying 2, 0 and 1 files.
+    void threeJobs(const std::string& modes = "1,1,1", const std::string& extraLine = "")
+    {
+        writeFile(tmp.path() / "j1/src/a.txt", "a");
+        writeFile(tmp.path() / "j1/src/b.txt", "b");
+        fs::create_directories(tmp.path() / "j1/dst");
+        fs::create_directories(tmp.path() / "j2/src");
+        fs::create_directories(tmp.path() / "j2/dst");
+        writeFile(tmp.path() / "j3/src/c.txt", "c");
+        fs::create_directories(tmp.path() / "j3/dst");
+        std::string script = "# three jobs\n";
+        for (int j = 1; j <= 3; ++j) {
+            std::string pair = tmp.folder("j" + std::to_string(j));
+            script += std::string(1, modes[(j - 1) * 2]) + ",\"" + pair + "src/\",\"" + pair + "dst/\",1,1,1,0,0,1,0,0,0\n";
+            if (j == 1)
+                script += extraLine;
+        }
+        writeFile(tmp.path() / "jobs.nbs", script);
+        settings.set(Switch::ScriptFileLoad, true);
+        settings.setText(TextField::ScriptFileName, (tmp.path() / "jobs.nbs").string());
+    }
+};
+
+TEST_F(ScriptRunTest, CountsOverAllJobsAndWritesALogFilePerJob)
+{
+    TickingClock ticking(localTime(2004, 5, 6, 9, 8, 7));
+    CopyLog ownLog(settings, faulty, ticking, ui, tmp.folder("logs"));
+    CopyRun ownRun(settings, state, faulty, ticking, ui, ownLog);
+    threeJobs();
+    EXPECT_EQ(ownRun.CopStartActionExecute(), RunOutcome::Completed);
+    EXPECT_EQ(ui.panels[3], "コピー：3");
+    EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "処理終了しました。"}));
+    EXPECT_EQ(ui.logWindow.size(), 3u);
+    auto files = namesIn(tmp.path() / "logs");
+    ASSERT_EQ(files.size(), 3u);
+    std::vector<std::size_t> lines;
+    for (auto& f : files) {
+        std::string text = readFile(tmp.path() / "logs" / f);
+        lines.push_back(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    }
+    EXPECT_EQ(lines, (std::vector<std::size_t>{2, 0, 1}));
+}
+
+TEST_F(ScriptRunTest, JobsInTheSameSecondShareOneLogFile)
+{
+    threeJobs();
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(namesIn(tmp.path() / "logs"), std::vector<std::string>{"NB20040506090807.Log"});
+    std::string text = readFile(tmp.path() / "logs/NB20040506090807.Log");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+TEST_F(ScriptRunTest, StartQuestionOnlyWhileTheFirstJobHasMode1)
+{
+    threeJobs("0,1,1");
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{"処理終了しました。"});
+}
+
+TEST_F(ScriptRunTest, StopEndsTheScriptAfterThatJob)
+{
+    threeJobs();
+    writeFile(tmp.path() / "j1/src/big.bin", std::string(1 << 20, 'x'));
+    ui.onProcessEvents = [&] { run.StopBitBtnClick(); };
+    EXPECT_EQ(start(), RunOutcome::Aborted);
+    EXPECT_EQ(ui.boxTexts().back(), "コピーを中止しました。");
+    EXPECT_FALSE(fs::exists(tmp.path() / "j3/dst/c.txt"));  // later lines are not read
+}
+
+TEST_F(ScriptRunTest, UnreadableSourceStopsOnlyItsWalk)
+{
+    threeJobs();
+    faulty.faults.failOpenRead = [](const std::string& p) { return p.ends_with("a.txt"); };
+    EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
+    EXPECT_EQ(readFile(tmp.path() / "j3/dst/c.txt"), "c");
+    EXPECT_EQ(ui.boxTexts().back(), "処理終了しました。");
+}
+
+TEST_F(ScriptRunTest, BadNumberEndsTheRunWithItsErrorAndNoEndMessage)
+{
+    threeJobs("1,1,1", "1,\"a/\",\"b/\",1,1,1,0,x,0,0,0,0\n");
+    EXPECT_EQ(start(), RunOutcome::Error);
+    EXPECT_EQ(ui.boxes.back().kind, BoxKind::PlatformError);
+    EXPECT_EQ(ui.boxes.back().text, "'x' は整数ではありません.");
+    EXPECT_EQ(settings.text(TextField::SourceFolder), "a/");  // fields before the bad one are set
+    EXPECT_FALSE(fs::exists(tmp.path() / "j3/dst/c.txt"));
+    EXPECT_FALSE(ui.jobLocked);
+}
+
+}  // namespace
+}  // namespace nimbra::test
