@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "FolderPairTest.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"
@@ -13,20 +13,8 @@
 namespace nimbra::test {
 namespace {
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public FolderPairTest {
 protected:
-    EngineTest() : faulty(*native)
-    {
-        settings.set(Switch::NewFileCopy, true);
-        settings.set(Switch::SubDirCopy, true);
-        settings.set(Switch::CreateSubDir, true);
-        settings.updateOptionControls();
-        src = tmp.folder("src");
-        dst = tmp.folder("dst");
-        fs::create_directories(src);
-        fs::create_directories(dst);
-    }
-
     CopyEngine makeEngine() { return CopyEngine(settings, state, faulty, os::systemClock(), ui, {}); }
     std::int32_t search() { return makeEngine().SearchFolder(src, dst); }
 
@@ -39,13 +27,6 @@ protected:
         return seen;
     }
 
-    TempDir tmp;
-    std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
-    os::FaultyFileSystem faulty;
-    CopySettings settings;
-    RunState state;
-    RecordingUi ui;
-    std::string src, dst;
     const std::int64_t older = localTime(2004, 5, 1, 18, 0, 0);
     const std::int64_t newer = localTime(2004, 5, 6, 9, 8, 7);
 };

@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "FolderPairTest.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
@@ -9,18 +9,10 @@
 namespace nimbra::test {
 namespace {
 
-class RunTest : public ::testing::Test {
+class RunTest : public FolderPairTest {
 protected:
-    RunTest() : faulty(*native), log(settings, faulty, clock, ui, tmp.folder("logs")), run(settings, state, faulty, clock, ui, log)
+    RunTest() : log(settings, faulty, clock, ui, tmp.folder("logs")), run(settings, state, faulty, clock, ui, log)
     {
-        settings.set(Switch::NewFileCopy, true);
-        settings.set(Switch::SubDirCopy, true);
-        settings.set(Switch::CreateSubDir, true);
-        settings.updateOptionControls();
-        src = tmp.folder("src");
-        dst = tmp.folder("dst");
-        fs::create_directories(src);
-        fs::create_directories(dst);
         settings.setText(TextField::SourceFolder, tmp.path() / "src");
         settings.setText(TextField::DestFolder, tmp.path() / "dst");
     }
@@ -37,16 +29,9 @@ protected:
         return lines;
     }
 
-    TempDir tmp;
-    std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
-    os::FaultyFileSystem faulty;
     FixedClock clock{localTime(2004, 5, 6, 9, 8, 7)};
-    CopySettings settings;
-    RunState state;
-    RecordingUi ui;
     CopyLog log;
     CopyRun run;
-    std::string src, dst;
 };
 
 struct RefusalCase {

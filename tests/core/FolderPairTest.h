@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Support.h"
+
+#include "core/common/CopySettings.h"
+#include "core/common/RunState.h"
+#include "os/FaultyFileSystem.h"
+
+namespace nimbra::test {
+
+// A source and a destination folder in a temporary folder, the real file system behind
+// fault injection, and the folder switches on.
+class FolderPairTest : public ::testing::Test {
+protected:
+    FolderPairTest() : faulty(*native)
+    {
+        settings.set(Switch::NewFileCopy, true);
+        settings.set(Switch::SubDirCopy, true);
+        settings.set(Switch::CreateSubDir, true);
+        settings.updateOptionControls();
+        src = tmp.folder("src");
+        dst = tmp.folder("dst");
+        fs::create_directories(src);
+        fs::create_directories(dst);
+    }
+
+    TempDir tmp;
+    std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
+    os::FaultyFileSystem faulty;
+    CopySettings settings;
+    RunState state;
+    RecordingUi ui;
+    std::string src, dst;
+};
+
+}  // namespace nimbra::test
