@@ -25,7 +25,7 @@ constexpr int kClientHeight = 198;
 // Room left below the window for the taskbar at the bottom corners.
 constexpr int kTaskbarAllowance = 28;
 
-struct RadioSpec {
+struct RadioButtonInfo {
     const char* name;
     const char* caption;
     int row;
@@ -33,7 +33,7 @@ struct RadioSpec {
 };
 
 // In code order, each at its place on the screen-shaped grid.
-constexpr RadioSpec kRadios[CodeCount] = {
+constexpr RadioButtonInfo kRadios[CodeCount] = {
     {"RadioButtonLT", "左上", 0, 0},         {"RadioButtonLB", "左下", 2, 0}, {"RadioButtonRT", "右上", 0, 2},
     {"RadioButtonRB", "右下", 2, 2},         {"RadioButtonC", "中央", 1, 1},
     {"RadioButtonM", "前回の終了位置", 3, 0},
@@ -58,14 +58,14 @@ TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDi
     group->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(group);
     for (int code = 0; code < CodeCount; ++code) {
-        const RadioSpec& spec = kRadios[code];
-        auto* button = new QRadioButton(QString::fromUtf8(spec.caption), group);
-        button->setObjectName(QString::fromLatin1(spec.name));
+        const RadioButtonInfo& radio = kRadios[code];
+        auto* button = new QRadioButton(QString::fromUtf8(radio.caption), group);
+        button->setObjectName(QString::fromLatin1(radio.name));
         buttons_[code] = button;
         if (code == LastExit)
-            grid->addWidget(button, spec.row, 0, 1, 3, Qt::AlignHCenter);
+            grid->addWidget(button, radio.row, 0, 1, 3, Qt::AlignHCenter);
         else
-            grid->addWidget(button, spec.row, spec.column, alignmentOf(spec.column));
+            grid->addWidget(button, radio.row, radio.column, alignmentOf(radio.column));
     }
     for (int i = 1; i < CodeCount; ++i)
         setTabOrder(buttons_[kTabOrder[i - 1]], buttons_[kTabOrder[i]]);
