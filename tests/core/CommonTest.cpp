@@ -62,6 +62,11 @@ TEST(TextTest, PathParts)
     EXPECT_EQ(namePart("/a/表/b.txt", '/'), "b.txt");
     EXPECT_EQ(withTrailing("/a/表", '/'), "/a/表/");
     EXPECT_EQ(withTrailing("/a/", '/'), "/a/");
+    EXPECT_EQ(zeroPadded(5, 2), "05");
+    EXPECT_EQ(zeroPadded(2004, 4), "2004");
+    EXPECT_EQ(zeroPadded(123, 2), "123");
+    EXPECT_EQ(lastCodePoint("ab表"), U'表');
+    EXPECT_EQ(lastCodePoint(""), U'\0');
 }
 
 TEST(TextTest, IntegerConversion)

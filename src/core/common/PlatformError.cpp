@@ -1,27 +1,10 @@
 #include "core/common/PlatformError.h"
 
+#include "core/common/Text.h"
 #include "os/Errors.h"
 
 namespace nimbra {
 namespace {
-
-// Last code point of UTF-8 text (0 for empty text).
-char32_t lastCodePoint(const std::string& text)
-{
-    if (text.empty())
-        return 0;
-    std::size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    std::size_t length = text.size() - start;
-    if (length == 1)
-        return b(start);
-    char32_t c = length == 2 ? (b(start) & 0x1F) : length == 3 ? (b(start) & 0x0F) : (b(start) & 0x07);
-    for (std::size_t k = start + 1; k < text.size(); ++k)
-        c = (c << 6) | (b(k) & 0x3F);
-    return c;
-}
 
 bool isLetterDigitOrJapanese(char32_t c)
 {

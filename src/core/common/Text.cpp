@@ -71,6 +71,27 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
+char32_t lastCodePoint(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    char32_t c = 0;
+    if (decodeUtf8(text, start, c) == text.size() - start)
+        return c;
+    return static_cast<unsigned char>(text.back());
+}
+
+std::string zeroPadded(int value, int width)
+{
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    return digits;
+}
+
 std::string lowerCase(std::string_view text)
 {
     std::string out;

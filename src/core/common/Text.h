@@ -13,6 +13,12 @@ namespace nimbra {
 std::size_t utf8SequenceAt(std::string_view text, std::size_t i);
 bool isValidUtf8(std::string_view text);
 
+// The last character of UTF-8 text (0 for empty text; a stray byte stands for itself).
+char32_t lastCodePoint(std::string_view text);
+
+// The number in decimal, zero-padded to `width` digits: zeroPadded(5, 2) gives "05".
+std::string zeroPadded(int value, int width);
+
 // Unicode simple lower case of UTF-8 text; bytes that are not valid UTF-8 stay as they are.
 std::string lowerCase(std::string_view text);
 

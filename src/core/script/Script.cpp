@@ -10,7 +10,6 @@
 #include "os/Text.h"
 
 #include <array>
-#include <cstdio>
 #include <string_view>
 
 namespace nimbra {
@@ -122,20 +121,6 @@ private:
     std::string_view rest_;
 };
 
-std::string twoDigits(int value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
-
-std::string fourDigits(int value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d", value);
-    return text;
-}
-
 void setDay(CopySettings& settings, const std::string& year, const std::string& month, const std::string& day)
 {
     settings.setText(TextField::SetDateY, year);
@@ -203,7 +188,7 @@ private:
     {
         if (lowerCase(rest_.first(4)) == "date") {
             os::LocalTime today = clock_.toLocal(clock_.now());
-            setDay(settings_, fourDigits(today.year), twoDigits(today.month), twoDigits(today.day));
+            setDay(settings_, zeroPadded(today.year, 4), zeroPadded(today.month, 2), zeroPadded(today.day, 2));
             rest_.drop(5);
             return;
         }

@@ -1,8 +1,8 @@
 #include "core/settings/AppSettings.h"
 
 #include "core/common/CopySettings.h"
+#include "core/common/Text.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace nimbra {
@@ -17,12 +17,7 @@ constexpr const char* kDestDir = "DestDir";
 constexpr int kHistoryKeys = 10;
 
 // The numbered keys: "01" to "10".
-std::string twoDigits(int number)
-{
-    char key[16];
-    std::snprintf(key, sizeof key, "%02d", number);
-    return key;
-}
+std::string twoDigits(int number) { return zeroPadded(number, 2); }
 
 struct SwitchKey {
     Switch which;
