@@ -20,6 +20,9 @@ public:
     virtual std::int64_t now() = 0;  // seconds since 1970-01-01 UTC
     virtual LocalTime toLocal(std::int64_t secondsSinceEpoch) = 0;
     virtual std::int64_t fromLocal(const LocalTime& local) = 0;
+    // A count of microseconds that only grows, for measuring how long work takes.
+    // A clock that does not keep one (a test's) lets no time pass.
+    virtual std::int64_t steadyMicroseconds() { return 0; }
 };
 
 Clock& systemClock();

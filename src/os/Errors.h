@@ -12,6 +12,14 @@ constexpr int TooManyOpenFiles = 4;
 constexpr int AccessDenied = 5;
 constexpr int ReadPastEnd = 100;
 constexpr int DiskFull = 101;
+// Reasons a write fails although the medium has room; messages name them.
+constexpr int ReadOnlyMedium = 19;
+constexpr int NameNotAllowed = 123;
+constexpr int FileTooLarge = 223;
+constexpr int NameTooLong = 206;
+constexpr int InputOutput = 1117;
+constexpr int FileExists = 80;
+constexpr int InUse = 32;
 }  // namespace error
 
 }  // namespace nimbra::os

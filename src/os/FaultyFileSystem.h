@@ -10,19 +10,25 @@ namespace nimbra::os {
 
 // Wraps a file system, counts its calls and makes chosen operations fail, so that
 // disk-full, read and create failures can be produced where permission bits cannot.
+// Rules see whole paths, also for what goes through an open folder.
 class FaultyFileSystem final : public FileSystem {
 public:
+    using Rule = std::function<bool(const std::string& path)>;
     struct Faults {
-        std::function<bool(const std::string& path)> failOpenRead;
-        std::function<bool(const std::string& path)> failCreate;  // createNew, openAppend, createTruncate
-        std::function<bool(const std::string& path)> failMakeFolder;
-        std::function<bool(const std::string& path)> failRename;
-        std::function<bool(const std::string& path)> failFlush;
+        Rule failOpenRead;
+        Rule failCreate;  // createNew, createUnnamed (the folder's path), openAppend, createTruncate
+        Rule failMakeFolder;
+        Rule failRename;  // rename and linkUnnamed, by the target's path
+        Rule failLinkUnnamed;  // linkUnnamed alone, as where /proc is missing
+        Rule failList;    // listings of the folder (path with its trailing separator)
+        Rule failFlush;
         // Reads fail once this many bytes have been read from one file (-1: never).
         std::int64_t readFailsAfter = -1;
         // Writes fail once this many bytes have gone to one file (-1: never).
         std::int64_t writeFailsAfter = -1;
         int errorCode = 101;
+        // Runs after a file was opened for reading, before it is read (to swap it, say).
+        std::function<void(const std::string& path)> afterOpenRead;
     };
     struct Counts {
         std::int64_t status = 0;
@@ -40,13 +46,12 @@ public:
     char separator() const override { return inner_.separator(); }
     FileStatus status(const std::string& path) override;
     std::unique_ptr<Listing> list(const std::string& folder) override;
+    std::unique_ptr<Folder> openFolder(const std::string& path) override;
     bool makeFolder(const std::string& path) override;
     std::unique_ptr<Reader> openRead(const std::string& path) override;
     std::unique_ptr<Writer> createNew(const std::string& path) override;
-    std::unique_ptr<Writer> createUnnamed(const std::string& folder) override;
-    bool linkUnnamed(Writer& writer, const std::string& path) override;
-    std::unique_ptr<Writer> openAppend(const std::string& path) override;
-    std::unique_ptr<Writer> createTruncate(const std::string& path) override;
+    std::unique_ptr<Writer> openAppend(const std::string& path, Links links) override;
+    std::unique_ptr<Writer> createTruncate(const std::string& path, Links links) override;
     SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override;
     std::string resolveLink(const std::string& path) override { return inner_.resolveLink(path); }
     bool rename(const std::string& from, const std::string& to) override;
@@ -55,8 +60,12 @@ public:
     int lastError() const override { return lastError_ != 0 ? lastError_ : inner_.lastError(); }
 
 private:
-    bool fail(const std::function<bool(const std::string&)>& rule, const std::string& path);
+    friend class FaultyFolder;
+    bool fail(const Rule& rule, const std::string& path);
+    std::unique_ptr<Reader> wrap(std::unique_ptr<Reader> reader, const std::string& path);
     std::unique_ptr<Writer> wrap(std::unique_ptr<Writer> writer);
+    std::unique_ptr<Listing> wrap(std::unique_ptr<Listing> listing);
+    std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, std::string path);
 
     FileSystem& inner_;
     int lastError_ = 0;

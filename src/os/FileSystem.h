@@ -9,10 +9,14 @@ namespace nimbra::os {
 
 enum class EntryKind : std::uint8_t {
     None,    // missing, dangling link, or not reachable
-    File,    // regular file (links followed)
-    Folder,  // directory (links followed)
+    File,    // regular file
+    Folder,  // directory
     Special, // FIFO, socket, device: never opened by the engine
+    Link,    // a symbolic link, from look-ups that do not follow links
 };
+
+// Whether a look-up by name goes through a symbolic link standing at that name.
+enum class Links : std::uint8_t { Follow, DoNotFollow };
 
 // Identity of a folder on its file system; used to keep the walk out of loops.
 struct FileId {
@@ -25,7 +29,9 @@ struct FileStatus {
     EntryKind kind = EntryKind::None;
     std::int64_t size = 0;
     std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
+    std::int32_t modifiedNanos = 0;
     bool writable = true;       // any write permission bit set
+    std::uint32_t permissions = 0644;  // the nine rwx bits
     FileId id;
 
     bool exists() const { return kind != EntryKind::None; }
@@ -49,6 +55,8 @@ public:
     virtual ~Reader() = default;
     // Bytes read, 0 at the end of the file, -1 on failure.
     virtual std::int64_t read(void* buffer, std::size_t count) = 0;
+    // What the open file is, whatever its name leads to by now.
+    virtual FileStatus status() = 0;
 };
 
 class Writer {
@@ -56,7 +64,7 @@ public:
     virtual ~Writer() = default;
     // Bytes written, -1 on failure.
     virtual std::int64_t write(const void* buffer, std::size_t count) = 0;
-    virtual bool setModified(std::int64_t secondsSinceEpoch) = 0;
+    virtual bool setModified(std::int64_t secondsSinceEpoch, std::int32_t nanos = 0) = 0;
     // Puts the file's data on the medium before returning.
     virtual bool sync() = 0;
     virtual bool close() = 0;
@@ -69,6 +77,39 @@ struct SpanResult {
     std::int64_t bytes = 0;
 };
 
+// An open folder. Every name given to it is one entry of this folder, looked up from the
+// handle: neither the path's length nor what the folders above lead to by now matter.
+// Everything a copy writes goes through here, and nothing here follows a link for writing.
+class Folder {
+public:
+    virtual ~Folder() = default;
+    // Looks names up following links (the source side of a walk).
+    virtual std::unique_ptr<Listing> list() = 0;
+    virtual FileStatus status(const std::string& name, Links links) = 0;
+    virtual std::unique_ptr<Folder> openFolder(const std::string& name, Links links) = 0;
+    // Creates one folder with the permission bits less the umask; fails when the name is taken.
+    virtual bool makeFolder(const std::string& name, std::uint32_t permissions) = 0;
+    // Follows a link at the name (sources are read through links).
+    virtual std::unique_ptr<Reader> openRead(const std::string& name) = 0;
+    // A new file with the permission bits less the umask; fails when the name is taken,
+    // even by a link. The file is locked against removeStaleFile while it is open.
+    virtual std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions) = 0;
+    // A file without a name, given one by linkUnnamed; nullptr where the file system has none.
+    virtual std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions) = 0;
+    // Fails when the name is taken.
+    virtual bool linkUnnamed(Writer& writer, const std::string& name) = 0;
+    // Within this folder; replaces whatever stands at `to` (a link itself, never its target).
+    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    virtual bool remove(const std::string& name) = 0;
+    // Sets the time of the entry itself, never of where a link leads.
+    virtual bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos) = 0;
+    // Removes a regular file at `name` unless some process holds it open for writing
+    // through createNew; true when it was removed.
+    virtual bool removeStaleFile(const std::string& name) = 0;
+    // Writes the cached data of the file system holding this folder to its medium.
+    virtual bool flush() = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -78,20 +119,18 @@ public:
     virtual FileStatus status(const std::string& path) = 0;
     // nullptr when the folder cannot be listed.
     virtual std::unique_ptr<Listing> list(const std::string& folder) = 0;
+    // Follows links; nullptr when it cannot be opened.
+    virtual std::unique_ptr<Folder> openFolder(const std::string& path) = 0;
     // Creates one folder; fails when its parent is missing or it exists.
     virtual bool makeFolder(const std::string& path) = 0;
     virtual std::unique_ptr<Reader> openRead(const std::string& path) = 0;
     // Creates a new, empty file; fails when the name is taken.
     virtual std::unique_ptr<Writer> createNew(const std::string& path) = 0;
-    // Creates a file without a name in `folder`, to be given one by linkUnnamed when it is
-    // complete; nullptr where the file system cannot (the caller then uses createNew).
-    virtual std::unique_ptr<Writer> createUnnamed(const std::string& folder) = 0;
-    // Gives a file from createUnnamed the name `path`; fails when the name is taken.
-    virtual bool linkUnnamed(Writer& writer, const std::string& path) = 0;
-    // Opens a text file for appending, creating it when missing.
-    virtual std::unique_ptr<Writer> openAppend(const std::string& path) = 0;
+    // Opens a text file for appending, creating it when missing. With DoNotFollow a link
+    // at the name makes it fail instead of writing where the link leads.
+    virtual std::unique_ptr<Writer> openAppend(const std::string& path, Links links = Links::Follow) = 0;
     // Creates or empties a file.
-    virtual std::unique_ptr<Writer> createTruncate(const std::string& path) = 0;
+    virtual std::unique_ptr<Writer> createTruncate(const std::string& path, Links links = Links::Follow) = 0;
     // Moves up to maxBytes; uses in-kernel copying where the file systems allow it.
     virtual SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) = 0;
     // The file a symbolic link at `path` finally leads to; `path` itself when it is no link.

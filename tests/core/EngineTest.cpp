@@ -5,6 +5,7 @@
 #include "core/common/RunState.h"
 #include "core/engine/CopyEngine.h"
 #include "os/Clock.h"
+#include "os/Errors.h"
 #include "os/FaultyFileSystem.h"
 
 #include <sys/stat.h>
@@ -16,7 +17,14 @@ namespace {
 class EngineTest : public FolderPairTest {
 protected:
     CopyEngine makeEngine() { return CopyEngine(settings, state, faulty, os::systemClock(), ui, {}); }
-    std::int32_t search() { return makeEngine().SearchFolder(src, dst); }
+    // One job as a run does it: the walk, then the checkpoint that dates the new copies.
+    std::int32_t search()
+    {
+        CopyEngine engine = makeEngine();
+        std::int32_t result = engine.SearchFolder(src, dst);
+        EXPECT_TRUE(engine.finishDurably());
+        return result;
+    }
 
     std::vector<std::string> panel0() const
     {
@@ -74,7 +82,7 @@ TEST_F(EngineTest, FileDecisionsAndTheirLogLines)
 
     EXPECT_EQ(search(), 0);
     EXPECT_EQ(readFile(tmp.path() / "dst/newer.txt"), std::string(1234, 'n'));
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/newer.txt"), newer - 1);  // two-second step of the source date
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/newer.txt"), newer);  // the source's own time, odd second kept
     EXPECT_EQ(readFile(tmp.path() / "dst/same.txt"), "d");
     EXPECT_EQ(readFile(tmp.path() / "dst/older.txt"), "d");
     EXPECT_EQ(readFile(tmp.path() / "dst/new.txt"), "new");
@@ -205,6 +213,9 @@ TEST(FilterDayTest, ReadsDaysAndRefusesOthers)
     EXPECT_EQ(parseFilterDay("2004/05/06"), FileDate::fromDay(2004, 5, 6));
     EXPECT_EQ(parseFilterDay(" 2004/5/6 "), FileDate::fromDay(2004, 5, 6));
     EXPECT_EQ(parseFilterDay("04/5/6"), FileDate::fromDay(2004, 5, 6));
+    EXPECT_EQ(parseFilterDay("4/5/6"), FileDate::fromDay(2004, 5, 6));
+    EXPECT_EQ(parseFilterDay("0099/01/01"), FileDate{});  // the year 99, as written: before any file
+    EXPECT_EQ(parseFilterDay("099/01/01"), FileDate{});
     EXPECT_EQ(parseFilterDay("2200/1/1"), FileDate{});
     for (const char* bad : {"2004/13/1", "2004/2/30", "2004/5//", "//", "2004/5/6/7", "date", "2004/05", "2004/5/x"})
         EXPECT_THROW(parseFilterDay(bad), PlatformError) << bad;
@@ -251,7 +262,7 @@ TEST_F(EngineTest, ZeroLengthFileIsCopiedWithItsDate)
     EXPECT_EQ(search(), 0);
     EXPECT_TRUE(fs::exists(tmp.path() / "dst/empty"));
     EXPECT_EQ(fs::file_size(tmp.path() / "dst/empty"), 0u);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/empty"), newer - 1);
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/empty"), newer);
     EXPECT_EQ(state.copyCount, 1);
     EXPECT_EQ(ui.gauge, 100);
 }
@@ -262,6 +273,7 @@ struct FailureCase {
     EntryResult result;
     Sound sound;
     const char* box;
+    const char* reason = nullptr;  // the second line that names the file, when not a full disk
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -283,7 +295,7 @@ TEST_P(EngineFailureTest, LeavesOldFileAndNoPartialFile)
     ASSERT_EQ(ui.sounds.size(), 1u);
     EXPECT_EQ(ui.sounds[0], c.sound);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, c.box);
+    EXPECT_EQ(ui.boxes[0].text, c.reason ? std::string(c.box) + "\n" + dst + "a.bin: " + c.reason : c.box);
     ASSERT_EQ(ui.logWindow.size(), 1u);  // the failed file is logged all the same
     EXPECT_EQ(ui.logWindow[0].substr(0, 2), "0:");
 }
@@ -304,7 +316,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReplaceFails", [](auto& f, auto&) { f.failRename = [](auto&) { return true; }; }, -2,
                     Sound::Warning, kFull},
         FailureCase{"ReadOnlyDestination", [](auto&, const fs::path& root) { ::chmod((root / "dst/a.bin").c_str(), 0444); },
-                    -2, Sound::Warning, kFull}),
+                    -2, Sound::Warning, kFull, "ファイルへのアクセスが拒否されました"},
+        FailureCase{"ReadOnlyMedium",
+                    [](auto& f, auto&) {
+                        f.failCreate = [](auto&) { return true; };
+                        f.errorCode = os::error::ReadOnlyMedium;
+                    },
+                    -2, Sound::Warning, kFull, "書き込み禁止のメディアです"},
+        FailureCase{"FileTooLargeForTheMedium",
+                    [](auto& f, auto&) {
+                        f.writeFailsAfter = 100000;
+                        f.errorCode = os::error::FileTooLarge;
+                    },
+                    -2, Sound::Warning, kFull, "このファイルシステムには大きすぎるファイルです"},
+        FailureCase{"NameTheMediumCannotHold",
+                    [](auto& f, auto&) {
+                        f.failRename = [](auto&) { return true; };
+                        f.errorCode = os::error::NameNotAllowed;
+                    },
+                    -2, Sound::Warning, kFull, "この名前はここでは使えません"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, NewFileThatFailsOrIsAbortedLeavesNothing)
@@ -327,7 +357,7 @@ TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
     writeFile(tmp.path() / "src/a", "a");
     fs::create_directories(tmp.path() / "dst/a");
     EXPECT_EQ(search(), -1);
-    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kFull});
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{std::string(kFull) + "\n" + dst + "a: ファイルへのアクセスが拒否されました"});
     EXPECT_EQ(faulty.counts.creates, 0);
 }
 
@@ -428,15 +458,219 @@ TEST_F(EngineTest, LinksLoopsSpecialFilesAndDestinationInsideSource)
     EXPECT_FALSE(fs::exists(tmp.path() / "src/backup/backup"));
 }
 
-TEST_F(EngineTest, DestinationLinkIsWrittenWhereItLeads)
+TEST_F(EngineTest, LinksInTheDestinationAreReplacedNeverFollowed)
 {
-    writeFile(tmp.path() / "src/a.txt", "new", newer);
+    writeFile(tmp.path() / "src/a.txt", "new a", newer);
+    writeFile(tmp.path() / "src/dangling.txt", "new d", newer);
+    writeFile(tmp.path() / "src/sub/s.txt", "new s", newer);
     writeFile(tmp.path() / "elsewhere/real.txt", "old", older);
+    fs::create_directories(tmp.path() / "elsewhere/sub");
     fs::create_symlink(tmp.path() / "elsewhere/real.txt", tmp.path() / "dst/a.txt");
+    fs::create_symlink(tmp.path() / "nowhere/x", tmp.path() / "dst/dangling.txt");
+    fs::create_symlink(tmp.path() / "elsewhere/sub", tmp.path() / "dst/sub");
+
+    EXPECT_EQ(search(), -1);  // the link where a folder is needed stops the walk, as a file there does
+    EXPECT_FALSE(fs::is_symlink(tmp.path() / "dst/a.txt"));
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "new a");
+    EXPECT_EQ(readFile(tmp.path() / "elsewhere/real.txt"), "old");
+    EXPECT_FALSE(fs::is_symlink(tmp.path() / "dst/dangling.txt"));
+    EXPECT_EQ(readFile(tmp.path() / "dst/dangling.txt"), "new d");
+    EXPECT_FALSE(fs::exists(tmp.path() / "nowhere"));
+    EXPECT_TRUE(fs::is_symlink(tmp.path() / "dst/sub"));
+    EXPECT_TRUE(fs::is_empty(tmp.path() / "elsewhere/sub"));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "コピー元にある[sub]ﾌｫﾙﾀﾞはコピー先にファイルとして存在するのでコピーできません。");
+}
+
+TEST_F(EngineTest, DestinationFolderGivenAsALinkIsFollowed)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    fs::create_directories(tmp.path() / "real");
+    fs::create_symlink(tmp.path() / "real", tmp.path() / "alias");
+    CopyEngine engine = makeEngine();
+    EXPECT_EQ(engine.SearchFolder(src, tmp.folder("alias")), 0);
+    EXPECT_TRUE(engine.finishDurably());
+    EXPECT_EQ(readFile(tmp.path() / "real/a.txt"), "a");
+}
+
+TEST_F(EngineTest, CopiesAndMadeFoldersTakeTheSourcesPermissionsLessTheUmask)
+{
+    writeFile(tmp.path() / "src/private.txt", "p", newer);
+    writeFile(tmp.path() / "src/script.sh", "s", newer);
+    writeFile(tmp.path() / "src/setuid", "u", newer);
+    writeFile(tmp.path() / "src/closed/f.txt", "f", newer);
+    writeFile(tmp.path() / "dst/private.txt", "old", older);
+    ::chmod((tmp.path() / "src/private.txt").c_str(), 0600);
+    ::chmod((tmp.path() / "dst/private.txt").c_str(), 0644);
+    ::chmod((tmp.path() / "src/script.sh").c_str(), 0755);
+    ::chmod((tmp.path() / "src/setuid").c_str(), 04755);
+    ::chmod((tmp.path() / "src/closed").c_str(), 0700);
+    const mode_t umask = ::umask(022);
+
     EXPECT_EQ(search(), 0);
-    EXPECT_TRUE(fs::is_symlink(tmp.path() / "dst/a.txt"));
-    EXPECT_EQ(readFile(tmp.path() / "elsewhere/real.txt"), "new");
-    EXPECT_EQ(namesIn(tmp.path() / "elsewhere"), std::vector<std::string>{"real.txt"});
+    ::umask(umask);
+    auto modeOf = [](const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(tmp.path() / "dst/private.txt"), 0600u);  // a replacement is no wider than its source
+    EXPECT_EQ(modeOf(tmp.path() / "dst/script.sh"), 0755u);
+    EXPECT_EQ(modeOf(tmp.path() / "dst/setuid"), 0755u);
+    EXPECT_EQ(modeOf(tmp.path() / "dst/closed"), 0700u);
+}
+
+TEST_F(EngineTest, CopiesKeepTheSourcesTimeToTheNanosecond)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(newer), 123456789}};
+    ::utimensat(AT_FDCWD, (tmp.path() / "src/a.txt").c_str(), times, 0);
+    EXPECT_EQ(search(), 0);
+    struct stat st {};
+    ::stat((tmp.path() / "dst/a.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, newer);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(state.copyCount, 1);  // the second run finds it up to date
+}
+
+TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMedium)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/b.txt", "b", newer);
+    writeFile(tmp.path() / "dst/b.txt", "old", older);
+    CopyEngine engine = makeEngine();
+    EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+    // As a power cut before the checkpoint leaves them: the new copy looks older than any source.
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
+    faulty.faults.failFlush = [](auto&) { return true; };
+    EXPECT_FALSE(engine.finishDurably());
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
+
+    state.copyCount = 0;
+    faulty.faults.failFlush = nullptr;
+    EXPECT_EQ(search(), 0);  // the next run copies it again and dates it
+    EXPECT_EQ(state.copyCount, 1);
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+}
+
+TEST_F(EngineTest, LeftoversOfAKilledRunAreRemovedAndNeverCopied)
+{
+    const std::string leftover = ".nimbra-0123456789abcdef.part";
+    writeFile(tmp.path() / "src/a.txt", "new", newer);
+    writeFile(tmp.path() / "src" / leftover, "half", newer);
+    writeFile(tmp.path() / "dst/a.txt", "old", older);
+    writeFile(tmp.path() / "dst" / leftover, "half", older);
+    writeFile(tmp.path() / "dst/.nimbra-notours.part", "keep", older);
+    fs::create_directories(tmp.path() / "dst/.nimbra-00000000000000ff.part");  // not a file: stays
+
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(namesIn(tmp.path() / "dst"),
+              (std::vector<std::string>{".nimbra-00000000000000ff.part", ".nimbra-notours.part", "a.txt"}));
+    EXPECT_EQ(state.copyCount, 1);
+    EXPECT_TRUE(isTemporaryName(leftover));
+    EXPECT_FALSE(isTemporaryName(".nimbra-0123456789ABCDEF.part"));
+}
+
+TEST_F(EngineTest, UnnamedFileThatCannotBeNamedFallsBackToATemporaryName)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/b.txt", "b", newer);
+    faulty.faults.failLinkUnnamed = [](auto&) { return true; };
+    faulty.faults.errorCode = os::error::FileNotFound;  // as where /proc is missing
+    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
+    EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
+    EXPECT_EQ(namesIn(tmp.path() / "dst"), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(EngineTest, UnlistedFoldersAreToldAndTheWalkGoesOn)
+{
+    writeFile(tmp.path() / "src/a/x.txt", "x", newer);
+    writeFile(tmp.path() / "src/b/y.txt", "y", newer);
+    faulty.faults.failList = [&](const std::string& path) { return path == src + "a/"; };
+    faulty.faults.errorCode = os::error::AccessDenied;
+    CopyEngine engine = makeEngine();
+    EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+    EXPECT_EQ(engine.unlistedFolders(), 1);
+    EXPECT_EQ(readFile(tmp.path() / "dst/b/y.txt"), "y");
+    ASSERT_FALSE(ui.logWindow.empty());
+    EXPECT_EQ(ui.logWindow[0], "フォルダ[" + src + "a/]が読めません: ファイルへのアクセスが拒否されました");
+}
+
+TEST_F(EngineTest, PathsLongerThanTheSystemsLimitAreWalked)
+{
+    std::string relative;
+    for (int level = 0; level < 24; ++level)
+        relative += std::string(200, static_cast<char>('a' + level % 26)) + "/";
+    // Made from handles, since the whole path is too long for the system to take.
+    fs::path cwd = fs::current_path();
+    fs::current_path(tmp.path() / "src");
+    std::string step;
+    for (int level = 0; level < 24; ++level) {
+        step = std::string(200, static_cast<char>('a' + level % 26));
+        fs::create_directory(step);
+        fs::current_path(step);
+    }
+    std::ofstream("deep.txt") << "deep";
+    fs::current_path(cwd);
+    ASSERT_GT((src + relative).size(), 4096u);
+
+    CopyEngine engine = makeEngine();
+    EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+    EXPECT_TRUE(engine.finishDurably());
+    EXPECT_EQ(engine.unlistedFolders(), 0);
+    EXPECT_EQ(state.copyCount, 1);  // the file is new to the destination, whatever its date
+    ASSERT_EQ(ui.logWindow.size(), 1u);
+    EXPECT_NE(ui.logWindow[0].find(dst + relative + "deep.txt"), std::string::npos);
+    fs::remove_all(tmp.path() / "src");  // the temporary folder's removal takes paths
+    fs::current_path(tmp.path() / "dst");
+    for (int level = 0; level < 24; ++level)
+        fs::current_path(std::string(200, static_cast<char>('a' + level % 26)));
+    EXPECT_EQ(readFile("deep.txt"), "deep");
+    fs::current_path(cwd);
+}
+
+TEST_F(EngineTest, ASourceSwappedAfterTheDecisionIsNotCopied)
+{
+    writeFile(tmp.path() / "src/a.txt", "decided", newer);
+    writeFile(tmp.path() / "src/b.txt", "b", newer);
+    // Between the decision and the copy, a.txt becomes a FIFO.
+    faulty.faults.failOpenRead = [&](const std::string& path) {
+        if (path == src + "a.txt" && !fs::is_fifo(tmp.path() / "src/a.txt")) {
+            fs::remove(tmp.path() / "src/a.txt");
+            ::mkfifo((tmp.path() / "src/a.txt").c_str(), 0644);
+        }
+        return false;
+    };
+    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kUnreadable});
+    EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
+}
+
+TEST_F(EngineTest, SparseSourcesStaySparse)
+{
+    const fs::path sparse = tmp.path() / "src/sparse.img";
+    fs::create_directories(sparse.parent_path());
+    {
+        std::ofstream out(sparse, std::ios::binary);
+        out.seekp(64 << 20);
+        out << "end";
+        out.seekp(1 << 20);
+        out << "middle";
+    }
+    setModified(sparse, newer);
+    struct stat st {};
+    ::stat(sparse.c_str(), &st);
+    if (st.st_blocks * 512 >= st.st_size)
+        GTEST_SKIP() << "this file system keeps no holes";
+    EXPECT_EQ(search(), 0);
+    const fs::path copy = tmp.path() / "dst/sparse.img";
+    EXPECT_EQ(readFile(copy), readFile(sparse));
+    ::stat(copy.c_str(), &st);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20);
 }
 
 TEST_F(EngineTest, SourceDatedOutsideTheWindowIsCopiedOnce)

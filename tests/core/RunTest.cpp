@@ -4,6 +4,7 @@
 #include "core/common/RunState.h"
 #include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
+#include "os/Errors.h"
 #include "os/FaultyFileSystem.h"
 
 namespace nimbra::test {
@@ -176,7 +177,19 @@ TEST_F(RunTest, UnreadableSourceStopsOnlyTheWalk)
     writeFile(tmp.path() / "src/b.txt", "b");
     faulty.faults.failOpenRead = [](const std::string& p) { return p.ends_with("a.txt"); };
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
-    EXPECT_EQ(ui.boxes.back().text, "コピーするファイルはありませんでした。");
+    EXPECT_EQ(ui.boxes.back().text, "処理終了しましたが、エラーがありました。");  // never "nothing to copy"
+}
+
+TEST_F(RunTest, UnlistedFolderEndsTheRunWithFailuresButCopiesTheRest)
+{
+    writeFile(tmp.path() / "src/locked/a.txt", "a");
+    writeFile(tmp.path() / "src/b.txt", "b");
+    faulty.faults.failList = [](const std::string& p) { return p.ends_with("locked/"); };
+    faulty.faults.errorCode = os::error::AccessDenied;
+    EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
+    EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
+    EXPECT_EQ(ui.boxes.back().text, "処理終了しましたが、読めないフォルダがありました。");
+    EXPECT_EQ(ui.problems.size(), 1u);
 }
 
 TEST_F(RunTest, LogFileHoldsTheJobsLinesWithCrLf)
@@ -238,7 +251,7 @@ TEST_F(RunTest, FailedFlushIsReportedLikeAFailedWrite)
     faulty.faults.failFlush = [](const std::string&) { return true; };
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
     EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "書き込み先のディスクがいっぱいです。",
-                                                       "処理終了しました。"}));
+                                                       "処理終了しましたが、エラーがありました。"}));
 }
 
 TEST_F(RunTest, DryRunChangesNothing)
@@ -371,7 +384,7 @@ TEST_F(ScriptRunTest, UnreadableSourceStopsOnlyItsWalk)
     faulty.faults.failOpenRead = [](const std::string& p) { return p.ends_with("a.txt"); };
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
     EXPECT_EQ(readFile(tmp.path() / "j3/dst/c.txt"), "c");
-    EXPECT_EQ(ui.boxTexts().back(), "処理終了しました。");
+    EXPECT_EQ(ui.boxTexts().back(), "処理終了しましたが、エラーがありました。");
 }
 
 TEST_F(ScriptRunTest, BadNumberEndsTheRunWithItsErrorAndNoEndMessage)

@@ -111,6 +111,7 @@ public:
     std::vector<Box> boxes;
     std::vector<Sound> sounds;
     std::vector<std::string> logWindow;
+    std::vector<std::string> problems;
     std::vector<ConfirmQuestion> questions;
     std::string panels[4];
     int gauge = 0;
@@ -176,6 +177,7 @@ public:
         events.push_back("clear log");
     }
     void appendLogWindow(const std::string& line) override { logWindow.push_back(line); }
+    void reportProblem(const std::string& text) override { problems.push_back(text); }
 
     std::vector<std::string> boxTexts() const
     {

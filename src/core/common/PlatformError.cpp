@@ -29,6 +29,13 @@ std::string ioErrorText(int code)
     case os::error::AccessDenied: return "ファイルへのアクセスが拒否されました";
     case os::error::ReadPastEnd: return "ファイルの末尾以降を読み込みました";
     case os::error::DiskFull: return "ディスクがいっぱいです";
+    case os::error::ReadOnlyMedium: return "書き込み禁止のメディアです";
+    case os::error::NameNotAllowed: return "この名前はここでは使えません";
+    case os::error::FileTooLarge: return "このファイルシステムには大きすぎるファイルです";
+    case os::error::NameTooLong: return "名前が長すぎます";
+    case os::error::InputOutput: return "デバイスの入出力エラーです";
+    case os::error::FileExists: return "同じ名前のファイルがあります";
+    case os::error::InUse: return "ほかのプログラムが使用中です";
     default: return "I/O エラー (" + std::to_string(code) + ")";
     }
 }

@@ -3,6 +3,8 @@
 #include "core/common/PlatformError.h"
 #include "os/Text.h"
 
+#include <algorithm>
+
 namespace nimbra {
 namespace {
 
@@ -111,6 +113,31 @@ std::string lowerCase(std::string_view text)
         i += length;
     }
     return out;
+}
+
+std::string displayText(std::string_view text)
+{
+    auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return std::string(text);
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (isControl(c)) {
+            static const char kHex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 0x0F];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
 }
 
 bool endsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }

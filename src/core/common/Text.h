@@ -22,6 +22,10 @@ std::string zeroPadded(int value, int width);
 // Unicode simple lower case of UTF-8 text; bytes that are not valid UTF-8 stay as they are.
 std::string lowerCase(std::string_view text);
 
+// Text with its control characters escaped ("\n", "\t", "\x1b"), for names shown on a
+// terminal or written into a log line; the names on disk stay as they are.
+std::string displayText(std::string_view text);
+
 bool endsWith(std::string_view text, char c);
 std::string withTrailing(std::string text, char separator);
 // Folder part, separator kept: "/a/b.txt" gives "/a/".

@@ -61,6 +61,10 @@ public:
     virtual void clearLog() = 0;
     virtual void appendLogWindow(const std::string& line) = 0;
 
+    // A problem the run goes on after (a folder it could not read). It is in the log
+    // already; a front end without a log window shows it too.
+    virtual void reportProblem(const std::string& text) { (void)text; }
+
     // Runs a blocking task (a flush to the medium) while the window keeps answering.
     virtual bool waitFor(const std::function<bool()>& task) { return task(); }
 };

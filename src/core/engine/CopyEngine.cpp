@@ -9,6 +9,7 @@
 #include "core/engine/ConfirmCopy.h"
 #include "core/engine/ExtensionFilter.h"
 #include "os/Clock.h"
+#include "os/Errors.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,10 +22,60 @@ const char* const kUnreadableSource = "コピーもとファイルが読み込�
 
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
-// A day as "Y/M/D": three numbers, blanks around each allowed; a year below 100 is of this century.
+constexpr std::string_view kTemporaryPrefix = ".nimbra-";
+constexpr std::string_view kTemporarySuffix = ".part";
+constexpr std::size_t kTemporaryDigits = 16;
+
+// Checkpoints of the new copies' dates: whichever comes first.
+constexpr std::size_t kCheckpointFiles = 4096;
+constexpr std::int64_t kCheckpointBytes = 256LL << 20;
+constexpr std::int64_t kCheckpointMicros = 5'000'000;
+
+// Folders the run makes stay writable for the run itself, whatever their source allows.
+constexpr std::uint32_t kOwnerAll = 0700;
+
+// What stands at a file's name in the destination, as the decisions see it.
+struct DestinationEntry {
+    bool present = false;  // something the copy would replace
+    bool folder = false;
+    bool writable = true;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+    bool hasDate = false;
+};
+
+// A link is never written through: it is replaced by the copy. One that leads to a file
+// is decided on that file's date; any other counts as no file.
+DestinationEntry lookAt(os::Folder* folder, const std::string& name)
+{
+    DestinationEntry entry;
+    if (folder == nullptr)
+        return entry;
+    os::FileStatus there = folder->status(name, os::Links::DoNotFollow);
+    if (there.kind == os::EntryKind::Link) {
+        entry.present = true;
+        os::FileStatus target = folder->status(name, os::Links::Follow);
+        if (target.kind == os::EntryKind::File) {
+            entry.size = target.size;
+            entry.modified = target.modified;
+            entry.hasDate = true;
+        }
+        return entry;
+    }
+    entry.folder = there.kind == os::EntryKind::Folder;
+    entry.present = there.exists() && !entry.folder;
+    entry.writable = there.writable;
+    entry.size = there.size;
+    entry.modified = there.modified;
+    entry.hasDate = entry.present;
+    return entry;
+}
+
+// A day as "Y/M/D": three numbers, blanks around each allowed.
 std::optional<FileDate> readDay(const std::string& text, bool& valid)
 {
     int parts[3] = {0, 0, 0};
+    std::size_t yearDigits = 0;
     int count = 0;
     std::size_t i = 0;
     valid = false;
@@ -39,6 +90,8 @@ std::optional<FileDate> readDay(const std::string& text, bool& valid)
             return std::nullopt;
         while (i < text.size() && text[i] == ' ')
             ++i;
+        if (count == 0)
+            yearDigits = i - start;
         parts[count++] = static_cast<int>(value);
         if (count < 3) {
             if (i >= text.size() || text[i] != '/')
@@ -48,7 +101,8 @@ std::optional<FileDate> readDay(const std::string& text, bool& valid)
     }
     if (i != text.size())
         return std::nullopt;
-    int year = parts[0] < 100 ? parts[0] + 2000 : parts[0];
+    // Only a year written with one or two digits is of this century; "0099" is the year 99.
+    int year = yearDigits <= 2 ? parts[0] + 2000 : parts[0];
     int month = parts[1];
     int day = parts[2];
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -85,74 +139,129 @@ CopyEngine::CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& 
     if (!hooks_.appendLogLine)
         hooks_.appendLogLine = [this](const std::string& line) { ui_.appendLogWindow(line); };
     temporaryCounter_ = std::random_device{}();
+    // The lowest date there is: any source compares newer.
+    provisionalTime_ = FileDate::fromDay(1980, 1, 1).toTime(clock_);
+    lastCheckpointMicros_ = clock_.steadyMicroseconds();
+}
+
+bool isTemporaryName(const std::string& name)
+{
+    const std::size_t length = kTemporaryPrefix.size() + kTemporaryDigits + kTemporarySuffix.size();
+    if (name.size() != length || name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0
+        || name.compare(length - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) != 0)
+        return false;
+    return std::all_of(name.begin() + kTemporaryPrefix.size(), name.end() - kTemporarySuffix.size(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::int32_t CopyEngine::SearchFolder(const std::string& source, const std::string& destination)
 {
     walkPath_.clear();
-    ensuredFolder_.clear();
-    os::FileStatus root = fs_.status(source);
-    if (root.kind == os::EntryKind::Folder)
-        walkPath_.push_back(root.id);
-    os::FileStatus destinationRoot = fs_.status(destination);
-    destinationRootKnown_ = destinationRoot.kind == os::EntryKind::Folder;
-    destinationRoot_ = destinationRoot.id;
-    return walk(source, destination);
+    const std::string sourcePath = withTrailing(source, sep_);
+    DestinationLevel root;
+    root.path = withTrailing(destination, sep_);
+    root.folder = fs_.openFolder(destination);
+    destinationPath_ = root.path;
+    destinationRootKnown_ = root.folder != nullptr;
+    if (root.folder)
+        destinationRoot_ = root.folder->status(".", os::Links::Follow).id;
+    auto folder = fs_.openFolder(source);
+    if (!folder) {
+        reportUnlistedFolder(sourcePath, fs_.lastError());
+        showSearchCount();
+        return 0;
+    }
+    walkPath_.push_back(folder->status(".", os::Links::Follow).id);
+    return walk(*folder, sourcePath, root);
 }
 
 void CopyEngine::showSearchCount() { ui_.setStatusText(0, "ｻｰﾁ：" + std::to_string(state_.searchCount)); }
 
-std::int32_t CopyEngine::walk(std::string source, std::string destination)
+// A folder that cannot be read is told and passed over: a listing is not a copy, so the
+// walk goes on, but the run cannot end as if everything had been read.
+void CopyEngine::reportUnlistedFolder(const std::string& path, int error)
+{
+    ++unlistedFolders_;
+    const std::string text = "フォルダ[" + displayText(path) + "]が読めません: " + ioErrorText(error);
+    hooks_.appendLogLine(text);
+    ui_.reportProblem(text);
+}
+
+std::int32_t CopyEngine::walk(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination)
 {
     if (state_.abortRequested)
         return entry::Aborted;
-    source = withTrailing(std::move(source), sep_);
-    destination = withTrailing(std::move(destination), sep_);
-
-    if (auto listing = fs_.list(source)) {
-        os::ListedEntry item;
-        int counter = 0;
-        bool first = true;
-        while (listing->next(item)) {
-            if (!first)
-                ++counter;
-            EntryResult result = CheckEntry(source, destination, item);
-            if (result == entry::WalkNewFolder || result == entry::WalkFolder) {
-                walkPath_.push_back(item.status.id);
-                std::int32_t nested = walk(source + item.name, destination + item.name);
-                walkPath_.pop_back();
-                if (nested < 0)
-                    return nested;
-            } else if (result != entry::Done && result != entry::NotHandedOn) {
-                return entry::Failed;
-            }
-            if (first) {
-                ++state_.searchCount;
+    auto listing = source.list();
+    if (!listing)
+        reportUnlistedFolder(sourcePath, fs_.lastError());
+    os::ListedEntry item;
+    int counter = 0;
+    bool first = true;
+    while (listing && listing->next(item)) {
+        if (!first)
+            ++counter;
+        EntryResult result = CheckEntry(source, sourcePath, destination, item);
+        if (result == entry::WalkNewFolder || result == entry::WalkFolder) {
+            std::int32_t nested = enterFolder(source, sourcePath, destination, item, result);
+            if (nested < 0)
+                return nested;
+        } else if (result != entry::Done && result != entry::NotHandedOn) {
+            return entry::Failed;
+        }
+        if (first) {
+            ++state_.searchCount;
+            showSearchCount();
+            first = false;
+        } else {
+            if (counter % 10 == 0) {
                 showSearchCount();
-                first = false;
-            } else {
-                if (counter % 10 == 0) {
-                    showSearchCount();
-                    ui_.processEvents();
-                }
-                ++state_.searchCount;
+                ui_.processEvents();
             }
+            ++state_.searchCount;
         }
     }
     showSearchCount();
     return 0;
 }
 
-EntryResult CopyEngine::CheckEntry(const std::string& sourceFolder, const std::string& destinationFolder,
+std::int32_t CopyEngine::enterFolder(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
+                                     const os::ListedEntry& item, EntryResult decision)
+{
+    DestinationLevel nested;
+    nested.parent = &destination;
+    nested.name = item.name;
+    nested.path = destination.path + item.name + sep_;
+    nested.permissions = item.status.permissions;
+    if (decision == entry::WalkFolder) {
+        nested.folder = destination.folder->openFolder(item.name, os::Links::DoNotFollow);
+        if (!nested.folder) {
+            reportUnlistedFolder(nested.path, fs_.lastError());
+            return 0;
+        }
+    }
+    const std::string path = sourcePath + item.name + sep_;
+    auto folder = source.openFolder(item.name, os::Links::Follow);
+    if (!folder) {
+        reportUnlistedFolder(path, fs_.lastError());
+        return 0;
+    }
+    walkPath_.push_back(item.status.id);
+    std::int32_t result = walk(*folder, path, nested);
+    walkPath_.pop_back();
+    return result;
+}
+
+EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& sourcePath, DestinationLevel& destinationLevel,
                                    const os::ListedEntry& item)
 {
     if (isDotEntry(item.name))
         return entry::Done;
-    std::string destinationPath = destinationFolder + item.name;
     if (item.status.kind == os::EntryKind::Folder)
-        return checkFolderEntry(item.name, item.status, destinationPath);
-    if (item.status.kind != os::EntryKind::File)
-        return entry::Done;  // dangling links and special files are passed over
+        return checkFolderEntry(item, destinationLevel);
+    // Dangling links and special files are passed over, and so are the leftovers of a run
+    // that was killed while it wrote.
+    if (item.status.kind != os::EntryKind::File || isTemporaryName(item.name))
+        return entry::Done;
 
     CopyRequest request;
     request.sourceSize = item.status.size;
@@ -161,14 +270,15 @@ EntryResult CopyEngine::CheckEntry(const std::string& sourceFolder, const std::s
     request.sourceDate = date ? *date
         : local.year < 1980   ? FileDate::fromDay(1980, 1, 1)
                               : *FileDate::fromParts(2107, 12, 31, 23, 59, 58);
-    // The moment of the date: the source's own time less its odd second, or the bound a
-    // date outside the window was moved to (so the copy compares equal next time).
-    request.copyModified = date ? item.status.modified - local.second % 2 : request.sourceDate.toTime(clock_);
+    // The copy keeps the source's own time; a date outside the window is moved to its
+    // bound, so that the copy compares equal next time.
+    request.copyModified = date ? item.status.modified : request.sourceDate.toTime(clock_);
+    request.copyModifiedNanos = date ? item.status.modifiedNanos : 0;
 
-    os::FileStatus destination = fs_.status(destinationPath);
+    const DestinationEntry destination = lookAt(destinationLevel.folder.get(), item.name);
     std::optional<FileDate> destinationDate;
-    request.destinationPresent = destination.exists() && destination.kind != os::EntryKind::Folder;
-    if (request.destinationPresent)
+    request.destinationPresent = destination.present;
+    if (destination.hasDate)
         destinationDate = FileDate::fromTime(destination.modified, clock_);
 
     if (destinationDate) {
@@ -180,12 +290,16 @@ EntryResult CopyEngine::CheckEntry(const std::string& sourceFolder, const std::s
     } else if (!settings_.on(Switch::NewFileCopy)) {
         return entry::NotHandedOn;
     } else {
-        request.destinationBlocked =
-            destination.kind == os::EntryKind::Folder || (destination.exists() && !destination.writable);
+        request.destinationBlocked = destination.folder || !destination.writable;
     }
     // Paths are built only for files handed on: most entries of a backup are up to date.
-    request.sourcePath = sourceFolder + item.name;
-    request.destinationPath = std::move(destinationPath);
+    request.name = item.name;
+    request.sourcePath = sourcePath + item.name;
+    request.destinationPath = destinationLevel.path + item.name;
+    request.sourceFolder = &source;
+    request.destination = &destinationLevel;
+    request.sourceId = item.status.id;
+    request.permissions = item.status.permissions;
     EntryResult result = CopyOneFile(request);
     hooks_.appendLogLine(logLine(request, destinationDate.has_value()));
     if (result == entry::Aborted)
@@ -193,22 +307,27 @@ EntryResult CopyEngine::CheckEntry(const std::string& sourceFolder, const std::s
     return result;
 }
 
-EntryResult CopyEngine::checkFolderEntry(const std::string& name, const os::FileStatus& source,
-                                         const std::string& destinationPath)
+EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, DestinationLevel& destinationLevel)
 {
     if (!settings_.on(Switch::SubDirCopy))
         return entry::Done;
-    bool onPath = std::find(walkPath_.begin(), walkPath_.end(), source.id) != walkPath_.end();
-    if (onPath || (destinationRootKnown_ && source.id == destinationRoot_))
+    bool onPath = std::find(walkPath_.begin(), walkPath_.end(), item.status.id) != walkPath_.end();
+    if (onPath || (destinationRootKnown_ && item.status.id == destinationRoot_))
         return entry::Done;
-    os::FileStatus destination = fs_.status(destinationPath);
+    os::FileStatus destination;
+    if (destinationLevel.folder)
+        destination = destinationLevel.folder->status(item.name, os::Links::DoNotFollow);
     if (destination.kind == os::EntryKind::Folder)
         return entry::WalkFolder;
     if (!settings_.createSubDirInEffect())
         return entry::Done;
-    if (destination.exists() && FileDate::fromTime(destination.modified, clock_)) {
+    // A link where a folder is needed is left alone like any other non-folder: it may be
+    // the person's own, and the copy never writes where it leads.
+    const bool link = destination.kind == os::EntryKind::Link;
+    if (link || (destination.exists() && FileDate::fromTime(destination.modified, clock_))) {
         ui_.showMessage(BoxKind::Warning,
-                        "コピー元にある[" + name + "]ﾌｫﾙﾀﾞはコピー先にファイルとして存在するのでコピーできません。",
+                        "コピー元にある[" + displayText(item.name)
+                            + "]ﾌｫﾙﾀﾞはコピー先にファイルとして存在するのでコピーできません。",
                         Buttons::Ok);
         return entry::Failed;
     }
@@ -217,9 +336,9 @@ EntryResult CopyEngine::checkFolderEntry(const std::string& name, const os::File
 
 std::string CopyEngine::logLine(const CopyRequest& request, bool destinationExisted) const
 {
-    std::string line = std::to_string(state_.copyCount) + ":" + request.sourcePath + ",サイズ:"
+    std::string line = std::to_string(state_.copyCount) + ":" + displayText(request.sourcePath) + ",サイズ:"
         + std::to_string(request.sourceSize) + ",Date:" + dateText(request.sourceDate) + "→"
-        + request.destinationPath;
+        + displayText(request.destinationPath);
     if (destinationExisted)
         line += ",Date:" + dateText(request.destinationDate);
     return line;
@@ -260,63 +379,151 @@ EntryResult CopyEngine::CopyOneFile(const CopyRequest& request)
         ui_.setStatusText(3, "コピー：" + std::to_string(state_.copyCount));
         return entry::Done;
     }
-    return transfer(request);
+    EntryResult result = transfer(request);
+    if (result == entry::Done && checkpointDue() && !ui_.waitFor([this] { return finishDurably(); }))
+        return writeFailed(request.destinationPath, fs_.lastError());
+    return result;
 }
 
-std::string CopyEngine::temporaryNameFor(const std::string& destinationPath)
+// Opens the destination folder of a level, making it and the levels above it first when
+// they are missing. Folders are made without following links and with their source's
+// permission bits.
+os::Folder* CopyEngine::openDestination(DestinationLevel& level)
 {
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".nimbra-%016llx.part",
-                  static_cast<unsigned long long>(temporaryCounter_++));
-    return folderPart(destinationPath, sep_) + suffix;
+    if (!level.folder && !level.makeTried) {
+        level.makeTried = true;
+        bool made = false;
+        if (level.parent == nullptr) {
+            made = EnsureFolder(fs_, level.path) == 2;
+            level.folder = fs_.openFolder(level.path);
+        } else if (os::Folder* parent = openDestination(*level.parent)) {
+            made = parent->makeFolder(level.name, level.permissions | kOwnerAll);
+            level.folder = parent->openFolder(level.name, os::Links::DoNotFollow);
+        }
+        level.leftoversRemoved = made;  // a folder just made holds none
+    }
+    if (level.folder && !level.leftoversRemoved) {
+        level.leftoversRemoved = true;
+        removeLeftovers(*level.folder);
+    }
+    return level.folder.get();
 }
 
-void CopyEngine::ensureDestinationFolder(const std::string& folder)
+// Temporary files of a run that was killed while it wrote; one that another run still
+// writes is locked and stays.
+void CopyEngine::removeLeftovers(os::Folder& folder)
 {
-    // The files of one folder arrive together; its folder needs making only once.
-    if (folder == ensuredFolder_)
-        return;
-    EnsureFolder(fs_, folder);  // the outcome shows when the file is created
-    ensuredFolder_ = folder;
+    auto listing = folder.list();
+    os::ListedEntry item;
+    while (listing && listing->next(item)) {
+        if (isTemporaryName(item.name))
+            folder.removeStaleFile(item.name);
+    }
 }
 
 // A new file is written without a name and named when complete, so nothing partial is
 // ever seen under any name; a replacement goes under a temporary name and is renamed over
 // the old file. Where the file system has no unnamed files, both use the temporary name.
-CopyEngine::Staging CopyEngine::stage(const std::string& target, bool replacing)
+CopyEngine::Staging CopyEngine::stage(os::Folder& folder, bool replacing, std::uint32_t permissions)
 {
     Staging staging;
-    if (!replacing)
-        staging.writer = fs_.createUnnamed(folderPart(target, sep_));
+    if (!replacing && unnamedFilesUsable_)
+        staging.writer = folder.createUnnamed(permissions);
     for (int attempt = 0; attempt < 3 && !staging.writer; ++attempt) {
-        staging.temporary = temporaryNameFor(target);
-        staging.writer = fs_.createNew(staging.temporary);
+        char name[40];
+        std::snprintf(name, sizeof name, "%.*s%016llx%.*s", static_cast<int>(kTemporaryPrefix.size()),
+                      kTemporaryPrefix.data(), static_cast<unsigned long long>(temporaryCounter_++),
+                      static_cast<int>(kTemporarySuffix.size()), kTemporarySuffix.data());
+        staging.temporary = name;
+        staging.writer = folder.createNew(staging.temporary, permissions);
     }
     if (!staging.writer)
         staging.temporary.clear();
     return staging;
 }
 
-bool CopyEngine::publish(Staging& staging, const std::string& target, bool replacing, std::int64_t modified)
+CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& request, os::Folder& folder)
 {
-    staging.writer->setModified(modified);
-    if (staging.temporary.empty()) {
-        if (!fs_.linkUnnamed(*staging.writer, target))
-            return false;
-        if (staging.writer->close())
-            return true;
-        fs_.remove(target);
-        return false;
+    const bool replacing = request.destinationPresent;
+    if (replacing) {
+        // The old file is given up only for data that is on the medium, so the copy may
+        // carry its own date at once.
+        const bool done = staging.writer->setModified(request.copyModified, request.copyModifiedNanos)
+            && staging.writer->sync() && staging.writer->close() && folder.rename(staging.temporary, request.name);
+        return done ? Published::Yes : Published::Failed;
     }
-    // The old file is given up only for data that is on the medium.
-    return (!replacing || staging.writer->sync()) && staging.writer->close() && fs_.rename(staging.temporary, target);
+    if (!staging.writer->setModified(provisionalTime_))
+        return Published::Failed;
+    if (staging.temporary.empty()) {
+        if (!folder.linkUnnamed(*staging.writer, request.name))
+            return fs_.lastError() == os::error::FileExists ? Published::Failed : Published::LinkUnavailable;
+        if (!staging.writer->close()) {
+            folder.remove(request.name);
+            return Published::Failed;
+        }
+    } else if (!staging.writer->close() || !folder.rename(staging.temporary, request.name)) {
+        return Published::Failed;
+    }
+    rememberNewCopy(request);
+    return Published::Yes;
 }
 
-void CopyEngine::discard(Staging& staging)
+void CopyEngine::discard(Staging& staging, os::Folder& folder)
 {
     staging.writer.reset();
     if (!staging.temporary.empty())
-        fs_.remove(staging.temporary);
+        folder.remove(staging.temporary);
+}
+
+void CopyEngine::rememberNewCopy(const CopyRequest& request)
+{
+    DestinationLevel& level = *request.destination;
+    if (!level.deviceKnown) {
+        level.device = level.folder->status(".", os::Links::Follow).id.device;
+        level.deviceKnown = true;
+    }
+    owedDates_.push_back({level.folder, level.device, request.name, request.copyModified, request.copyModifiedNanos});
+    bytesSinceCheckpoint_ += request.sourceSize;
+}
+
+bool CopyEngine::checkpointDue() const
+{
+    if (owedDates_.empty())
+        return false;
+    return owedDates_.size() >= kCheckpointFiles || bytesSinceCheckpoint_ >= kCheckpointBytes
+        || clock_.steadyMicroseconds() - lastCheckpointMicros_ >= kCheckpointMicros;
+}
+
+// Flush, date, flush: a copy gets its own date only once its data is on the medium, and
+// the dates reach the medium before the run reports that it is done.
+bool CopyEngine::finishDurably()
+{
+    lastCheckpointMicros_ = clock_.steadyMicroseconds();
+    bytesSinceCheckpoint_ = 0;
+    if (!wroteAnything_)
+        return true;
+    std::vector<OwedDate> owed;
+    owed.swap(owedDates_);
+    // Copies may lie on file systems mounted inside the destination: each one is flushed.
+    std::vector<std::uint64_t> devices{fs_.status(destinationPath_).id.device};
+    std::vector<os::Folder*> otherMedia;
+    for (const OwedDate& date : owed) {
+        if (std::find(devices.begin(), devices.end(), date.device) == devices.end()) {
+            devices.push_back(date.device);
+            otherMedia.push_back(date.folder.get());
+        }
+    }
+    auto flushAll = [&] {
+        return fs_.flush(destinationPath_)
+            && std::all_of(otherMedia.begin(), otherMedia.end(), [](os::Folder* folder) { return folder->flush(); });
+    };
+    if (!flushAll())
+        return false;  // the copies keep their provisional dates: the next run copies them again
+    if (owed.empty())
+        return true;
+    for (const OwedDate& date : owed)
+        date.folder->setModified(date.name, date.seconds, date.nanos);
+    return flushAll();
 }
 
 EntryResult CopyEngine::unreadableSource()
@@ -326,54 +533,84 @@ EntryResult CopyEngine::unreadableSource()
     return entry::Failed;
 }
 
-EntryResult CopyEngine::destinationFull()
+// The box keeps its words; a cause other than a full medium adds the file and the reason.
+EntryResult CopyEngine::writeFailed(const std::string& path, int error)
 {
+    std::string text = kDiskFullText;
+    if (error != os::error::DiskFull)
+        text += "\n" + displayText(path) + ": " + ioErrorText(error);
     ui_.playSound(Sound::Warning);
-    ui_.showMessage(BoxKind::Error, kDiskFullText, Buttons::Ok);
+    ui_.showMessage(BoxKind::Error, text, Buttons::Ok);
     return entry::WriteFailed;
 }
 
 EntryResult CopyEngine::transfer(const CopyRequest& request)
 {
-    // A destination that is a link is written where the link leads, like any other write.
-    const bool replacing = request.destinationPresent;
-    const std::string target = replacing ? fs_.resolveLink(request.destinationPath) : request.destinationPath;
-    ensureDestinationFolder(folderPart(target, sep_));
+    os::Folder* folder = openDestination(*request.destination);
+    const int folderError = fs_.lastError();
     ui_.setGauge(0, true);
 
-    auto reader = fs_.openRead(request.sourcePath);
+    // The file read must still be the regular file that was decided on: a FIFO or a link
+    // put in its place since would be copied as something else.
+    auto reader = request.sourceFolder->openRead(request.name);
     if (!reader)
         return unreadableSource();
+    const os::FileStatus opened = reader->status();
+    if (opened.kind != os::EntryKind::File || !(opened.id == request.sourceId))
+        return unreadableSource();
 
-    ui_.setStatusText(1, namePart(request.destinationPath, sep_));
+    ui_.setStatusText(1, displayText(request.name));
     ui_.setStatusText(2, sizeText(request.sourceSize) + "bytes");
 
-    Staging staging;
-    if (!request.destinationBlocked)
-        staging = stage(target, replacing);
-    if (!staging.writer)
-        return destinationFull();
-    wroteAnything_ = true;
+    if (folder == nullptr)
+        return writeFailed(request.destinationPath, folderError);
+    if (request.destinationBlocked)
+        return writeFailed(request.destinationPath, os::error::AccessDenied);
+    for (;;) {
+        Staging staging = stage(*folder, request.destinationPresent, request.permissions);
+        if (!staging.writer)
+            return writeFailed(request.destinationPath, fs_.lastError());
+        wroteAnything_ = true;
 
-    const Moved moved = moveBytes(*reader, *staging.writer, request.sourceSize);
-    reader.reset();
-    if (moved != Moved::Complete) {
-        discard(staging);
-        if (moved == Moved::ReadFailed)
+        const Moved moved = moveBytes(*reader, *staging.writer, request.sourceSize);
+        const int moveError = fs_.lastError();
+        if (moved != Moved::Complete) {
+            discard(staging, *folder);
+            if (moved == Moved::ReadFailed)
+                return unreadableSource();
+            if (moved == Moved::WriteFailed)
+                return writeFailed(request.destinationPath, moveError);
+            ui_.playSound(Sound::Warning);
+            return entry::Aborted;
+        }
+        const Published published = publish(staging, request, *folder);
+        const int publishError = fs_.lastError();
+        if (published == Published::Yes)
+            break;
+        discard(staging, *folder);
+        if (published == Published::Failed || !unnamedFilesUsable_)
+            return writeFailed(request.destinationPath, publishError);
+        // Unnamed files that cannot be named (no /proc, say): once more under a temporary name.
+        unnamedFilesUsable_ = false;
+        reader = request.sourceFolder->openRead(request.name);
+        if (!reader)
             return unreadableSource();
-        if (moved == Moved::WriteFailed)
-            return destinationFull();
-        ui_.playSound(Sound::Warning);
-        return entry::Aborted;
-    }
-    if (!publish(staging, target, replacing, request.copyModified)) {
-        discard(staging);
-        return destinationFull();
     }
     ui_.setGauge(100, false);
     ++state_.copyCount;
     ui_.setStatusText(3, "コピー：" + std::to_string(state_.copyCount));
     return entry::Done;
+}
+
+// Spans are sized from the measured speed so that one takes about kSpanMicroseconds: the
+// stop button answers promptly on a slow stick, and fast disks still move large spans.
+std::size_t CopyEngine::nextSpanBytes(std::int64_t bytes, std::int64_t micros)
+{
+    std::int64_t next = micros > 0 ? bytes * kSpanMicroseconds / micros : spanBytes_ * 2;
+    next = std::clamp<std::int64_t>(next / kBlockSize * kBlockSize, kMinSpanBytes, kMaxSpanBytes);
+    if (bytes >= spanBytes_ || next < spanBytes_)
+        spanBytes_ = next;  // a short last span of a file tells nothing about the speed
+    return static_cast<std::size_t>(spanBytes_);
 }
 
 // Moves the bytes in large spans and replays, span by span, the 8192-byte blocks they
@@ -400,12 +637,16 @@ CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, 
         return !state_.abortRequested;
     };
 
+    std::size_t spanBytes = static_cast<std::size_t>(spanBytes_);
     for (;;) {
-        os::SpanResult span = fs_.copySpan(reader, writer, static_cast<std::size_t>(kSpanBlocks * kBlockSize));
+        const std::int64_t started = clock_.steadyMicroseconds();
+        os::SpanResult span = fs_.copySpan(reader, writer, spanBytes);
         if (span.status == os::SpanResult::Status::ReadFailed)
             return Moved::ReadFailed;
         if (span.status == os::SpanResult::Status::WriteFailed)
             return Moved::WriteFailed;
+        if (span.bytes > 0)
+            spanBytes = nextSpanBytes(span.bytes, clock_.steadyMicroseconds() - started);
         total += span.bytes;
         while (total - accounted >= kBlockSize) {
             accounted += kBlockSize;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,29 +28,57 @@ struct EngineHooks {
     std::function<void(const std::string& line)> appendLogLine;
 };
 
+// One level of the destination as the walk goes down: opened when it exists, made when
+// the first file needs it.
+struct DestinationLevel {
+    DestinationLevel* parent = nullptr;
+    std::string name;                  // its entry in the parent
+    std::string path;                  // with a trailing separator, for texts
+    std::uint32_t permissions = 0777;  // of the source folder it stands for
+    std::shared_ptr<os::Folder> folder;
+    std::uint64_t device = 0;  // of the file system holding the folder, once a copy needs it
+    bool deviceKnown = false;
+    bool makeTried = false;
+    bool leftoversRemoved = false;
+};
+
 // One file handed to the transfer.
 struct CopyRequest {
     std::string sourcePath;
     std::string destinationPath;
+    std::string name;
+    os::Folder* sourceFolder = nullptr;
+    DestinationLevel* destination = nullptr;
+    os::FileId sourceId;  // the file that was decided on
+    std::uint32_t permissions = 0644;
     std::int64_t sourceSize = 0;
     FileDate sourceDate;
-    // The time the copy receives: the source date's moment, or the source's own time
-    // when it lies outside the FileDate window.
+    // The time the copy receives: the source's own time, or the bound's moment when it
+    // lies outside the FileDate window.
     std::int64_t copyModified = 0;
+    std::int32_t copyModifiedNanos = 0;
     std::int64_t destinationSize = 0;
     FileDate destinationDate;  // 0 when the destination file does not exist
     // A read-only destination file, or a folder of that name: it cannot be replaced.
     bool destinationBlocked = false;
-    // Some file has the destination's name, even one whose date counts as no file.
+    // Something stands at the destination's name that the copy replaces: a file, even one
+    // whose date counts as no file, or a link.
     bool destinationPresent = false;
 };
 
 // Walks a source folder, decides every entry and copies what qualifies.
+//
+// New files are published with a provisional date older than any source and get their
+// own dates only at checkpoints, after their data is on the medium: a power cut can leave
+// a copy incomplete, but never dated as if it were complete, so the next run copies it again.
 class CopyEngine {
 public:
     static constexpr std::int64_t kBlockSize = 8192;
-    // Bytes moved at once; progress is still accounted block by block.
-    static constexpr std::int64_t kSpanBlocks = 128;
+    // Bytes moved at once, sized so that one span takes about kSpanMicroseconds;
+    // progress is still accounted block by block.
+    static constexpr std::int64_t kMinSpanBytes = 64 * 1024;
+    static constexpr std::int64_t kMaxSpanBytes = 1024 * 1024;
+    static constexpr std::int64_t kSpanMicroseconds = 50000;
 
     CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
                EngineHooks hooks);
@@ -57,36 +86,48 @@ public:
     // Walks one job's folder pair. The destination folder itself is never walked as
     // source, and no folder is entered twice on one path.
     std::int32_t SearchFolder(const std::string& source, const std::string& destination);
-    EntryResult CopyOneFile(const CopyRequest& request);
 
     // Whether this engine created any file since it was made (the run then flushes).
     bool wroteAnything() const { return wroteAnything_; }
+    // Folders the walk could not read; each was reported when it was met.
+    int unlistedFolders() const { return unlistedFolders_; }
+    // Puts what was written on the medium and gives the new copies their dates; false
+    // when the medium refused. Called at the end of every job, abort and errors included.
+    bool finishDurably();
     // Decides and logs as usual but copies nothing; what would be copied is counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
 private:
-    std::int32_t walk(std::string source, std::string destination);
-    EntryResult CheckEntry(const std::string& sourceFolder, const std::string& destinationFolder,
+    std::int32_t walk(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination);
+    std::int32_t enterFolder(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
+                             const os::ListedEntry& item, EntryResult decision);
+    EntryResult CheckEntry(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
                            const os::ListedEntry& entry);
-    EntryResult checkFolderEntry(const std::string& name, const os::FileStatus& source,
-                                 const std::string& destinationPath);
+    EntryResult checkFolderEntry(const os::ListedEntry& entry, DestinationLevel& destination);
+    EntryResult CopyOneFile(const CopyRequest& request);
     std::string logLine(const CopyRequest& request, bool destinationExisted) const;
     bool passesDateFilter(FileDate sourceDate);
     EntryResult transfer(const CopyRequest& request);
-    std::string temporaryNameFor(const std::string& destinationPath);
+    void reportUnlistedFolder(const std::string& path, int error);
     void showSearchCount();
+
     struct Staging {
         std::unique_ptr<os::Writer> writer;
         std::string temporary;  // empty for a file without a name
     };
     enum class Moved { Complete, ReadFailed, WriteFailed, Aborted };
-    Staging stage(const std::string& target, bool replacing);
-    bool publish(Staging& staging, const std::string& target, bool replacing, std::int64_t modified);
-    void discard(Staging& staging);
+    enum class Published { Yes, Failed, LinkUnavailable };
+    Staging stage(os::Folder& folder, bool replacing, std::uint32_t permissions);
+    Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder);
+    void discard(Staging& staging, os::Folder& folder);
     Moved moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize);
+    std::size_t nextSpanBytes(std::int64_t bytes, std::int64_t micros);
+    os::Folder* openDestination(DestinationLevel& level);
+    void removeLeftovers(os::Folder& folder);
     EntryResult unreadableSource();
-    EntryResult destinationFull();
-    void ensureDestinationFolder(const std::string& folder);
+    EntryResult writeFailed(const std::string& path, int error);
+    void rememberNewCopy(const CopyRequest& request);
+    bool checkpointDue() const;
 
     CopySettings& settings_;
     RunState& state_;
@@ -96,13 +137,32 @@ private:
     EngineHooks hooks_;
     char sep_;
     std::vector<os::FileId> walkPath_;
+    std::string destinationPath_;
     os::FileId destinationRoot_;
     bool destinationRootKnown_ = false;
-    std::string ensuredFolder_;
     bool wroteAnything_ = false;
     bool dryRun_ = false;
+    bool unnamedFilesUsable_ = true;
+    int unlistedFolders_ = 0;
     std::uint64_t temporaryCounter_ = 0;
+    std::int64_t spanBytes_ = kMinSpanBytes;
+    std::int64_t provisionalTime_ = 0;
+
+    // New copies whose data may not be on the medium yet, with the dates they are owed.
+    struct OwedDate {
+        std::shared_ptr<os::Folder> folder;
+        std::uint64_t device = 0;
+        std::string name;
+        std::int64_t seconds = 0;
+        std::int32_t nanos = 0;
+    };
+    std::vector<OwedDate> owedDates_;
+    std::int64_t bytesSinceCheckpoint_ = 0;
+    std::int64_t lastCheckpointMicros_ = 0;
 };
+
+// Whether a name is one of the engine's own temporary files.
+bool isTemporaryName(const std::string& name);
 
 inline constexpr const char* kDiskFullText = "書き込み先のディスクがいっぱいです。";
 

@@ -40,7 +40,10 @@ void CopyLog::OpenCopyLog()
         bool sameSecond = path == lastDatedPath_;
         lastPath_ = lastDatedPath_ = path;
         EnsureFolder(fs_, folder_);
-        file_ = sameSecond ? fs_.openAppend(path) : fs_.createTruncate(path);
+        // The name is predictable: a link planted at it in a shared folder must not make
+        // the log empty some other file.
+        file_ = sameSecond ? fs_.openAppend(path, os::Links::DoNotFollow)
+                           : fs_.createTruncate(path, os::Links::DoNotFollow);
     }
     if (!file_)
         raiseIoError(fs_.lastError());

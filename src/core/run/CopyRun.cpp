@@ -64,11 +64,19 @@ private:
         }
         if (state_.runMode == 1) {
             ui_.playSound(Sound::Default);
-            ui_.showMessage(BoxKind::Information,
-                            state_.copyCount > 0 ? "処理終了しました。" : "コピーするファイルはありませんでした。",
-                            Buttons::Ok);
+            ui_.showMessage(BoxKind::Information, endMessage(), Buttons::Ok);
         }
-        return walkFailed_ ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
+        return walkFailed_ || unlistedFolders_ > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
+    }
+
+    // A run that met failures never ends as if all went well, nor as if there was nothing to do.
+    const char* endMessage() const
+    {
+        if (unlistedFolders_ > 0)
+            return "処理終了しましたが、読めないフォルダがありました。";
+        if (walkFailed_)
+            return "処理終了しましたが、エラーがありました。";
+        return state_.copyCount > 0 ? "処理終了しました。" : "コピーするファイルはありませんでした。";
     }
 
     RunOutcome warn(const char* text)
@@ -125,17 +133,19 @@ private:
         const bool logToFile = settings_.on(Switch::LogFileCreate) && !dryRun_;
         if (logToFile)
             log_.OpenCopyLog();
-        CopyEngine engine(settings_, state_, fs_, clock_, ui_,
-                          {nullptr, nullptr, [this](const std::string& line) { log_.AppendLogLine(line); }});
+        // The run owns the job's engine, so that an error anywhere in the job still finds
+        // what the engine wrote and makes it durable.
+        CopyEngine& engine = engine_.emplace(settings_, state_, fs_, clock_, ui_,
+                                             EngineHooks{nullptr, nullptr, [this](const std::string& line) {
+                                                             log_.AppendLogLine(line);
+                                                         }});
         engine.setDryRun(dryRun_);
-        walking_ = {&engine, destination};
         if (engine.SearchFolder(source, destination) < 0 && !state_.abortRequested)
             walkFailed_ = true;
+        unlistedFolders_ += engine.unlistedFolders();
         if (logToFile)
             log_.CloseCopyLog();
-        walking_ = {};
-        if (engine.wroteAnything())
-            flushDestination(destination);
+        finishEngine();
         unlock();
         PushFolderHistory(settings_);
         if (state_.abortRequested) {
@@ -147,9 +157,11 @@ private:
     }
 
     // "Done" must mean the data is on the medium, so a failed flush counts as a failed write.
-    void flushDestination(const std::string& destination)
+    void finishEngine()
     {
-        if (ui_.waitFor([this, &destination] { return fs_.flush(destination); }))
+        const bool durable = ui_.waitFor([this] { return engine_->finishDurably(); });
+        engine_.reset();
+        if (durable)
             return;
         walkFailed_ = true;
         ui_.playSound(Sound::Warning);
@@ -173,9 +185,9 @@ private:
     void endOnError()
     {
         // Files put in place before the error are made durable all the same.
-        if (walking_.engine != nullptr && walking_.engine->wroteAnything())
-            ui_.waitFor([this] { return fs_.flush(walking_.destination); });
-        walking_ = {};
+        if (engine_)
+            ui_.waitFor([this] { return engine_->finishDurably(); });
+        engine_.reset();
         if (log_.isOpen()) {
             try {
                 log_.CloseCopyLog();
@@ -195,12 +207,10 @@ private:
     CopyLog& log_;
     const bool dryRun_;
     std::optional<ScriptReader> script_;
-    struct Walk {
-        CopyEngine* engine = nullptr;
-        std::string destination;
-    } walking_;
+    std::optional<CopyEngine> engine_;
     bool locked_ = false;
     bool walkFailed_ = false;
+    int unlistedFolders_ = 0;
 };
 
 void pushHistory(CopySettings& settings, History history, TextField box)

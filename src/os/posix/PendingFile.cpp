@@ -3,31 +3,48 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace nimbra::os::posix {
 namespace {
 
-char pendingPath[PATH_MAX];
+char pendingName[PATH_MAX];
+int pendingFolder = -1;
 std::atomic<bool> pending{false};
+
+void closeFolder()
+{
+    if (pendingFolder >= 0)
+        ::close(pendingFolder);
+    pendingFolder = -1;
+}
 
 }  // namespace
 
-void rememberPendingFile(const std::string& path)
+void rememberPendingFile(int folderFd, const std::string& name)
 {
     pending = false;
-    if (path.size() >= sizeof pendingPath)
+    closeFolder();
+    if (name.size() >= sizeof pendingName)
         return;
-    std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+    // A handle of our own: the caller may close its folder before it forgets the file.
+    if (folderFd != AT_FDCWD && (pendingFolder = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)) < 0)
+        return;
+    std::memcpy(pendingName, name.c_str(), name.size() + 1);
     pending = true;
 }
 
-void forgetPendingFile() { pending = false; }
+void forgetPendingFile()
+{
+    if (pending.exchange(false) || pendingFolder >= 0)
+        closeFolder();
+}
 
 void removePendingFile()
 {
     if (pending.exchange(false))
-        ::unlink(pendingPath);
+        ::unlinkat(pendingFolder >= 0 ? pendingFolder : AT_FDCWD, pendingName, 0);
 }
 
 }  // namespace nimbra::os::posix

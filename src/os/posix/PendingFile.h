@@ -4,9 +4,10 @@
 
 namespace nimbra::os::posix {
 
-// The file being written right now, so that an interrupt that ends the process at once
-// can remove it instead of leaving it behind.
-void rememberPendingFile(const std::string& path);
+// The file being written right now under a temporary name, so that an interrupt that ends
+// the process at once can remove it instead of leaving it behind. `folderFd` is the folder
+// the name is looked up in (AT_FDCWD for a path); it is kept open while remembered.
+void rememberPendingFile(int folderFd, const std::string& name);
 void forgetPendingFile();
 // Async-signal-safe.
 void removePendingFile();

@@ -61,6 +61,13 @@ public:
         return static_cast<std::int64_t>(::mktime(&tm));
     }
 
+    std::int64_t steadyMicroseconds() override
+    {
+        struct timespec ts {};
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    }
+
 private:
     struct OffsetSlot {
         bool valid = false;

@@ -3,11 +3,14 @@
 #include "os/posix/PendingFile.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cerrno>
+#include <climits>
+#include <optional>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -20,21 +23,24 @@ int mapErrno(int e)
     switch (e) {
     case ENOENT: return error::FileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
     case ELOOP: return error::PathNotFound;
+    case ENAMETOOLONG: return error::NameTooLong;
     case EMFILE:
     case ENFILE: return error::TooManyOpenFiles;
     case EACCES:
-    case EPERM:
-    case EROFS: return error::AccessDenied;
+    case EPERM: return error::AccessDenied;
+    case EROFS: return error::ReadOnlyMedium;
     case ENOSPC:
     case EDQUOT: return error::DiskFull;
-    case EISDIR: return error::AccessDenied;  // as the home platform answers for a folder
-    case EIO: return 1117;                    // the device's input/output error
-    case EEXIST: return 80;
+    case EFBIG: return error::FileTooLarge;
+    case EINVAL:
+    case EILSEQ: return error::NameNotAllowed;  // what FAT and NTFS drivers answer for names they cannot hold
+    case EISDIR: return error::AccessDenied;     // as the home platform answers for a folder
+    case EIO: return error::InputOutput;
+    case EEXIST: return error::FileExists;
     case EBUSY:
-    case ETXTBSY: return 32;                  // in use by another program
-    default: return 10000 + e;                // never mistaken for one of the codes above
+    case ETXTBSY: return error::InUse;
+    default: return 10000 + e;  // never mistaken for one of the codes above
     }
 }
 
@@ -45,11 +51,15 @@ FileStatus toStatus(const struct stat& st)
         s.kind = EntryKind::File;
     else if (S_ISDIR(st.st_mode))
         s.kind = EntryKind::Folder;
+    else if (S_ISLNK(st.st_mode))
+        s.kind = EntryKind::Link;
     else
         s.kind = EntryKind::Special;
     s.size = st.st_size;
     s.modified = st.st_mtim.tv_sec;
+    s.modifiedNanos = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
     s.writable = (st.st_mode & 0222) != 0;
+    s.permissions = st.st_mode & 0777;
     s.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return s;
 }
@@ -65,12 +75,6 @@ public:
     FdHolder(const FdHolder&) = delete;
     FdHolder& operator=(const FdHolder&) = delete;
     int fd() const { return fd_; }
-    void reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
     int release()
     {
         int fd = fd_;
@@ -80,6 +84,22 @@ public:
 
 private:
     int fd_;
+};
+
+// What the file system and every folder it opened share.
+struct Shared {
+    int lastError = 0;
+    bool kernelCopy = true;
+    bool unnamedFiles = true;
+    std::vector<char> buffer;
+
+    void remember() { lastError = mapErrno(errno); }
+    bool check(bool ok)
+    {
+        if (!ok)
+            remember();
+        return ok;
+    }
 };
 
 class PosixListing final : public Listing {
@@ -112,7 +132,13 @@ private:
 
 class PosixReader final : public Reader {
 public:
-    PosixReader(int fd, int& lastError) : fd_(fd), lastError_(lastError) {}
+    PosixReader(int fd, Shared& shared) : fd_(fd), shared_(shared)
+    {
+        struct stat st {};
+        // Fewer allocated blocks than the size holds: the file has holes worth keeping.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            sparse = st.st_blocks * 512 < st.st_size;
+    }
     std::int64_t read(void* buffer, std::size_t count) override
     {
         for (;;) {
@@ -120,23 +146,38 @@ public:
             if (n >= 0)
                 return n;
             if (errno != EINTR) {
-                lastError_ = mapErrno(errno);
+                shared_.remember();
                 return -1;
             }
         }
     }
+    FileStatus status() override
+    {
+        struct stat st {};
+        if (::fstat(fd_.fd(), &st) != 0) {
+            shared_.remember();
+            return {};
+        }
+        return toStatus(st);
+    }
     int fd() const { return fd_.fd(); }
     std::int64_t moved = 0;  // bytes taken by in-kernel copies
+    bool sparse = false;
 
 private:
     FdHolder fd_;
-    int& lastError_;
+    Shared& shared_;
 };
 
 class PosixWriter final : public Writer {
 public:
-    PosixWriter(int fd, int& lastError) : fd_(fd), lastError_(lastError) {}
-    ~PosixWriter() override { close(); }
+    PosixWriter(int fd, Shared& shared, bool pending = false) : fd_(fd), shared_(shared), pending_(pending) {}
+    ~PosixWriter() override
+    {
+        close();
+        if (pending_)
+            posix::forgetPendingFile();
+    }
 
     std::int64_t write(const void* buffer, std::size_t count) override
     {
@@ -147,7 +188,7 @@ public:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                lastError_ = mapErrno(errno);
+                shared_.remember();
                 return done > 0 ? static_cast<std::int64_t>(done) : -1;
             }
             done += static_cast<std::size_t>(n);
@@ -155,48 +196,232 @@ public:
         return static_cast<std::int64_t>(done);
     }
 
-    bool setModified(std::int64_t seconds) override
+    bool setModified(std::int64_t seconds, std::int32_t nanos) override
     {
         struct timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
         times[1].tv_sec = static_cast<time_t>(seconds);
-        times[1].tv_nsec = 0;
-        return ::futimens(fd_.fd(), times) == 0;
+        times[1].tv_nsec = nanos;
+        return shared_.check(::futimens(fd_.fd(), times) == 0);
     }
 
-    bool sync() override { return check(::fdatasync(fd_.fd()) == 0); }
+    bool sync() override { return shared_.check(::fdatasync(fd_.fd()) == 0); }
 
     bool close() override
     {
         if (fd_.fd() < 0)
             return true;
-        return check(::close(fd_.release()) == 0);
+        return shared_.check(::close(fd_.release()) == 0);
     }
 
     int fd() const { return fd_.fd(); }
 
 private:
-    bool check(bool ok)
+    FdHolder fd_;
+    Shared& shared_;
+    bool pending_;
+};
+
+std::unique_ptr<Listing> listFolder(int folderFd, Shared& shared)
+{
+    // A handle of the listing's own, so that its reading position is its own too.
+    int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        shared.remember();
+        return nullptr;
+    }
+    int statFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = statFd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        shared.remember();
+        ::close(fd);
+        if (statFd >= 0)
+            ::close(statFd);
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (struct dirent* d = ::readdir(dir)) {
+        std::string_view name(d->d_name);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        errno = readError;
+        shared.remember();
+        ::close(statFd);
+        return nullptr;
+    }
+    std::sort(names.begin(), names.end());
+    return std::make_unique<PosixListing>(statFd, std::move(names));
+}
+
+std::unique_ptr<Writer> openWriter(int folderFd, const std::string& name, int flags, mode_t mode, Shared& shared)
+{
+    int fd = ::openat(folderFd, name.c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0) {
+        shared.remember();
+        return nullptr;
+    }
+    return std::make_unique<PosixWriter>(fd, shared);
+}
+
+// A new file under its own name, locked so that no other run takes it for a leftover.
+std::unique_ptr<Writer> createLockedFile(int folderFd, const std::string& name, mode_t mode, Shared& shared)
+{
+    int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        shared.remember();
+        return nullptr;
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    posix::rememberPendingFile(folderFd, name);
+    return std::make_unique<PosixWriter>(fd, shared, true);
+}
+
+class PosixFolder final : public Folder {
+public:
+    PosixFolder(int fd, Shared& shared) : fd_(fd), shared_(shared) {}
+
+    std::unique_ptr<Listing> list() override { return listFolder(fd_.fd(), shared_); }
+
+    FileStatus status(const std::string& name, Links links) override
     {
-        if (!ok)
-            lastError_ = mapErrno(errno);
-        return ok;
+        struct stat st {};
+        if (::fstatat(fd_.fd(), name.c_str(), &st, links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+            shared_.remember();
+            return {};
+        }
+        return toStatus(st);
     }
 
+    std::unique_ptr<Folder> openFolder(const std::string& name, Links links) override
+    {
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == Links::Follow ? 0 : O_NOFOLLOW);
+        int fd = ::openat(fd_.fd(), name.c_str(), flags);
+        if (fd < 0) {
+            shared_.remember();
+            return nullptr;
+        }
+        return std::make_unique<PosixFolder>(fd, shared_);
+    }
+
+    bool makeFolder(const std::string& name, std::uint32_t permissions) override
+    {
+        return shared_.check(::mkdirat(fd_.fd(), name.c_str(), permissions & 0777) == 0);
+    }
+
+    std::unique_ptr<Reader> openRead(const std::string& name) override
+    {
+        // O_NONBLOCK keeps a FIFO put in a file's place from hanging the open; reads of
+        // regular files ignore it.
+        int fd = ::openat(fd_.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            shared_.remember();
+            return nullptr;
+        }
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return std::make_unique<PosixReader>(fd, shared_);
+    }
+
+    std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions) override
+    {
+        return createLockedFile(fd_.fd(), name, permissions & 0777, shared_);
+    }
+
+    std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions) override
+    {
+        if (!shared_.unnamedFiles)
+            return nullptr;
+        int fd = ::openat(fd_.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions & 0777);
+        if (fd < 0) {
+            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+                shared_.unnamedFiles = false;  // this file system has none; ask no more
+            shared_.remember();
+            return nullptr;
+        }
+        return std::make_unique<PosixWriter>(fd, shared_);
+    }
+
+    bool linkUnnamed(Writer& writer, const std::string& name) override
+    {
+        auto* file = dynamic_cast<PosixWriter*>(&writer);
+        if (file == nullptr || file->fd() < 0)
+            return false;
+        const std::string handle = "/proc/self/fd/" + std::to_string(file->fd());
+        if (::linkat(AT_FDCWD, handle.c_str(), fd_.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        // Without /proc the handle itself can be linked by a process allowed to.
+        if (errno == ENOENT && ::linkat(file->fd(), "", fd_.fd(), name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        shared_.remember();
+        return false;
+    }
+
+    bool rename(const std::string& from, const std::string& to) override
+    {
+        posix::forgetPendingFile();
+        return shared_.check(::renameat(fd_.fd(), from.c_str(), fd_.fd(), to.c_str()) == 0);
+    }
+
+    bool remove(const std::string& name) override
+    {
+        posix::forgetPendingFile();
+        return shared_.check(::unlinkat(fd_.fd(), name.c_str(), 0) == 0);
+    }
+
+    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos) override
+    {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanos}};
+        return shared_.check(::utimensat(fd_.fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0);
+    }
+
+    bool removeStaleFile(const std::string& name) override
+    {
+        FdHolder file(::openat(fd_.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {}, named {};
+        if (file.fd() < 0 || ::fstat(file.fd(), &opened) != 0 || !S_ISREG(opened.st_mode))
+            return false;
+        // A run writing the file holds its lock; a killed run's lock died with it.
+        if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0)
+            return false;
+        if (::fstatat(fd_.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != opened.st_ino
+            || named.st_dev != opened.st_dev)
+            return false;
+        return shared_.check(::unlinkat(fd_.fd(), name.c_str(), 0) == 0);
+    }
+
+    bool flush() override { return shared_.check(::syncfs(fd_.fd()) == 0); }
+
+private:
     FdHolder fd_;
-    int& lastError_;
+    Shared& shared_;
 };
 
 class PosixFileSystem final : public FileSystem {
 public:
+    PosixFileSystem()
+    {
+        // A walk holds two folders open per level; let deep trees have the descriptors
+        // the system grants, not the small default.
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    }
+
     char separator() const override { return '/'; }
 
     FileStatus status(const std::string& path) override
     {
         struct stat st {};
-        if (!lookUp(path, st)) {
-            remember();
+        if (::stat(path.c_str(), &st) != 0) {
+            shared_.remember();
             return {};
         }
         return toStatus(st);
@@ -204,104 +429,60 @@ public:
 
     std::unique_ptr<Listing> list(const std::string& folder) override
     {
-        forgetFolder();
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            remember();
+        FdHolder fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (fd.fd() < 0) {
+            shared_.remember();
             return nullptr;
         }
-        int walkFd = ::dup(fd);
-        DIR* dir = ::fdopendir(fd);
-        if (dir == nullptr || walkFd < 0) {
-            remember();
-            if (dir != nullptr)
-                ::closedir(dir);
-            else
-                ::close(fd);
-            if (walkFd >= 0)
-                ::close(walkFd);
-            return nullptr;
-        }
-        std::vector<std::string> names;
-        while (struct dirent* d = ::readdir(dir)) {
-            std::string_view name(d->d_name);
-            if (name != "." && name != "..")
-                names.emplace_back(name);
-        }
-        ::closedir(dir);
-        std::sort(names.begin(), names.end());
-        return std::make_unique<PosixListing>(walkFd, std::move(names));
+        return listFolder(fd.fd(), shared_);
     }
 
-    bool makeFolder(const std::string& path) override { return check(::mkdir(path.c_str(), 0777) == 0); }
+    std::unique_ptr<Folder> openFolder(const std::string& path) override
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            shared_.remember();
+            return nullptr;
+        }
+        return std::make_unique<PosixFolder>(fd, shared_);
+    }
+
+    bool makeFolder(const std::string& path) override { return shared_.check(::mkdir(path.c_str(), 0777) == 0); }
 
     std::unique_ptr<Reader> openRead(const std::string& path) override
     {
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
-            remember();
+            shared_.remember();
             return nullptr;
         }
-        // O_NONBLOCK keeps a FIFO put in a file's place from hanging the open; reads of
-        // regular files ignore it.
-#ifdef POSIX_FADV_SEQUENTIAL
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-        return std::make_unique<PosixReader>(fd, lastError_);
+        return std::make_unique<PosixReader>(fd, shared_);
     }
 
     std::unique_ptr<Writer> createNew(const std::string& path) override
     {
-        auto writer = openWriter(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
-        if (writer)
-            posix::rememberPendingFile(path);
-        return writer;
+        return createLockedFile(AT_FDCWD, path, 0666, shared_);
     }
 
-    std::unique_ptr<Writer> createUnnamed(const std::string& folder) override
+    std::unique_ptr<Writer> openAppend(const std::string& path, Links links) override
     {
-        if (!unnamedFiles_)
-            return nullptr;
-        int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-                unnamedFiles_ = false;  // this file system has none; ask no more
-            remember();
-            return nullptr;
-        }
-        return std::make_unique<PosixWriter>(fd, lastError_);
+        return openWriter(AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | noFollow(links), 0666, shared_);
     }
 
-    bool linkUnnamed(Writer& writer, const std::string& path) override
+    std::unique_ptr<Writer> createTruncate(const std::string& path, Links links) override
     {
-        auto* file = dynamic_cast<PosixWriter*>(&writer);
-        if (file == nullptr || file->fd() < 0)
-            return false;
-        const std::string handle = "/proc/self/fd/" + std::to_string(file->fd());
-        if (::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        // Without /proc the handle itself can be linked by a process allowed to.
-        if (errno == ENOENT && ::linkat(file->fd(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
-            return true;
-        remember();
-        return false;
-    }
-
-    std::unique_ptr<Writer> openAppend(const std::string& path) override
-    {
-        return openWriter(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC);
-    }
-
-    std::unique_ptr<Writer> createTruncate(const std::string& path) override
-    {
-        return openWriter(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+        return openWriter(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC | noFollow(links), 0666, shared_);
     }
 
     SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override
     {
         auto* in = dynamic_cast<PosixReader*>(&from);
         auto* out = dynamic_cast<PosixWriter*>(&to);
-        if (in != nullptr && out != nullptr && kernelCopy_) {
+        if (in != nullptr && out != nullptr && in->sparse) {
+            if (auto hole = skipHole(*in, *out, maxBytes))
+                return *hole;
+        }
+        if (in != nullptr && out != nullptr && shared_.kernelCopy) {
             for (;;) {
                 ssize_t n = ::copy_file_range(in->fd(), nullptr, out->fd(), nullptr, maxBytes, 0);
                 if (n > 0) {
@@ -316,7 +497,7 @@ public:
                     continue;
                 if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
                     || errno == EBADF)
-                    kernelCopy_ = false;
+                    shared_.kernelCopy = false;
                 break;  // let the plain path tell a read failure from a write failure
             }
         }
@@ -335,88 +516,77 @@ public:
     bool rename(const std::string& from, const std::string& to) override
     {
         posix::forgetPendingFile();
-        return check(::rename(from.c_str(), to.c_str()) == 0);
+        return shared_.check(::rename(from.c_str(), to.c_str()) == 0);
     }
 
     bool remove(const std::string& path) override
     {
         posix::forgetPendingFile();
-        return check(::unlink(path.c_str()) == 0);
+        return shared_.check(::unlink(path.c_str()) == 0);
     }
 
     bool flush(const std::string& path) override
     {
         FdHolder fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.fd() < 0)
-            return check(false);
-        return check(::syncfs(fd.fd()) == 0);
+            return shared_.check(false);
+        return shared_.check(::syncfs(fd.fd()) == 0);
     }
 
-    int lastError() const override { return lastError_; }
+    int lastError() const override { return shared_.lastError; }
 
 private:
     static constexpr std::size_t kBufferBytes = 1 << 20;
 
+    static int noFollow(Links links) { return links == Links::Follow ? 0 : O_NOFOLLOW; }
+
+    // A hole at the reading position is not copied but skipped on both sides, so the copy
+    // keeps it; the size of the copy follows the source all the same. Data is moved only up
+    // to the next hole.
+    std::optional<SpanResult> skipHole(PosixReader& in, PosixWriter& out, std::size_t& maxBytes)
+    {
+        const off_t at = ::lseek(in.fd(), 0, SEEK_CUR);
+        struct stat st {};
+        if (at < 0 || ::fstat(in.fd(), &st) != 0 || at >= st.st_size)
+            return std::nullopt;
+        off_t data = ::lseek(in.fd(), at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            data = st.st_size;  // only a hole up to the end
+        if (data < 0 || data == at) {
+            const off_t hole = ::lseek(in.fd(), at, SEEK_HOLE);
+            if (hole > at)
+                maxBytes = std::min<std::size_t>(maxBytes, static_cast<std::size_t>(hole - at));
+            ::lseek(in.fd(), at, SEEK_SET);
+            return std::nullopt;
+        }
+        const off_t skip = std::min<off_t>(data - at, static_cast<off_t>(maxBytes));
+        const off_t outAt = ::lseek(out.fd(), 0, SEEK_CUR);
+        if (::lseek(in.fd(), at + skip, SEEK_SET) < 0 || outAt < 0 || ::ftruncate(out.fd(), outAt + skip) != 0
+            || ::lseek(out.fd(), outAt + skip, SEEK_SET) < 0) {
+            shared_.remember();
+            return SpanResult{SpanResult::Status::WriteFailed, 0};
+        }
+        in.moved += skip;
+        return SpanResult{SpanResult::Status::Moved, skip};
+    }
+
     SpanResult bufferedSpan(Reader& from, Writer& to, std::size_t maxBytes)
     {
-        if (buffer_.empty())
-            buffer_.resize(kBufferBytes);
-        std::size_t want = std::min(maxBytes, buffer_.size());
-        std::int64_t n = from.read(buffer_.data(), want);
+        if (shared_.buffer.empty())
+            shared_.buffer.resize(kBufferBytes);
+        std::size_t want = std::min(maxBytes, shared_.buffer.size());
+        std::int64_t n = from.read(shared_.buffer.data(), want);
         if (n < 0)
             return {SpanResult::Status::ReadFailed, 0};
         if (n == 0)
             return {SpanResult::Status::EndOfFile, 0};
-        std::int64_t written = to.write(buffer_.data(), static_cast<std::size_t>(n));
+        std::int64_t written = to.write(shared_.buffer.data(), static_cast<std::size_t>(n));
         if (written != n)
             return {SpanResult::Status::WriteFailed, std::max<std::int64_t>(written, 0)};
         return {SpanResult::Status::Moved, n};
     }
 
-    std::unique_ptr<Writer> openWriter(const std::string& path, int flags)
-    {
-        int fd = ::open(path.c_str(), flags, 0666);
-        if (fd < 0) {
-            remember();
-            return nullptr;
-        }
-        return std::make_unique<PosixWriter>(fd, lastError_);
-    }
-
-    void remember() { lastError_ = mapErrno(errno); }
-    bool check(bool ok)
-    {
-        if (!ok)
-            remember();
-        return ok;
-    }
-
-    // A walk looks up many names in one destination folder after another; resolving
-    // each name against the folder's handle spares the path walk from the root. The
-    // handle is dropped whenever a listing starts, so it never outlives one folder's walk.
-    bool lookUp(const std::string& path, struct stat& st)
-    {
-        auto slash = path.rfind('/');
-        if (slash == std::string::npos || slash == 0 || slash + 1 == path.size())
-            return ::stat(path.c_str(), &st) == 0;
-        std::string_view folder(path.data(), slash);
-        if (cachedFolderFd_.fd() < 0 || folder != cachedFolder_) {
-            cachedFolderFd_.reset(::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            cachedFolder_ = folder;
-            if (cachedFolderFd_.fd() < 0)
-                return ::stat(path.c_str(), &st) == 0;
-        }
-        return ::fstatat(cachedFolderFd_.fd(), path.c_str() + slash + 1, &st, 0) == 0;
-    }
-
-    void forgetFolder() { cachedFolderFd_.reset(-1); }
-
-    std::vector<char> buffer_;
-    std::string cachedFolder_;
-    FdHolder cachedFolderFd_{-1};
-    bool kernelCopy_ = true;
-    bool unnamedFiles_ = true;
-    int lastError_ = 0;
+    Shared shared_;
 };
 
 }  // namespace
