@@ -15,6 +15,10 @@ bool loadSavedSettings(os::FileSystem& fs, CopySettings& settings, std::string& 
         return false;
     }
     AppSettings saved(fs, paths.settingsFile);
+    if (saved.file().unreadable()) {
+        error = "cannot read the settings file " + paths.settingsFile;
+        return false;
+    }
     saved.loadCopySettings(settings);
     return true;
 }

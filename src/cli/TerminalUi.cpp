@@ -1,6 +1,7 @@
 #include "cli/TerminalUi.h"
 
 #include "core/common/RunState.h"
+#include "core/common/Text.h"
 #include "os/Terminal.h"
 
 #include <algorithm>
@@ -57,6 +58,12 @@ void TerminalUi::appendLogWindow(const std::string& line)
         out_.flush();  // keeps the lines ahead of the progress line on a shared terminal
 }
 
+void TerminalUi::reportProblem(const std::string& text)
+{
+    clearProgress();
+    err_ << "nimbra-cli: " << text << '\n' << std::flush;
+}
+
 void TerminalUi::setJobLock(bool locked)
 {
     // Each job starts by clearing AbortRequested; a Ctrl-C pressed before must still count.
@@ -109,13 +116,13 @@ ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)
 {
     clearProgress();
     if (q.overwrite)
-        err_ << "確認: コピー先には既に'" << q.fileName << "'ファイルが存在します。\n"
+        err_ << "確認: コピー先には既に'" << displayText(q.fileName) << "'ファイルが存在します。\n"
              << "  現在のﾌｧｲﾙ: サイズ:" << sizeText(q.destinationSize) << "Bytes 更新日時: "
              << dateText(q.destinationDate) << "\n"
              << "  新しいﾌｧｲﾙ: サイズ:" << sizeText(q.sourceSize) << "Bytes 更新日時: " << dateText(q.sourceDate)
              << "\n  上書きしますか?";
     else
-        err_ << "確認: ファイル'" << q.fileName << "'をコピーします。 サイズ:" << sizeText(q.sourceSize)
+        err_ << "確認: ファイル'" << displayText(q.fileName) << "'をコピーします。 サイズ:" << sizeText(q.sourceSize)
              << "Bytes 更新日時: " << dateText(q.sourceDate) << " よろしいですか?";
     if (mode_.yes || !mode_.interactive) {
         ConfirmAnswer answer = mode_.yes ? ConfirmAnswer::Yes : ConfirmAnswer::Skip;

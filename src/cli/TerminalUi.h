@@ -36,6 +36,7 @@ public:
     void setJobLock(bool locked) override;
     void clearLog() override {}
     void appendLogWindow(const std::string& line) override;
+    void reportProblem(const std::string& text) override;
 
     // Removes the progress line (at the end of the run).
     void clearProgress();

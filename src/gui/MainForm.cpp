@@ -668,12 +668,26 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    event->setAccepted(saveSettingsForExit());
+}
+
+// The window can always be closed: a settings file that could not be read is never
+// written over, and a refused write lets the person close without saving.
+bool TMainForm::saveSettingsForExit()
+{
+    nimbra::IniFile& file = appSettings_->file();
+    if (file.unreadable()) {
+        nimbra::gui::showMessageBox(this, nimbra::BoxKind::Warning,
+                                    file.path() + " が読めないため、設定は保存しません。", nimbra::Buttons::Ok);
+        return true;
+    }
     try {
         appSettings_->saveAtExit(settings_, selectedDrive(), {y(), x(), width(), height()});
+        return true;
     } catch (const nimbra::PlatformError& error) {
-        nimbra::gui::showPlatformError(this, error.what());
-        event->ignore();
-        return;
+        return nimbra::gui::showMessageBox(this, nimbra::BoxKind::Confirmation,
+                                           nimbra::errorBoxText(error.what()) + "\n設定を保存せずに終了しますか?",
+                                           nimbra::Buttons::YesNo)
+            == nimbra::Answer::Yes;
     }
-    event->accept();
 }

@@ -97,6 +97,7 @@ protected:
     QMenu* createPopupMenu() override { return nullptr; }
 
 private:
+    bool saveSettingsForExit();
     void FormCreate();
     QIcon iconOf(const char* themeName, QStyle::StandardPixmap fallback) const;
     void createActions();

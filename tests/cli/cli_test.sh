@@ -92,7 +92,7 @@ check "script: pause declined ends normally" same "$rc:$(tail -1 "$work/err")" "
 
 # Ctrl-C during a large copy: the old file stays and no partial file is left.
 fresh
-truncate -s 3G "$work/src/big.bin"; touch -d '2020-01-01' "$work/src/big.bin"
+fallocate -l 1G "$work/src/big.bin"; touch -d '2020-01-01' "$work/src/big.bin"
 printf 'old big' > "$work/dst/big.bin"; touch -d '2010-01-01' "$work/dst/big.bin"
 rm -f "$work/src/a.txt" "$work/src/sub/b.txt"
 "$cli" -y -q "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null &
@@ -106,7 +106,57 @@ check "interrupt: status" same "$rc" 3
 check "interrupt: old file" same "$(cat "$work/dst/big.bin")" "old big"
 check "interrupt: no partial file" same "$(ls -A "$work/dst" | tr '\n' ' ')" "a.txt big.bin c.txt "
 check "interrupt: reported" same "$(tail -1 "$work/err")" "情報: コピーを中止しました。"
-rm -f "$work/src/big.bin"
+
+# A run killed outright mid-replacement leaves its temporary file; the next run removes
+# it and leaves the destination as if the first had never started.
+printf 'old big' > "$work/dst/big.bin"; touch -d '2010-01-01' "$work/dst/big.bin"
+"$cli" -y -q "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null &
+pid=$!
+for _ in $(seq 1 2000); do
+  compgen -G "$work/dst/.nimbra-*.part" >/dev/null && break
+  sleep 0.005
+done
+kill -KILL "$pid"; wait "$pid" 2>/dev/null
+leftovers() { compgen -G "$work/dst/.nimbra-*.part" >/dev/null; }
+check "killed: leftover there" leftovers
+check "killed: old file" same "$(cat "$work/dst/big.bin")" "old big"
+"$cli" -y -q "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null; rc=$?
+check "after kill: status" same "$rc" 0
+check "after kill: no leftover" same "$(ls -A "$work/dst" | tr '\n' ' ')" "a.txt big.bin c.txt "
+check "after kill: copied" cmp -s "$work/src/big.bin" "$work/dst/big.bin"
+rm -f "$work/src/big.bin" "$work/dst/big.bin"
+
+# Control characters in names are shown escaped; the names on disk stay as they are.
+fresh
+rm -f "$work/src/a.txt" "$work/src/sub/b.txt"
+name=$'odd\e[31m\nname.txt'
+printf 'o' > "$work/src/$name"; touch -d '2020-01-02 03:04:06' "$work/src/$name"
+out=$("$cli" -y "$work/src" "$work/dst" 2>/dev/null </dev/null)
+check "escaped name: log line" same "$out" "1:$work/src/odd\x1b[31m\nname.txt,サイズ:1,Date:2020/01/02 3:04:06→$work/dst/odd\x1b[31m\nname.txt"
+check "escaped name: file on disk" test -f "$work/dst/$name"
+
+# An unreadable folder is told on standard error, the rest is copied, and the status is 1.
+fresh
+if id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
+  mkdir -p "$work/src/locked"; printf 'x' > "$work/src/locked/x.txt"; chmod 000 "$work/src/locked"
+  chmod -R a+rwX "$work/dst"; chmod a+rx "$work" "$work/src" "$work/src/sub"; chmod a+r "$work/src"/*.txt "$work/src/sub"/*
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env XDG_CONFIG_HOME="$work/dst/.c" XDG_STATE_HOME="$work/dst/.s" \
+    "$cli" -y "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
+  check "unlisted: status 1" same "$rc" 1
+  check "unlisted: told" grep -q "フォルダ\[$work/src/locked/\]が読めません" "$work/err"
+  check "unlisted: end message" same "$(tail -1 "$work/err")" "情報: 処理終了しましたが、読めないフォルダがありました。"
+  check "unlisted: rest copied" same "$(cat "$work/dst/a.txt")" "new a"
+  chmod 755 "$work/src/locked"
+else
+  echo "skipped: unlisted folder as an ordinary user (no 'nobody' or setpriv here)"
+fi
+
+# --settings with a settings file that cannot be read refuses to run.
+mkdir -p "$work/config/Nimbra/nimbra.ini"
+"$cli" --settings -y "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "unreadable settings: status" same "$rc" 2
+check "unreadable settings: told" grep -q "cannot read the settings file" "$work/err"
+rmdir "$work/config/Nimbra/nimbra.ini"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

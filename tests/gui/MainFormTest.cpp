@@ -453,7 +453,7 @@ TEST_F(MainFormTest, ExitWritesEverySettingAndTheNextStartReadsThemBack)
     EXPECT_EQ(itemsOf(source), (std::vector<std::string>{"/a/", "/b/"}));
 }
 
-TEST_F(MainFormTest, RefusedWriteAtExitKeepsTheWindowOpen)
+TEST_F(MainFormTest, RefusedWriteAtExitOffersToCloseWithoutSaving)
 {
     os::FaultyFileSystem faulty(*native);
     MainFormServices services;
@@ -463,15 +463,29 @@ TEST_F(MainFormTest, RefusedWriteAtExitKeepsTheWindowOpen)
     faulty.faults.failCreate = [](const std::string&) { return true; };
     faulty.faults.failRename = [](const std::string&) { return true; };
 
-    EXPECT_FALSE(form->close());
+    answer = [](const BoxRequest&) { return Answer::No; };
+    EXPECT_FALSE(form->close());  // "stay"
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, BoxKind::PlatformError);
-    EXPECT_EQ(boxes[0].text, form->paths().settingsFile + " に書き込めません.");
+    EXPECT_EQ(boxes[0].kind, BoxKind::Confirmation);
+    EXPECT_EQ(boxes[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(boxes[0].text, form->paths().settingsFile + " に書き込めません.\n設定を保存せずに終了しますか?");
 
-    faulty.faults = {};
+    answer = nullptr;  // "close without saving"
     EXPECT_TRUE(form->close());
-    EXPECT_EQ(stored("Selection", "NewFileCopy"), "1");
+    EXPECT_FALSE(fs::exists(form->paths().settingsFile));
+}
+
+TEST_F(MainFormTest, UnreadableSettingsFileIsReportedNeverOverwrittenAndTheWindowCloses)
+{
+    fs::create_directories(settingsFile().parent_path());
+    fs::create_directory(settingsFile());  // there, but cannot be read as a file
+    auto form = start();
+    form->show();
+    EXPECT_TRUE(form->close());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, form->paths().settingsFile + " が読めないため、設定は保存しません。");
+    EXPECT_TRUE(fs::is_directory(settingsFile()));
 }
 
 TEST_F(MainFormTest, SettingsFolderFailureReportsAndWritesNothing)

@@ -28,6 +28,12 @@ public:
     IniFile(os::FileSystem& fs, std::string path);
 
     const std::string& path() const { return path_; }
+    // The file is there but could not be read; it is then never written.
+    bool unreadable()
+    {
+        load();
+        return unreadable_;
+    }
 
     std::string IniReadString(const std::string& section, const std::string& key, const std::string& defaultValue);
     // Decimal with an optional sign, or hexadecimal after "0x", "0X" or "$", in the
