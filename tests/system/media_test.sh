@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# nimbra-cli on real media made from image files: a power cut on ext4 and a FAT stick.
+# Needs root and loop devices; exits 77 (skipped) with the reason where the machine has
+# neither.
+set -u
+cli=$1
+work=$(mktemp -d)
+mnt=$work/mnt
+mounted=
+cleanup() {
+  [ -n "$mounted" ] && umount "$mnt" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
+passed=0 failed=0
+
+skip() { echo "skipped: $*"; exit 77; }
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+same() { [ "$1" == "$2" ] || { echo "  expected: $2"; echo "  actual:   $1"; return 1; }; }
+
+[ "$(id -u)" -eq 0 ] || skip "mounting images needs root"
+mkdir -p "$mnt"
+mountImage() {  # mountImage IMAGE TYPE [OPTIONS]
+  mount -t "$2" -o "loop${3:+,$3}" "$1" "$mnt" 2>/dev/null && mounted=1
+}
+
+# Every copy the same bytes and the same modification time as its source.
+sameTree() {  # sameTree SOURCE DESTINATION
+  diff -r "$1" "$2" >/dev/null || { echo "  contents differ"; return 1; }
+  local a b
+  a=$(cd "$1" && find . -type f -printf '%p %T@\n' | sort)
+  b=$(cd "$2" && find . -type f -printf '%p %T@\n' | sort)
+  same "$b" "$a"
+}
+
+# --- A power cut in the middle of a first copy ---------------------------------------
+command -v mkfs.ext4 >/dev/null || skip "no mkfs.ext4"
+truncate -s 1G "$work/ext4.img"
+mkfs.ext4 -q -F "$work/ext4.img" || skip "mkfs.ext4 failed"
+mountImage "$work/ext4.img" ext4 || skip "this machine cannot mount a loop image"
+mkdir -p "$work/src/many" "$work/src/large"
+for i in $(seq 1 400); do head -c $((4096 + i)) /dev/urandom > "$work/src/many/f$i"; done
+for i in 1 2 3 4; do head -c $((48 << 20)) /dev/urandom > "$work/src/large/l$i.bin"; done
+find "$work/src" -type f -exec touch -d '2020-02-03 04:05:07.123456789' {} +
+mkdir "$mnt/backup"
+"$cli" -y -q "$work/src" "$mnt/backup" >/dev/null 2>&1 </dev/null &
+pid=$!
+sleep 0.4
+# The file system stops at once, as at a power cut; what its journal holds survives.
+python3 - "$mnt" <<'PY'
+import fcntl, os, struct, sys
+EXT4_IOC_SHUTDOWN = 0x8004587D
+EXT4_GOING_FLAGS_LOGFLUSH = 1
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.ioctl(fd, EXT4_IOC_SHUTDOWN, struct.pack("I", EXT4_GOING_FLAGS_LOGFLUSH))
+PY
+wait "$pid"
+umount "$mnt"; mounted=
+mountImage "$work/ext4.img" ext4
+"$cli" -y -q "$work/src" "$mnt/backup" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "after the cut: status" same "$rc" 0
+check "after the cut: every file whole and dated like its source" sameTree "$work/src" "$mnt/backup"
+check "after the cut: no leftovers" same "$(find "$mnt/backup" -name '.nimbra-*' | wc -l)" 0
+umount "$mnt"; mounted=
+
+# --- A FAT stick: two-second times, names it cannot hold ------------------------------
+if command -v mkfs.vfat >/dev/null; then
+  truncate -s 64M "$work/fat.img"
+  mkfs.vfat -F 32 "$work/fat.img" >/dev/null
+  if mountImage "$work/fat.img" vfat; then
+    rm -rf "$work/src"; mkdir -p "$work/src/sub"
+    printf 'odd' > "$work/src/odd.txt"; touch -d '2021-06-07 08:09:11.5' "$work/src/odd.txt"
+    printf 'sub' > "$work/src/sub/s.txt"; touch -d '2021-06-07 08:09:12' "$work/src/sub/s.txt"
+    out=$("$cli" -y "$work/src" "$mnt" 2>"$work/err" </dev/null); rc=$?
+    check "fat: first run" same "$rc:$(echo "$out" | wc -l)" "0:2"
+    check "fat: copied" same "$(cat "$mnt/sub/s.txt")" "sub"
+    out=$("$cli" -y "$work/src" "$mnt" 2>"$work/err" </dev/null); rc=$?
+    check "fat: second run copies nothing" same "$rc:$out:$(tail -1 "$work/err")" "0::情報: コピーするファイルはありませんでした。"
+    printf 'colon' > "$work/src/a:b.txt"
+    "$cli" -y "$work/src" "$mnt" >/dev/null 2>"$work/err" </dev/null; rc=$?
+    check "fat: name it cannot hold: status" same "$rc" 1
+    check "fat: name it cannot hold: message" grep -qF "$mnt/a:b.txt: この名前はここでは使えません" "$work/err"
+    check "fat: nothing left behind" same "$(ls -A "$mnt" | tr '\n' ' ')" "odd.txt sub "
+    umount "$mnt"; mounted=
+  else
+    echo "skipped: FAT checks (vfat cannot be mounted here)"
+  fi
+else
+  echo "skipped: FAT checks (no mkfs.vfat)"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
