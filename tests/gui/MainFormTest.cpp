@@ -135,24 +135,16 @@ protected:
         child<QComboBox>(form, "CopySakiComboBox")->setEditText(QString::fromStdString(destination));
     }
 
-    // The saved bounds of each case restored on these screens.
-    void expectRestoredWhollyOnScreen(std::function<QList<QRect>()> screens)
+    struct Placement {
+        const char* stored;  // the [MainFormPos] lines
+        QPoint position;
+        QSize size;
+    };
+    // Starts the window once for each stored placement on these screens (the fixture's
+    // 1024×768 one when empty).
+    void expectPlacements(const std::vector<Placement>& cases, std::function<QList<QRect>()> screens = {})
     {
-        struct Case {
-            const char* stored;
-            QPoint position;
-            QSize size;
-        } cases[] = {
-            // Placed with the created size, 130 px past the right edge and 158 px past the bottom
-            // once 600×640 was applied.
-            {"Pos=5\nLeft=1000\nTop=700\nWidth=600\nHeight=640\n", {680, 384}, {600, 640}},
-            {"Pos=3\nWidth=600\nHeight=640\n", {680, 384}, {600, 640}},
-            {"Pos=5\nLeft=1500\nTop=100\nWidth=600\nHeight=640\n", {1500, 100}, {600, 640}},
-            {"Pos=5\nLeft=2000\nTop=500\nWidth=600\nHeight=640\n", {1704, 128}, {600, 640}},
-            {"Pos=5\nLeft=1400\nTop=0\nWidth=1100\nHeight=900\n", {1280, 0}, {1024, 768}},
-            {"Pos=5\nLeft=5000\nTop=5000\nWidth=600\nHeight=640\n", {680, 384}, {600, 640}},
-        };
-        for (const Case& c : cases) {
+        for (const Placement& c : cases) {
             storeSettings(std::string("[MainFormPos]\n") + c.stored);
             MainFormServices services;
             services.screens = screens;
@@ -161,6 +153,23 @@ protected:
             EXPECT_EQ(form->pos(), c.position) << c.stored;
             EXPECT_EQ(form->size(), c.size) << c.stored;
         }
+    }
+
+    // The stored bounds that put a window partly or wholly off the two screens.
+    void expectRestoredWhollyOnScreen(std::function<QList<QRect>()> screens)
+    {
+        expectPlacements(
+            {
+                // Placed with the created size, 130 px past the right edge and 158 px past the
+                // bottom once 600×640 was applied.
+                {"Pos=5\nLeft=1000\nTop=700\nWidth=600\nHeight=640\n", {680, 384}, {600, 640}},
+                {"Pos=3\nWidth=600\nHeight=640\n", {680, 384}, {600, 640}},
+                {"Pos=5\nLeft=1500\nTop=100\nWidth=600\nHeight=640\n", {1500, 100}, {600, 640}},
+                {"Pos=5\nLeft=2000\nTop=500\nWidth=600\nHeight=640\n", {1704, 128}, {600, 640}},
+                {"Pos=5\nLeft=1400\nTop=0\nWidth=1100\nHeight=900\n", {1280, 0}, {1024, 768}},
+                {"Pos=5\nLeft=5000\nTop=5000\nWidth=600\nHeight=640\n", {680, 384}, {600, 640}},
+            },
+            std::move(screens));
     }
 
     void startRun(TMainForm& form) { child<QToolButton>(form, "StartSpeedButton")->click(); }
@@ -266,11 +275,7 @@ TEST_F(MainFormTest, StoredScriptModeLocksTheFolderControlsAtStartup)
 
 TEST_F(MainFormTest, StartupPositionCodesOnA1024By768Screen)
 {
-    struct Case {
-        const char* stored;
-        QPoint position;
-        QSize size;
-    } cases[] = {
+    expectPlacements({
         {"Pos=1\n", {0, 258}, {470, 500}},
         {"Pos=3\n", {554, 258}, {470, 500}},
         {"Pos=4\n", {277, 134}, {470, 500}},
@@ -281,14 +286,7 @@ TEST_F(MainFormTest, StartupPositionCodesOnA1024By768Screen)
         {"Pos=5\nLeft=700\nTop=600\n", {554, 268}, {470, 500}},
         {"Pos=9\nLeft=40\nTop=30\n", {40, 30}, {470, 500}},
         {"Pos=abc\nLeft=40\nTop=30\n", {0, 0}, {470, 500}},
-    };
-    for (const Case& c : cases) {
-        storeSettings(std::string("[MainFormPos]\n") + c.stored);
-        auto form = start();
-        form->show();
-        EXPECT_EQ(form->pos(), c.position) << c.stored;
-        EXPECT_EQ(form->size(), c.size) << c.stored;
-    }
+    });
 }
 
 TEST_F(MainFormTest, RestoredWindowStaysWhollyOnTheScreenItLandsOn)
