@@ -9,6 +9,7 @@
 #include "core/run/CopyRun.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
+#include "os/Paths.h"
 #include "os/Terminal.h"
 
 #include <iostream>
@@ -53,7 +54,7 @@ int run(const nimbra::cli::Options& options)
     mode.progress = !options.quiet && nimbra::os::isTerminal(nimbra::os::Stream::Error);
     nimbra::cli::TerminalUi ui(state, mode, std::cout, std::cerr, nimbra::os::readInputLine);
     nimbra::CopyLog log(settings, *fs, clock, ui,
-                        options.logDir.empty() ? nimbra::defaultLogFolder() : options.logDir);
+                        options.logDir.empty() ? nimbra::os::logFolder() : options.logDir);
     nimbra::CopyRun copyRun(settings, state, *fs, clock, ui, log);
     copyRun.setDryRun(options.dryRun);
 

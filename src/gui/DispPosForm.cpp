@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -116,44 +117,111 @@ void TDispPosForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-StartupPlacement placementFor(const nimbra::MainFormPos& stored, QSize screen, QSize created)
+StartupPlacement placementFor(const nimbra::MainFormPos& stored, QRect primaryScreen, QSize created)
 {
-    const int W = screen.width(), H = screen.height(), w = created.width(), h = created.height();
-    int left = stored.Left, top = stored.Top;
+    const int W = primaryScreen.width(), H = primaryScreen.height(), w = created.width(), h = created.height();
+    const QPoint origin = primaryScreen.topLeft();
     switch (stored.Pos) {
-    case LeftTop: return {{0, 0}};
-    case LeftBottom: return {{0, H - h - kTaskbarAllowance}};
-    case RightTop: return {{W - w, 0}};
-    case RightBottom: return {{W - w, H - h - kTaskbarAllowance}};
-    case Centre: return {{left, top}, true};
-    case LastExit:
-        // Kept on the screen at the right and bottom only.
-        if (left + w > W)
-            left = W - w;
-        if (top + h > H)
-            top = H - h;
-        return {{left, top}};
-    default: return {{left, top}};
+    case LeftTop: return {origin};
+    case LeftBottom: return {origin + QPoint(0, H - h - kTaskbarAllowance)};
+    case RightTop: return {origin + QPoint(W - w, 0)};
+    case RightBottom: return {origin + QPoint(W - w, H - h - kTaskbarAllowance)};
+    case Centre: return {{stored.Left, stored.Top}, true};
+    // The last position is kept on its screen once the stored size is known (PlaceMainWindow).
+    default: return {{stored.Left, stored.Top}};
     }
 }
 
-QPoint centredOnScreen(QSize screen, QSize window)
+QPoint centredOnScreen(QRect screen, QSize window)
 {
-    return {std::max(0, (screen.width() - window.width()) / 2), std::max(0, (screen.height() - window.height()) / 2)};
+    const int left = std::max(0, (screen.width() - window.width()) / 2);
+    const int top = std::max(0, (screen.height() - window.height()) / 2);
+    return screen.topLeft() + QPoint(left, top);
 }
 
-bool PlaceMainWindow(QWidget& window, const nimbra::MainFormPos& stored, QSize screen)
+QRect keptOnScreen(QRect window, const QList<QRect>& screens)
 {
-    StartupPlacement placement = placementFor(stored, screen, window.size());
+    if (screens.isEmpty())
+        return window;
+    QRect screen = screens.front();
+    qint64 largest = 0;
+    for (const QRect& candidate : screens) {
+        const QRect common = candidate.intersected(window);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > largest) {
+            largest = area;
+            screen = candidate;
+        }
+    }
+    window.setSize(window.size().boundedTo(screen.size()));
+    window.moveLeft(std::clamp(window.left(), screen.left(), screen.right() + 1 - window.width()));
+    window.moveTop(std::clamp(window.top(), screen.top(), screen.bottom() + 1 - window.height()));
+    return window;
+}
+
+bool PlaceMainWindow(QWidget& window, const nimbra::MainFormPos& stored, const QList<QRect>& screens)
+{
+    StartupPlacement placement = placementFor(stored, screens.front(), window.size());
     window.move(placement.topLeft);
     // The minimum size raises a stored size that is too small.
     window.resize(stored.Width, window.height());
     window.resize(window.width(), stored.Height);
+    // The corners were reckoned with the size as created; the stored size can push the
+    // window past the screen's edges, out of the user's reach.
+    const QRect kept = keptOnScreen(QRect(window.pos(), window.size()), screens);
+    window.resize(kept.size());
+    window.move(kept.topLeft());
     return placement.centreWhenShown;
 }
 
-QSize primaryScreenSize()
+namespace {
+
+// Waits for the first exposure of the window: the frame's size is known from then on.
+class FrameKeeper : public QObject {
+public:
+    FrameKeeper(QWidget& window, std::function<QList<QRect>()> screens)
+        : QObject(&window), window_(window), screens_(std::move(screens))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && window_.windowHandle() && window_.windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            const QRect frame = window_.frameGeometry();
+            const QRect kept = keptOnScreen(frame, screens_());
+            if (kept != frame) {
+                window_.resize(window_.size() - (frame.size() - kept.size()));
+                window_.move(kept.topLeft());
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<QList<QRect>()> screens_;
+};
+
+}  // namespace
+
+void keepFrameOnScreenOnceShown(QWidget& window, std::function<QList<QRect>()> screens)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize(1024, 768);
+    window.winId();  // the platform window whose exposure is awaited
+    window.windowHandle()->installEventFilter(new FrameKeeper(window, std::move(screens)));
+}
+
+QList<QRect> screenGeometries()
+{
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens << primary->geometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->geometry();
+    if (screens.isEmpty())
+        screens << QRect(0, 0, 1024, 768);
+    return screens;
 }

@@ -1,11 +1,13 @@
 #include "gui/MainForm.h"
 
+#include "core/common/Folders.h"
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
 #include "core/log/CopyLog.h"
 #include "core/media/Drives.h"
 #include "core/run/CopyRun.h"
 #include "core/settings/AppSettings.h"
+#include "gui/DesktopIntegration.h"
 #include "gui/DispPosForm.h"
 #include "gui/EjectAction.h"
 #include "gui/FileTypeIcon.h"
@@ -22,7 +24,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -95,6 +96,15 @@ QString driveCaption(const nimbra::DriveInfo& drive)
     return caption;
 }
 
+// A folder with exactly one trailing separator.
+QString withOneSeparator(const QString& path)
+{
+    QString folder = QDir::toNativeSeparators(path);
+    while (folder.size() > 1 && folder.endsWith(QDir::separator()))
+        folder.chop(1);
+    return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
+}
+
 // A menu item that offers an action under a name of its own, so that the action's
 // toolbar button and its menu item can each be found by name.
 QAction* menuItemFor(QAction* action, const char* name, QMenu* menu)
@@ -108,15 +118,15 @@ QAction* menuItemFor(QAction* action, const char* name, QMenu* menu)
 
 }  // namespace
 
-std::function<QString(QWidget*, const QString&)> TMainForm::pickFolder = [](QWidget* owner, const QString& title) {
-    return QFileDialog::getExistingDirectory(owner, title);
-};
+std::function<QString(QWidget*, const QString&, const QString&)> TMainForm::pickFolder =
+    nimbra::gui::pickFolderWithDialog;
 
 void prepareApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Nimbra"));
     QApplication::setApplicationVersion(QStringLiteral(NIMBRA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("nimbra"));
+    nimbra::gui::loadQtTranslation();
     nimbra::gui::setUpIconTheme();
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nimbra")));
 }
@@ -130,8 +140,8 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
         fs_ = ownFileSystem_.get();
     }
     clock_ = services_.clock ? services_.clock : &nimbra::os::systemClock();
-    if (!services_.screenSize)
-        services_.screenSize = primaryScreenSize;
+    if (!services_.screens)
+        services_.screens = screenGeometries;
 
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kCaption);
@@ -160,6 +170,8 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
     appSettings_->loadOptions(settings_);
     dispPosForm_ = new TDispPosForm(*appSettings_, this);
     createLogForm();
+    // Where typing starts; the toolbar's buttons take no focus, so that a stray key cannot quit.
+    CopyMotoComboBox->setFocus();
 }
 
 TMainForm::~TMainForm()
@@ -184,13 +196,13 @@ void TMainForm::FormCreate()
         startupFailed_ = true;
     }
     appSettings_ = std::make_unique<nimbra::AppSettings>(*fs_, paths_.settingsFile);
-    logFolder_ = nimbra::defaultLogFolder();
+    logFolder_ = nimbra::os::logFolder();
     log_ = std::make_unique<nimbra::CopyLog>(settings_, *fs_, *clock_, ui_, logFolder_);
     run_ = std::make_unique<nimbra::CopyRun>(settings_, state_, *fs_, *clock_, ui_, *log_);
 
     appSettings_->loadMainSwitches(settings_);
     LoadMediaDrive();
-    centreWhenShown_ = PlaceMainWindow(*this, appSettings_->readMainFormPos(), services_.screenSize());
+    centreWhenShown_ = PlaceMainWindow(*this, appSettings_->readMainFormPos(), services_.screens());
     OptionSpeedButton->setVisible(ShowExtraCommands);
     MenuHelp->menuAction()->setVisible(ShowExtraCommands);
     MenuEnvOption->setVisible(ShowExtraCommands);
@@ -270,6 +282,7 @@ QWidget* TMainForm::createToolBar()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setFixedSize(kSpeedButtonSize);
+        button->setFocusPolicy(Qt::NoFocus);
         row->addWidget(button);
         return button;
     };
@@ -347,6 +360,9 @@ QWidget* TMainForm::createFolderRows()
         grid->addWidget(browse, row, 2);
         bindFolderBox(box, field);
         connect(browse, &QPushButton::clicked, this, [this, field] { browseInto(field); });
+        nimbra::gui::acceptFolderDrops(
+            *box, [this](const QString& path) { return isFolder(path); },
+            [this, field](const QString& path) { settings_.setText(field, withOneSeparator(path).toStdString()); });
         return box;
     };
     CopyMotoComboBox = folderRow(0, "Label1", "コピーもと：", "CopyMotoComboBox", "CopyMotoSanshoBitBtn",
@@ -589,22 +605,29 @@ void TMainForm::MenuSosaCpLogDispClick(bool checked)
         logForm_->close();
 }
 
-QString TMainForm::BrowseFolder()
+QString TMainForm::BrowseFolder(const QString& startFolder)
 {
-    const QString picked = pickFolder(this, kFolderPickerTitle);
-    if (picked.isEmpty())
-        return {};
-    QString folder = QDir::toNativeSeparators(picked);
-    while (folder.size() > 1 && folder.endsWith(QDir::separator()))
-        folder.chop(1);
-    return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
+    const QString picked = pickFolder(this, kFolderPickerTitle, startFolder);
+    return picked.isEmpty() ? QString() : withOneSeparator(picked);
 }
 
 void TMainForm::browseInto(TextField field)
 {
-    const QString folder = BrowseFolder();
+    const QString folder = BrowseFolder(pickerStartFolder(field));
     if (!folder.isEmpty())
         settings_.setText(field, folder.toStdString());
+}
+
+QString TMainForm::pickerStartFolder(TextField field) const
+{
+    const std::string home = nimbra::os::homeFolder();
+    const std::string typed = nimbra::expandHomeFolder(settings_.text(field), fs_->separator(), home);
+    return QString::fromStdString(!typed.empty() && isFolder(QString::fromStdString(typed)) ? typed : home);
+}
+
+bool TMainForm::isFolder(const QString& path) const
+{
+    return fs_->status(path.toStdString()).kind == nimbra::os::EntryKind::Folder;
 }
 
 void TMainForm::LoadMediaDrive() { fillDriveList(appSettings_->readMediaDrive()); }
@@ -646,7 +669,8 @@ void TMainForm::showEvent(QShowEvent* event)
     if (!shownOnce_) {
         shownOnce_ = true;
         if (centreWhenShown_)
-            move(centredOnScreen(services_.screenSize(), size()));
+            move(centredOnScreen(services_.screens().front(), size()));
+        keepFrameOnScreenOnceShown(*this, services_.screens);
         LogDockPanel->addDockWidget(Qt::BottomDockWidgetArea, logForm_);
         logForm_->show();
     }

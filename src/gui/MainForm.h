@@ -6,9 +6,10 @@
 #include "gui/GuiUiPort.h"
 
 #include <QIcon>
+#include <QList>
 #include <QMainWindow>
+#include <QRect>
 #include <QStyle>
-#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -45,7 +46,7 @@ struct MainFormServices {
     nimbra::os::FileSystem* fileSystem = nullptr;  // the machine's own when null
     nimbra::os::Clock* clock = nullptr;            // the system clock when null
     nimbra::DriveService* drives = nullptr;        // no eject drives when null
-    std::function<QSize()> screenSize;             // the primary screen when empty
+    std::function<QList<QRect>()> screens;         // the system's when empty; the primary first
 };
 
 // The main window: the folder pair and main switches of the settings model, the
@@ -77,9 +78,9 @@ public:
     // The user closed the window while a job ran; the job is being aborted.
     bool closeRequested() const { return closeRequested_; }
 
-    // The folder picker behind the 参照 buttons; tests replace it. Gives the chosen
-    // folder, or an empty text when cancelled.
-    static std::function<QString(QWidget* owner, const QString& title)> pickFolder;
+    // The folder picker behind the 参照 buttons, opened at `startFolder`; tests replace it.
+    // Gives the chosen folder, or an empty text when cancelled.
+    static std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)> pickFolder;
 
     void CopStartActionExecute();
     void StopBitBtnClick();
@@ -89,7 +90,7 @@ public:
     void MenuSosaCpLogDispClick(bool checked);
     void EjectBitBtnClick();
     // A folder with exactly one trailing separator, or an empty text.
-    QString BrowseFolder();
+    QString BrowseFolder(const QString& startFolder);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -122,6 +123,10 @@ private:
     void fillDriveList(const std::string& wanted);
     std::string selectedDrive() const;
     void browseInto(nimbra::TextField field);
+    // The folder typed in the box, "~" standing for the home folder, when it exists; else
+    // the home folder.
+    QString pickerStartFolder(nimbra::TextField field) const;
+    bool isFolder(const QString& path) const;
 
     MainFormServices services_;
     std::unique_ptr<nimbra::os::FileSystem> ownFileSystem_;

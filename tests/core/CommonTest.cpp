@@ -2,6 +2,7 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/FileDate.h"
+#include "core/common/Folders.h"
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
 #include "core/engine/ExtensionFilter.h"
@@ -67,6 +68,23 @@ TEST(TextTest, PathParts)
     EXPECT_EQ(zeroPadded(123, 2), "123");
     EXPECT_EQ(lastCodePoint("ab表"), U'表');
     EXPECT_EQ(lastCodePoint(""), U'\0');
+}
+
+TEST(TextTest, TildeInATypedFolderIsTheHomeFolder)
+{
+    struct Case {
+        const char* typed;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"~", "/home/u", "/home/u"},         {"~/", "/home/u", "/home/u/"},
+        {"~/文書/", "/home/u", "/home/u/文書/"}, {"~/a", "/", "/a"},
+        {"~user/a", "/home/u", "~user/a"},   {"/data/~/a", "/home/u", "/data/~/a"},
+        {"a~", "/home/u", "a~"},             {"~/a", "", "~/a"},
+        {"", "/home/u", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expandHomeFolder(c.typed, '/', c.home), c.expected) << c.typed << " with " << c.home;
 }
 
 TEST(TextTest, IntegerConversion)

@@ -140,6 +140,18 @@ TEST_F(RunTest, TrailingSeparatorMakesADifferentTextForTheSameFolder)
     EXPECT_EQ(ui.boxes.back().text, "コピーするファイルはありませんでした。");
 }
 
+TEST_F(RunTest, TildeFoldersAreTheHomeFolderInTheBoxesAndHistories)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    ScopedEnv home("HOME", tmp.path().c_str());
+    settings.setText(TextField::SourceFolder, "~/src");
+    settings.setText(TextField::DestFolder, "~/dst/");
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
+    EXPECT_EQ(settings.text(TextField::SourceFolder), src);
+    EXPECT_EQ(settings.history(History::Destination), std::vector<std::string>{dst});
+}
+
 TEST_F(RunTest, MissingDestinationIsCreatedOnYes)
 {
     writeFile(tmp.path() / "src/a.txt", "a");

@@ -5,6 +5,7 @@
 #include "core/settings/AppSettings.h"
 #include "core/settings/SettingsFolders.h"
 #include "os/FaultyFileSystem.h"
+#include "os/Paths.h"
 
 namespace nimbra::test {
 namespace {
@@ -287,6 +288,16 @@ TEST_F(SettingsTest, SettingsFileLiesInTheUserFolderOrBesideTheProgram)
     SettingsPaths current = currentSettingsPaths('/', kGuiProgramName);
     EXPECT_EQ(current.settingsFile, (tmp.path() / "config/Nimbra/nimbra.ini").string());
     EXPECT_TRUE(current.ProgramFolder.ends_with("/"));
+}
+
+TEST_F(SettingsTest, LogFilesGoToTheUserStateFolderWhateverTheProgramFolder)
+{
+    // The test program's folder (the build tree) can be written, and still is not used.
+    EXPECT_EQ(os::logFolder(), (tmp.path() / "state/Nimbra/").string());
+
+    ScopedEnv noState("XDG_STATE_HOME", nullptr);
+    ScopedEnv home("HOME", tmp.path().c_str());
+    EXPECT_EQ(os::logFolder(), (tmp.path() / ".local/state/Nimbra/").string());
 }
 
 TEST_F(SettingsTest, SettingsFolderFailureBeepsAndShowsTheError)

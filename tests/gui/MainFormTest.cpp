@@ -13,15 +13,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include <future>
 
@@ -33,6 +42,8 @@ using nimbra::gui::BoxRequest;
 
 const QSize kScreen(1024, 768);
 const std::string kStartQuestion = "コピー開始していいですか？";
+// Two screens side by side, the primary 1280×1024 on the left.
+const QList<QRect> kTwoScreens = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1024, 768)};
 
 template <class T>
 T* child(QObject& parent, const char* name)
@@ -74,7 +85,7 @@ protected:
     std::vector<Sound> sounds;
     // Answers a box; the default takes OK or Yes.
     std::function<Answer(const BoxRequest&)> answer;
-    std::function<QString(QWidget*, const QString&)> savedPicker = TMainForm::pickFolder;
+    std::function<QString(QWidget*, const QString&, const QString&)> savedPicker = TMainForm::pickFolder;
 
     void SetUp() override
     {
@@ -96,8 +107,8 @@ protected:
 
     std::unique_ptr<TMainForm> start(MainFormServices services = {})
     {
-        if (!services.screenSize)
-            services.screenSize = [] { return kScreen; };
+        if (!services.screens)
+            services.screens = [] { return QList<QRect>{QRect(QPoint(0, 0), kScreen)}; };
         return std::make_unique<TMainForm>(services);
     }
 
@@ -122,6 +133,43 @@ protected:
         child<QCheckBox>(form, "CopyCheckCheckBox")->setChecked(false);
         child<QComboBox>(form, "CopyMotoComboBox")->setEditText(QString::fromStdString(source));
         child<QComboBox>(form, "CopySakiComboBox")->setEditText(QString::fromStdString(destination));
+    }
+
+    struct Placement {
+        const char* stored;  // the [MainFormPos] lines
+        QPoint position;
+        QSize size;
+    };
+    // Starts the window once for each stored placement on these screens (the fixture's
+    // 1024×768 one when empty).
+    void expectPlacements(const std::vector<Placement>& cases, std::function<QList<QRect>()> screens = {})
+    {
+        for (const Placement& c : cases) {
+            storeSettings(std::string("[MainFormPos]\n") + c.stored);
+            MainFormServices services;
+            services.screens = screens;
+            auto form = start(services);
+            form->show();
+            EXPECT_EQ(form->pos(), c.position) << c.stored;
+            EXPECT_EQ(form->size(), c.size) << c.stored;
+        }
+    }
+
+    // The stored bounds that put a window partly or wholly off the two screens.
+    void expectRestoredWhollyOnScreen(std::function<QList<QRect>()> screens)
+    {
+        expectPlacements(
+            {
+                // Placed with the created size, 130 px past the right edge and 158 px past the
+                // bottom once 600×640 was applied.
+                {"Pos=5\nLeft=1000\nTop=700\nWidth=600\nHeight=640\n", {680, 384}, {600, 640}},
+                {"Pos=3\nWidth=600\nHeight=640\n", {680, 384}, {600, 640}},
+                {"Pos=5\nLeft=1500\nTop=100\nWidth=600\nHeight=640\n", {1500, 100}, {600, 640}},
+                {"Pos=5\nLeft=2000\nTop=500\nWidth=600\nHeight=640\n", {1704, 128}, {600, 640}},
+                {"Pos=5\nLeft=1400\nTop=0\nWidth=1100\nHeight=900\n", {1280, 0}, {1024, 768}},
+                {"Pos=5\nLeft=5000\nTop=5000\nWidth=600\nHeight=640\n", {680, 384}, {600, 640}},
+            },
+            std::move(screens));
     }
 
     void startRun(TMainForm& form) { child<QToolButton>(form, "StartSpeedButton")->click(); }
@@ -227,28 +275,52 @@ TEST_F(MainFormTest, StoredScriptModeLocksTheFolderControlsAtStartup)
 
 TEST_F(MainFormTest, StartupPositionCodesOnA1024By768Screen)
 {
-    struct Case {
-        const char* stored;
-        QPoint position;
-        QSize size;
-    } cases[] = {
+    expectPlacements({
         {"Pos=1\n", {0, 258}, {470, 500}},
         {"Pos=3\n", {554, 258}, {470, 500}},
         {"Pos=4\n", {277, 134}, {470, 500}},
-        {"Pos=2\nWidth=600\nHeight=300\n", {554, 0}, {600, 400}},
-        {"Pos=5\nLeft=900\nTop=10\nWidth=600\n", {554, 10}, {600, 500}},
-        {"Pos=5\nLeft=-4\nTop=-4\n", {-4, -4}, {470, 500}},
-        {"Pos=5\nLeft=700\nTop=600\n", {554, 286}, {470, 500}},
+        // The stored size keeps the window on the screen: at its corner, or moved in.
+        {"Pos=2\nWidth=600\nHeight=300\n", {424, 0}, {600, 400}},
+        {"Pos=5\nLeft=900\nTop=10\nWidth=600\n", {424, 10}, {600, 500}},
+        {"Pos=5\nLeft=-4\nTop=-4\n", {0, 0}, {470, 500}},
+        {"Pos=5\nLeft=700\nTop=600\n", {554, 268}, {470, 500}},
         {"Pos=9\nLeft=40\nTop=30\n", {40, 30}, {470, 500}},
         {"Pos=abc\nLeft=40\nTop=30\n", {0, 0}, {470, 500}},
-    };
-    for (const Case& c : cases) {
-        storeSettings(std::string("[MainFormPos]\n") + c.stored);
-        auto form = start();
-        form->show();
-        EXPECT_EQ(form->pos(), c.position) << c.stored;
-        EXPECT_EQ(form->size(), c.size) << c.stored;
-    }
+    });
+}
+
+TEST_F(MainFormTest, RestoredWindowStaysWhollyOnTheScreenItLandsOn)
+{
+    expectRestoredWhollyOnScreen([] { return kTwoScreens; });
+}
+
+// Run by ctest on an offscreen platform configured with the same two screens.
+TEST_F(MainFormTest, RestoredWindowStaysWhollyOnTheSystemsScreens)
+{
+    if (screenGeometries() != kTwoScreens)
+        GTEST_SKIP() << "needs the two offscreen screens of offscreen-two-screens.json";
+    expectRestoredWhollyOnScreen(screenGeometries);
+}
+
+TEST_F(MainFormTest, FocusStartsInTheSourceFolderBoxSoASpaceCannotQuit)
+{
+    auto form = start();
+    form->show();
+    form->activateWindow();
+    QApplication::processEvents();
+    auto* source = child<QComboBox>(*form, "CopyMotoComboBox");
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == source || focus == source->lineEdit());
+    for (const char* name : {"EndSpeedButton", "StartSpeedButton"})
+        EXPECT_EQ(child<QToolButton>(*form, name)->focusPolicy(), Qt::NoFocus) << name;
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(source->currentText(), QStringLiteral(" "));
 }
 
 TEST_F(MainFormTest, MinimumSizeHolds)
@@ -546,7 +618,7 @@ TEST_F(MainFormTest, BrowseButtonsPutOneTrailingSeparator)
     form->settings().setHistory(History::Source, {"/kept/"});
     QString picked;
     QString title;
-    TMainForm::pickFolder = [&](QWidget*, const QString& t) {
+    TMainForm::pickFolder = [&](QWidget*, const QString& t, const QString&) {
         title = t;
         return picked;
     };
@@ -560,6 +632,109 @@ TEST_F(MainFormTest, BrowseButtonsPutOneTrailingSeparator)
     EXPECT_EQ(title, QStringLiteral("ﾄﾞﾗｲﾌﾞかﾌｫﾙﾀﾞを選択して下さい。"));
     EXPECT_EQ(itemsOf(source), (std::vector<std::string>{"/kept/"})) << "the list is not changed";
     EXPECT_EQ(form->settings().text(TextField::SourceFolder), "/data/");
+}
+
+TEST_F(MainFormTest, FolderPickerOpensAtTheBoxFolderElseAtHome)
+{
+    fs::create_directories(tmp.path() / "home/文書");
+    ScopedEnv home("HOME", (tmp.path() / "home").c_str());
+    auto form = start();
+    QString startedAt;
+    TMainForm::pickFolder = [&](QWidget*, const QString&, const QString& startFolder) {
+        startedAt = startFolder;
+        return QString();
+    };
+    const std::string homeFolder = (tmp.path() / "home").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {tmp.folder("home/文書"), tmp.folder("home/文書")},
+        {"~/文書", homeFolder + "/文書"},
+        {(tmp.path() / "missing").string(), homeFolder},
+        {"", homeFolder},
+    };
+    for (const auto& [typed, expected] : cases) {
+        child<QComboBox>(*form, "CopySakiComboBox")->setEditText(QString::fromStdString(typed));
+        child<QPushButton>(*form, "CopySakiSanshoBitBtn")->click();
+        EXPECT_EQ(startedAt.toStdString(), expected) << typed;
+        EXPECT_EQ(form->settings().text(TextField::DestFolder), typed) << "a cancelled pick changes nothing";
+    }
+}
+
+TEST_F(MainFormTest, QtsOwnFolderPickerAndContextMenusSpeakJapanese)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    auto form = start();
+    form->show();
+    auto* source = child<QComboBox>(*form, "CopyMotoComboBox");
+    source->setEditText(QString::fromStdString(tmp.folder("")));
+
+    QString title, folder;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        folder = dialog->directory().absolutePath();
+        for (auto* button : dialog->findChildren<QDialogButtonBox*>().value(0)->buttons())
+            buttons << button->text();
+        dialog->reject();
+    });
+    child<QPushButton>(*form, "CopyMotoSanshoBitBtn")->click();
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+    EXPECT_EQ(title, QStringLiteral("ﾄﾞﾗｲﾌﾞかﾌｫﾙﾀﾞを選択して下さい。"));
+    EXPECT_EQ(folder.toStdString(), tmp.path().string());
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("選択(&C)"), QStringLiteral("キャンセル")}));
+
+    // The folder box's and the log window's right-click menus.
+    auto* log = child<QPlainTextEdit>(*form, "RichEdit1");
+    log->setPlainText(QStringLiteral("1:/a/b.txt"));
+    for (QWidget* target : {static_cast<QWidget*>(source->lineEdit()), log->viewport()}) {
+        QStringList items;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    items << action->text().section(u'\t', 0, 0);  // without the shortcut
+            menu->close();
+        });
+        const QPoint at = target->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        QApplication::processEvents();  // the menu pops up without waiting
+        EXPECT_TRUE(items.contains(QStringLiteral("コピー(&C)"))) << items.join(u',').toStdString();
+        EXPECT_TRUE(items.contains(QStringLiteral("すべてを選択"))) << items.join(u',').toStdString();
+    }
+}
+
+TEST_F(MainFormTest, FolderDroppedOnABoxFillsIt)
+{
+    fs::create_directories(tmp.path() / "表");
+    writeFile(tmp.path() / "file.txt", "x");
+    auto form = start();
+    form->show();
+    auto* box = child<QComboBox>(*form, "CopySakiComboBox");
+    box->setEditText(QStringLiteral("/before/"));
+    // True when the box takes the drop.
+    auto drop = [&](const fs::path& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+        data.setText(QUrl::fromLocalFile(QString::fromStdString(path.string())).toString());
+        QWidget* target = box->lineEdit();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    };
+
+    EXPECT_FALSE(drop(tmp.path() / "file.txt"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("/before/")) << "a file is refused, its address not pasted";
+    EXPECT_TRUE(drop(tmp.path() / "表"));
+    EXPECT_EQ(box->currentText().toStdString(), tmp.folder("表"));
+    EXPECT_EQ(form->settings().text(TextField::DestFolder), tmp.folder("表"));
 }
 
 TEST_F(MainFormTest, EjectDriveIsRestoredEjectedAndSaved)

@@ -27,4 +27,14 @@ int EnsureFolder(os::FileSystem& fs, const std::string& folder)
     return fs.status(folder).kind == os::EntryKind::Folder ? 2 : 0;
 }
 
+std::string expandHomeFolder(const std::string& typed, char separator, const std::string& home)
+{
+    if (home.empty() || typed.empty() || typed[0] != '~' || (typed.size() > 1 && typed[1] != separator))
+        return typed;
+    std::string rest = typed.substr(1);
+    if (!rest.empty() && home.back() == separator)
+        rest.erase(0, 1);
+    return home + rest;
+}
+
 }  // namespace nimbra

@@ -12,4 +12,8 @@ class FileSystem;
 // 1: it existed; 2: it was created; 0: it could not be created.
 int EnsureFolder(os::FileSystem& fs, const std::string& folder);
 
+// A folder as a person types it: "~" alone or before the separator stands for `home`;
+// any other text, and any text when `home` is empty, is given back as it is.
+std::string expandHomeFolder(const std::string& typed, char separator, const std::string& home);
+
 }  // namespace nimbra

@@ -69,19 +69,3 @@ void CopyLog::CloseCopyLog()
 }
 
 }  // namespace nimbra
-
-#include "os/Paths.h"
-
-namespace nimbra {
-
-std::string defaultLogFolder()
-{
-    const char sep = os::pathSeparator();
-    const std::string program = os::executableFolder();
-    if (!program.empty() && os::folderWritable(program))
-        return program + sep;
-    const std::string state = os::userStateFolder();
-    return (state.empty() ? os::currentFolder() : state) + sep + "Nimbra" + sep;
-}
-
-}  // namespace nimbra

@@ -47,11 +47,3 @@ private:
 };
 
 }  // namespace nimbra
-
-namespace nimbra {
-
-// Where the dated log files go: the program's folder when it can be written, else the
-// user's state folder ("…/Nimbra/").
-std::string defaultLogFolder();
-
-}  // namespace nimbra

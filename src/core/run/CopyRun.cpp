@@ -1,6 +1,7 @@
 #include "core/run/CopyRun.h"
 
 #include "core/common/CopySettings.h"
+#include "core/common/Folders.h"
 #include "core/common/PlatformError.h"
 #include "core/common/RunState.h"
 #include "core/common/Text.h"
@@ -9,6 +10,7 @@
 #include "core/log/CopyLog.h"
 #include "core/script/Script.h"
 #include "os/FileSystem.h"
+#include "os/Paths.h"
 
 #include <optional>
 
@@ -88,9 +90,20 @@ private:
 
     bool isFolder(const std::string& path) { return fs_.status(path).kind == os::EntryKind::Folder; }
 
+    // "~" in a typed folder is the home folder; the box and the history then show the real path.
+    void expandHome(TextField field)
+    {
+        const std::string& typed = settings_.text(field);
+        std::string expanded = expandHomeFolder(typed, fs_.separator(), os::homeFolder());
+        if (expanded != typed)
+            settings_.setText(field, expanded);
+    }
+
     // The folder-pair checks and the start question; a value ends the run.
     std::optional<RunOutcome> checkJob(int jobCount)
     {
+        expandHome(TextField::SourceFolder);
+        expandHome(TextField::DestFolder);
         if (settings_.text(TextField::SourceFolder).empty())
             return warn("コピーもとフォルダが指定されていません。");
         if (!isFolder(settings_.text(TextField::SourceFolder)))

@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace nimbra::os {
 namespace {
@@ -27,6 +29,12 @@ std::string fromEnvironment(const char* variable, const char* homeRelative)
     return std::string(home) + homeRelative;
 }
 
+std::string currentFolder()
+{
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
 }  // namespace
 
 char pathSeparator() { return '/'; }
@@ -45,16 +53,35 @@ std::string executableName()
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string homeFolder()
+{
+    std::string home;
+    if (const char* value = std::getenv("HOME"); value != nullptr && value[0] == '/') {
+        home = value;
+    } else {
+        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+            && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home;
+}
+
 std::string userConfigFolder() { return fromEnvironment("XDG_CONFIG_HOME", "/.config"); }
 
 std::string userStateFolder() { return fromEnvironment("XDG_STATE_HOME", "/.local/state"); }
 
-bool folderWritable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }
-
-std::string currentFolder()
+std::string logFolder()
 {
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+    // The program's folder may be writable (a build tree, ~/.local/bin) but is no place for
+    // a user's records.
+    const std::string state = userStateFolder();
+    return (state.empty() ? currentFolder() : state) + "/Nimbra/";
 }
 
 }  // namespace nimbra::os
