@@ -7,8 +7,12 @@ cli=$1
 work=$(mktemp -d)
 mnt=$work/mnt
 mounted=
+unmount() {
+  if [ "$mounted" == fuse ]; then fusermount -u "$mnt"; else umount "$mnt"; fi
+  mounted=
+}
 cleanup() {
-  [ -n "$mounted" ] && umount "$mnt" 2>/dev/null
+  [ -n "$mounted" ] && unmount 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,8 +28,13 @@ same() { [ "$1" == "$2" ] || { echo "  expected: $2"; echo "  actual:   $1"; ret
 
 [ "$(id -u)" -eq 0 ] || skip "mounting images needs root"
 mkdir -p "$mnt"
-mountImage() {  # mountImage IMAGE TYPE [OPTIONS]
-  mount -t "$2" -o "loop${3:+,$3}" "$1" "$mnt" 2>/dev/null && mounted=1
+mountImage() {  # mountImage IMAGE TYPE
+  mount -t "$2" -o loop "$1" "$mnt" 2>/dev/null && mounted=loop
+}
+# Where the kernel has no FAT driver, the FUSE one stands in for it.
+mountFat() {
+  mountImage "$1" vfat && return 0
+  command -v fusefat >/dev/null && fusefat -o rw+ "$1" "$mnt" >/dev/null 2>&1 && mounted=fuse
 }
 
 # Every copy the same bytes and the same modification time as its source.
@@ -49,29 +58,50 @@ find "$work/src" -type f -exec touch -d '2020-02-03 04:05:07.123456789' {} +
 mkdir "$mnt/backup"
 "$cli" -y -q "$work/src" "$mnt/backup" >/dev/null 2>&1 </dev/null &
 pid=$!
-sleep 0.4
-# The file system stops at once, as at a power cut; what its journal holds survives.
-python3 - "$mnt" <<'PY'
-import fcntl, os, struct, sys
+
+# Once the first copy is in place, while the next ones are being written, the file system
+# stops at once, as at a power cut; what its journal holds survives.
+# The run is held still for the cut, so that it comes before the job's own flush.
+python3 - "$mnt" "$pid" <<'PY'
+import fcntl, os, signal, struct, sys, time
 EXT4_IOC_SHUTDOWN = 0x8004587D
 EXT4_GOING_FLAGS_LOGFLUSH = 1
 fd = os.open(sys.argv[1], os.O_RDONLY)
+pid = int(sys.argv[2])
+deadline = time.monotonic() + 20
+while not os.path.exists(os.path.join(sys.argv[1], "backup/large/l1.bin")) and time.monotonic() < deadline:
+    time.sleep(0.0002)
+os.kill(pid, signal.SIGSTOP)
 fcntl.ioctl(fd, EXT4_IOC_SHUTDOWN, struct.pack("I", EXT4_GOING_FLAGS_LOGFLUSH))
+os.kill(pid, signal.SIGCONT)
 PY
-wait "$pid"
-umount "$mnt"; mounted=
+wait "$pid"; rc=$?
+check "the cut came during the run" test "$rc" -ne 0
+unmount
 mountImage "$work/ext4.img" ext4
+# What the cut left: copies that are whole, and others that the next run must redo.
+incomplete=0 datedAsWhole=0
+while IFS= read -r -d '' f; do
+  rel=${f#"$mnt/backup/"}
+  if ! cmp -s "$f" "$work/src/$rel"; then
+    incomplete=$((incomplete + 1))
+    [ "$(stat -c %Y "$f")" == "$(stat -c %Y "$work/src/$rel")" ] && datedAsWhole=$((datedAsWhole + 1))
+  fi
+done < <(find "$mnt/backup" -type f -print0)
+echo "after the cut: $(find "$mnt/backup" -type f | wc -l) files on the medium, $incomplete of them incomplete"
+check "the cut left incomplete copies to repair" test "$incomplete" -gt 0
+check "no incomplete copy carries its source's date" same "$datedAsWhole" 0
 "$cli" -y -q "$work/src" "$mnt/backup" >/dev/null 2>"$work/err" </dev/null; rc=$?
 check "after the cut: status" same "$rc" 0
 check "after the cut: every file whole and dated like its source" sameTree "$work/src" "$mnt/backup"
 check "after the cut: no leftovers" same "$(find "$mnt/backup" -name '.nimbra-*' | wc -l)" 0
-umount "$mnt"; mounted=
+unmount
 
 # --- A FAT stick: two-second times, names it cannot hold ------------------------------
 if command -v mkfs.vfat >/dev/null; then
   truncate -s 64M "$work/fat.img"
   mkfs.vfat -F 32 "$work/fat.img" >/dev/null
-  if mountImage "$work/fat.img" vfat; then
+  if mountFat "$work/fat.img"; then
     rm -rf "$work/src"; mkdir -p "$work/src/sub"
     printf 'odd' > "$work/src/odd.txt"; touch -d '2021-06-07 08:09:11.5' "$work/src/odd.txt"
     printf 'sub' > "$work/src/sub/s.txt"; touch -d '2021-06-07 08:09:12' "$work/src/sub/s.txt"
@@ -83,11 +113,13 @@ if command -v mkfs.vfat >/dev/null; then
     printf 'colon' > "$work/src/a:b.txt"
     "$cli" -y "$work/src" "$mnt" >/dev/null 2>"$work/err" </dev/null; rc=$?
     check "fat: name it cannot hold: status" same "$rc" 1
-    check "fat: name it cannot hold: message" grep -qF "$mnt/a:b.txt: この名前はここでは使えません" "$work/err"
+    # The kernel's driver answers "invalid name", the FUSE one "not permitted": either way
+    # the box names the file and gives the system's reason under the first line.
+    check "fat: name it cannot hold: message" grep -qE "^$mnt/a:b.txt: (この名前はここでは使えません|ファイルへのアクセスが拒否されました)$" "$work/err"
     check "fat: nothing left behind" same "$(ls -A "$mnt" | tr '\n' ' ')" "odd.txt sub "
-    umount "$mnt"; mounted=
+    unmount
   else
-    echo "skipped: FAT checks (vfat cannot be mounted here)"
+    echo "skipped: FAT checks (no FAT driver here, neither the kernel's nor fusefat)"
   fi
 else
   echo "skipped: FAT checks (no mkfs.vfat)"

@@ -533,14 +533,18 @@ EntryResult CopyEngine::unreadableSource()
     return entry::Failed;
 }
 
-// The box keeps its words; a cause other than a full medium adds the file and the reason.
-EntryResult CopyEngine::writeFailed(const std::string& path, int error)
+std::string writeFailureText(const std::string& path, int error)
 {
     std::string text = kDiskFullText;
     if (error != os::error::DiskFull)
         text += "\n" + displayText(path) + ": " + ioErrorText(error);
+    return text;
+}
+
+EntryResult CopyEngine::writeFailed(const std::string& path, int error)
+{
     ui_.playSound(Sound::Warning);
-    ui_.showMessage(BoxKind::Error, text, Buttons::Ok);
+    ui_.showMessage(BoxKind::Error, writeFailureText(path, error), Buttons::Ok);
     return entry::WriteFailed;
 }
 

@@ -161,6 +161,10 @@ private:
     std::int64_t lastCheckpointMicros_ = 0;
 };
 
+// The box of a failed write: its words stay, and a cause other than a full medium adds a
+// line that names the file and the system's reason.
+std::string writeFailureText(const std::string& path, int error);
+
 // Whether a name is one of the engine's own temporary files.
 bool isTemporaryName(const std::string& name);
 

@@ -173,12 +173,13 @@ private:
     void finishEngine()
     {
         const bool durable = ui_.waitFor([this] { return engine_->finishDurably(); });
+        const int error = fs_.lastError();
         engine_.reset();
         if (durable)
             return;
         walkFailed_ = true;
         ui_.playSound(Sound::Warning);
-        ui_.showMessage(BoxKind::Error, kDiskFullText, Buttons::Ok);
+        ui_.showMessage(BoxKind::Error, writeFailureText(settings_.text(TextField::DestFolder), error), Buttons::Ok);
     }
 
     void lock()
