@@ -36,6 +36,8 @@ public:
         std::int64_t lists = 0;
         std::int64_t opens = 0;
         std::int64_t creates = 0;
+        std::size_t smallestSpan = 0;  // span limits asked of copySpan
+        std::size_t largestSpan = 0;
     };
 
     explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}

@@ -256,6 +256,47 @@ TEST_F(EngineTest, LargeFileKeepsProgressRhythmOfEightKilobyteBlocks)
     EXPECT_EQ(ui.gauge, 100);
 }
 
+// Each look at the steady clock is `step` later than the one before.
+class SteppingClock : public FixedClock {
+public:
+    explicit SteppingClock(std::int64_t step) : FixedClock(0), step_(step) {}
+    std::int64_t steadyMicroseconds() override { return now_ += step_; }
+
+private:
+    std::int64_t step_;
+    std::int64_t now_ = 0;
+};
+
+TEST_F(EngineTest, SpansFollowTheMeasuredSpeedAndProgressStaysBlockExact)
+{
+    const std::string payload(8 << 20, 'x');
+    struct Case {
+        std::int64_t microsPerLook;
+        std::size_t smallest, largest;
+    } cases[] = {
+        {100'000, 64 * 1024, 64 * 1024},  // a slow stick: every span at the floor
+        {1, 64 * 1024, 1024 * 1024},      // a fast disk: they grow to the ceiling
+    };
+    std::vector<std::vector<int>> repaints;
+    for (const Case& c : cases) {
+        fs::remove_all(tmp.path() / "dst");
+        fs::create_directories(tmp.path() / "dst");
+        writeFile(tmp.path() / "src/big.bin", payload, newer);
+        SteppingClock clock(c.microsPerLook);
+        ui.gaugeRepaints.clear();
+        faulty.counts = {};
+        CopyEngine engine(settings, state, faulty, clock, ui, {});
+        EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+        EXPECT_EQ(faulty.counts.smallestSpan, c.smallest);
+        EXPECT_EQ(faulty.counts.largestSpan, c.largest);
+        EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), payload);
+        repaints.push_back(ui.gaugeRepaints);
+    }
+    // The gauge moves every tenth block of 8192 bytes, whatever the spans were.
+    EXPECT_EQ(repaints[0], repaints[1]);
+    EXPECT_GT(repaints[0].size(), 90u);
+}
+
 TEST_F(EngineTest, ZeroLengthFileIsCopiedWithItsDate)
 {
     writeFile(tmp.path() / "src/empty", "", newer);

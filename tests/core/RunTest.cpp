@@ -222,6 +222,18 @@ TEST_F(RunTest, LogFileHoldsTheJobsLinesWithCrLf)
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(RunTest, DatedLogFileIsNeverCreatedThroughALink)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "victim.txt", "keep me");
+    fs::create_directories(tmp.path() / "logs");
+    fs::create_symlink(tmp.path() / "victim.txt", tmp.path() / "logs/NB20040506090807.Log");
+    settings.set(Switch::LogFileCreate, true);
+    EXPECT_EQ(start(), RunOutcome::Error);
+    EXPECT_EQ(readFile(tmp.path() / "victim.txt"), "keep me");
+    EXPECT_FALSE(ui.jobLocked);
+}
+
 TEST_F(RunTest, NamedLogFileIsAppendedTo)
 {
     writeFile(tmp.path() / "src/a.txt", "a");
