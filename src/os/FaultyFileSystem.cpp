@@ -220,14 +220,6 @@ FileStatus FaultyFileSystem::status(const std::string& path)
     return inner_.status(path);
 }
 
-std::unique_ptr<Listing> FaultyFileSystem::list(const std::string& folder)
-{
-    ++counts.lists;
-    if (fail(faults.failList, folder))
-        return nullptr;
-    return wrap(inner_.list(folder));
-}
-
 std::unique_ptr<Folder> FaultyFileSystem::openFolder(const std::string& path)
 {
     std::string withSeparator = path;

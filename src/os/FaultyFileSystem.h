@@ -47,7 +47,6 @@ public:
 
     char separator() const override { return inner_.separator(); }
     FileStatus status(const std::string& path) override;
-    std::unique_ptr<Listing> list(const std::string& folder) override;
     std::unique_ptr<Folder> openFolder(const std::string& path) override;
     bool makeFolder(const std::string& path) override;
     std::unique_ptr<Reader> openRead(const std::string& path) override;

@@ -30,11 +30,12 @@ struct FileStatus {
     std::int64_t size = 0;
     std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
     std::int32_t modifiedNanos = 0;
-    bool writable = true;       // any write permission bit set
     std::uint32_t permissions = 0644;  // the nine rwx bits
     FileId id;
 
     bool exists() const { return kind != EntryKind::None; }
+    // Any write permission bit set (checked on the bits, so that it holds for root too).
+    bool writable() const { return (permissions & 0222) != 0; }
 };
 
 struct ListedEntry {
@@ -117,8 +118,6 @@ public:
     virtual char separator() const = 0;
     // Follows symbolic links.
     virtual FileStatus status(const std::string& path) = 0;
-    // nullptr when the folder cannot be listed.
-    virtual std::unique_ptr<Listing> list(const std::string& folder) = 0;
     // Follows links; nullptr when it cannot be opened.
     virtual std::unique_ptr<Folder> openFolder(const std::string& path) = 0;
     // Creates one folder; fails when its parent is missing or it exists.

@@ -64,7 +64,7 @@ DestinationEntry lookAt(os::Folder* folder, const std::string& name)
     }
     entry.folder = there.kind == os::EntryKind::Folder;
     entry.present = there.exists() && !entry.folder;
-    entry.writable = there.writable;
+    entry.writable = there.writable();
     entry.size = there.size;
     entry.modified = there.modified;
     entry.hasDate = entry.present;

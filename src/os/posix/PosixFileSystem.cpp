@@ -58,7 +58,6 @@ FileStatus toStatus(const struct stat& st)
     s.size = st.st_size;
     s.modified = st.st_mtim.tv_sec;
     s.modifiedNanos = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
-    s.writable = (st.st_mode & 0222) != 0;
     s.permissions = st.st_mode & 0777;
     s.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return s;
@@ -425,16 +424,6 @@ public:
             return {};
         }
         return toStatus(st);
-    }
-
-    std::unique_ptr<Listing> list(const std::string& folder) override
-    {
-        FdHolder fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (fd.fd() < 0) {
-            shared_.remember();
-            return nullptr;
-        }
-        return listFolder(fd.fd(), shared_);
     }
 
     std::unique_ptr<Folder> openFolder(const std::string& path) override
