@@ -134,9 +134,11 @@ public:
     PosixReader(int fd, Shared& shared) : fd_(fd), shared_(shared)
     {
         struct stat st {};
-        // Fewer allocated blocks than the size holds: the file has holes worth keeping.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-            sparse = st.st_blocks * 512 < st.st_size;
+        if (::fstat(fd, &st) == 0) {
+            status_ = toStatus(st);
+            // Fewer allocated blocks than the size holds: the file has holes worth keeping.
+            sparse = S_ISREG(st.st_mode) && st.st_blocks * 512 < st.st_size;
+        }
     }
     std::int64_t read(void* buffer, std::size_t count) override
     {
@@ -150,15 +152,7 @@ public:
             }
         }
     }
-    FileStatus status() override
-    {
-        struct stat st {};
-        if (::fstat(fd_.fd(), &st) != 0) {
-            shared_.remember();
-            return {};
-        }
-        return toStatus(st);
-    }
+    FileStatus status() override { return status_; }
     int fd() const { return fd_.fd(); }
     std::int64_t moved = 0;  // bytes taken by in-kernel copies
     bool sparse = false;
@@ -166,6 +160,7 @@ public:
 private:
     FdHolder fd_;
     Shared& shared_;
+    FileStatus status_;  // as it was opened
 };
 
 class PosixWriter final : public Writer {
