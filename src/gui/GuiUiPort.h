@@ -2,10 +2,19 @@
 
 #include "core/common/UiPort.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
 class TMainForm;
 
 // What a copy run needs from the windows: the main window's status panels, gauge and
 // job lock, the log window, the message-box wrapper and the confirmation dialog.
+//
+// What the run reports is kept here and put into the widgets at most once per frame of
+// the display, so that a run of many small files is not held up by painting: a person
+// sees the panels, the gauge and the log a frame later at most.
 class GuiUiPort : public nimbra::UiPort {
 public:
     explicit GuiUiPort(TMainForm& form) : form_(form) {}
@@ -21,10 +30,21 @@ public:
     void appendLogWindow(const std::string& line) override;
     bool waitFor(const std::function<bool()>& task) override;
 
+    // Puts everything reported so far into the widgets now.
+    void showPending();
+
 private:
     // Once the user has closed the main window the run is only winding down: it asks
     // and tells nothing more.
     bool windingDown() const;
 
     TMainForm& form_;
+    static constexpr int kPanels = 4;
+    QString panels_[kPanels];
+    bool panelPending_[kPanels] = {};
+    int gauge_ = 0;
+    bool gaugePending_ = false;
+    QStringList lines_;
+    bool pending_ = false;
+    std::chrono::steady_clock::time_point nextFrame_{};
 };

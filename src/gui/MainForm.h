@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -72,7 +74,7 @@ public:
     // What a run shows and locks.
     void setStatusText(int panel, const QString& text);
     QString statusText(int panel) const;
-    void setGauge(int percent, bool repaintNow);
+    void setGauge(int percent);
     void setJobLock(bool locked);
     // The user closed the window while a job ran; the job is being aborted.
     bool closeRequested() const { return closeRequested_; }
@@ -82,6 +84,10 @@ public:
     static std::function<QString(QWidget* owner, const QString& title)> pickFolder;
 
     void CopStartActionExecute();
+    // Runs the jobs of a script file as the start command does in script mode, then
+    // closes the window. The stored script choice is put back before the settings are
+    // written.
+    void runScriptThenClose(const std::string& path);
     void StopBitBtnClick();
     void EndActionExecute();
     void StartSetActionExecute();
@@ -143,6 +149,11 @@ private:
     bool shownOnce_ = false;
     bool runActive_ = false;
     bool closeRequested_ = false;
+    struct ScriptChoice {
+        bool on;
+        std::string path;
+    };
+    std::optional<ScriptChoice> scriptToRestore_;  // set during a runScriptThenClose run
 
     QAction* EndAction = nullptr;
     QAction* CopStartAction = nullptr;
