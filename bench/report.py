@@ -3,8 +3,8 @@
 measured itself.
 
 In each case the first command is nimbra-cli, the second the window, then the peers.
-The window's run is its process time less its start-up and exit (the `startup` case:
-the same program on a script whose one job has nothing to do)."""
+The window's run is the time from the run's start to its end that the program wrote into
+times-CASE (the first line is hyperfine's warm-up); its process time is hyperfine's."""
 import json
 import os
 import sys
@@ -27,6 +27,11 @@ rows = [
 ]
 
 
+def lines_of(name):
+    with open(os.path.join(work, name)) as f:
+        return [line.split() for line in f if line.strip()]
+
+
 def verdict(ratio, goal):
     return f"{'<=' if ratio <= goal else 'MISSED >'} {goal}x"
 
@@ -40,27 +45,29 @@ for title, name, peers, goal, _ in rows:
         ratio = ours / result["mean"]
         print(f"| {title} | {ours:.3f} s | {peer} | {result['mean']:.3f} s | {ratio:.2f}x | {verdict(ratio, goal)} |")
 
-startup = results("startup")[0]["mean"]
 print()
-print(f"| case | nimbra-cli | window process | window run | window/CLI | goal |")
+print("| case | nimbra-cli | window process | window run | window run/CLI | goal |")
 print("|---|---|---|---|---|---|")
 for title, name, _, _, goal in rows:
     res = results(name)
     cli, window = res[0]["mean"], res[1]["mean"]
-    run = window - startup
+    runs = [float(fields[0]) for fields in lines_of("times-" + name)[1:]]
+    run = sum(runs) / len(runs)
     print(f"| {title} | {cli:.3f} s | {window:.3f} s | {run:.3f} s | {run / cli:.2f}x | {verdict(run / cli, goal)} |")
-print(f"\nThe window's start-up and exit on the same display: {startup:.3f} s "
-      f"(± {results('startup')[0]['stddev']:.3f}), taken off its process time to give its run.")
 
 print()
-print("| stop pressed halfway through the window's run | pressed after | run ended after the click (slowest of 3) | goal |")
-print("|---|---|---|---|")
-titles = {name: title for title, name, *_ in rows}
-with open(os.path.join(work, "stop.txt")) as f:
-    for line in f:
-        name, after, ms = line.split()
-        ms = float(ms)
-        print(f"| {titles[name]} | {after} ms | {ms:.1f} ms | {'<=' if ms <= 100 else 'MISSED >'} 100 ms |")
+print("| stop pressed halfway through the window's run (3 tries) | pressed after | click taken after | run ended after | goal: run ended |")
+print("|---|---|---|---|---|")
+for title, name, *_ in rows:
+    after = lines_of("stop-after-" + name)[0][0]
+    tries = [fields for fields in lines_of("stop-" + name) if len(fields) == 3]
+    if not tries:
+        print(f"| {title} | {after} ms | the run ended before the click | | |")
+        continue
+    taken = ", ".join(fields[1] for fields in tries)
+    ended = [float(fields[2]) for fields in tries]
+    print(f"| {title} | {after} ms | {taken} ms | {', '.join(f'{ms:.1f}' for ms in ended)} ms | "
+          f"{'<=' if max(ended) <= 100 else 'MISSED >'} 100 ms |")
 
 print()
 print("| peak resident memory | 20,000 files | 200,000 files | growth |")

@@ -561,6 +561,7 @@ void TMainForm::CopStartActionExecute()
     run_->CopStartActionExecute();
     ui_.showPending();
     runActive_ = false;
+    emit runEnded();
     const bool scriptRun = scriptToRestore_.has_value();
     if (scriptRun) {
         settings_.set(Switch::ScriptFileLoad, scriptToRestore_->on);
@@ -573,6 +574,8 @@ void TMainForm::CopStartActionExecute()
 
 void TMainForm::runScriptThenClose(const std::string& path)
 {
+    if (runActive_)
+        return;
     scriptToRestore_ = ScriptChoice{settings_.on(Switch::ScriptFileLoad), settings_.text(TextField::ScriptFileName)};
     settings_.setText(TextField::ScriptFileName, path);
     settings_.set(Switch::ScriptFileLoad, true);

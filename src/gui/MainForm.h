@@ -97,6 +97,11 @@ public:
     // A folder with exactly one trailing separator, or an empty text.
     QString BrowseFolder();
 
+signals:
+    // A run has ended and the window shows its last state; the run's closing box, if any,
+    // has been answered.
+    void runEnded();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
