@@ -35,30 +35,38 @@ void GuiUiPort::setStatusText(int panel, const std::string& text)
         return;
     panels_[panel] = QString::fromStdString(text);
     panelPending_[panel] = true;
-    pending_ = true;
 }
 
-// An immediate repaint is no longer asked of the gauge: the next frame shows the percent,
-// which is prompt enough for a person and spares a wait on the display per file.
+// The gauge is not repainted at once: the next frame shows the percent, which is prompt
+// for a person and spares a wait on the display for every file.
 void GuiUiPort::setGauge(int percent, bool /*repaintNow*/)
 {
     gauge_ = percent;
     gaugePending_ = true;
-    pending_ = true;
 }
 
 void GuiUiPort::processEvents()
 {
-    if (pending_ && std::chrono::steady_clock::now() >= nextFrame_)
-        showPending();
-    QCoreApplication::processEvents();
+    if (!hasPending()) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (start < nextFrame_) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    showPending();
+    QCoreApplication::processEvents();  // paints what showPending changed
+    // A frame that costs much (a slow or remote display, long lines to lay out) spaces out
+    // the next ones, so that showing the run takes no more than about a tenth of it.
+    nextFrame_ = std::max(nextFrame_, start + (std::chrono::steady_clock::now() - start) * kCostShare);
 }
 
 void GuiUiPort::showPending()
 {
-    if (!pending_)
+    if (!hasPending())
         return;
-    pending_ = false;
     nextFrame_ = std::chrono::steady_clock::now() + frameInterval();
     for (int panel = 0; panel < kPanels; ++panel) {
         if (panelPending_[panel]) {
@@ -121,7 +129,6 @@ void GuiUiPort::clearLog()
 void GuiUiPort::appendLogWindow(const std::string& line)
 {
     lines_.append(QString::fromStdString(line));
-    pending_ = true;
 }
 
 bool GuiUiPort::waitFor(const std::function<bool()>& task)
@@ -139,3 +146,9 @@ bool GuiUiPort::waitFor(const std::function<bool()>& task)
 }
 
 bool GuiUiPort::windingDown() const { return form_.closeRequested(); }
+
+bool GuiUiPort::hasPending() const
+{
+    return gaugePending_ || !lines_.isEmpty() ||
+           std::find(std::begin(panelPending_), std::end(panelPending_), true) != std::end(panelPending_);
+}
