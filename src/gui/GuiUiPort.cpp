@@ -7,21 +7,82 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
 
+#include <algorithm>
 #include <thread>
 
 using nimbra::Answer;
 using nimbra::Buttons;
 
-void GuiUiPort::setStatusText(int panel, const std::string& text)
+namespace {
+
+std::chrono::steady_clock::duration frameInterval()
 {
-    form_.setStatusText(panel, QString::fromStdString(text));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double rate = screen && screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / std::clamp(rate, 30.0, 240.0)));
 }
 
-void GuiUiPort::setGauge(int percent, bool repaintNow) { form_.setGauge(percent, repaintNow); }
+}  // namespace
 
-void GuiUiPort::processEvents() { QCoreApplication::processEvents(); }
+void GuiUiPort::setStatusText(int panel, const std::string& text)
+{
+    if (panel < 0 || panel >= kPanels)
+        return;
+    panels_[panel] = QString::fromStdString(text);
+    panelPending_[panel] = true;
+}
+
+// The gauge is not repainted at once: the next frame shows the percent, which is prompt
+// for a person and spares a wait on the display for every file.
+void GuiUiPort::setGauge(int percent, bool /*repaintNow*/)
+{
+    gauge_ = percent;
+    gaugePending_ = true;
+}
+
+void GuiUiPort::processEvents()
+{
+    if (!hasPending()) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (start < nextFrame_) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    showPending();
+    QCoreApplication::processEvents();  // paints what showPending changed
+    // A frame that costs much (a slow or remote display, long lines to lay out) spaces out
+    // the next ones, so that showing the run takes no more than about a tenth of it.
+    nextFrame_ = std::max(nextFrame_, start + (std::chrono::steady_clock::now() - start) * kCostShare);
+}
+
+void GuiUiPort::showPending()
+{
+    if (!hasPending())
+        return;
+    nextFrame_ = std::chrono::steady_clock::now() + frameInterval();
+    for (int panel = 0; panel < kPanels; ++panel) {
+        if (panelPending_[panel]) {
+            panelPending_[panel] = false;
+            form_.setStatusText(panel, panels_[panel]);
+        }
+    }
+    if (gaugePending_) {
+        gaugePending_ = false;
+        form_.setGauge(gauge_);
+    }
+    if (!lines_.isEmpty()) {
+        form_.logForm()->appendLines(lines_);
+        lines_.clear();
+    }
+}
 
 void GuiUiPort::playSound(nimbra::Sound sound)
 {
@@ -31,8 +92,11 @@ void GuiUiPort::playSound(nimbra::Sound sound)
 
 Answer GuiUiPort::showMessage(nimbra::BoxKind kind, const std::string& text, Buttons buttons)
 {
-    if (!windingDown())
+    if (!windingDown()) {
+        // The person reads the box beside the panels and the log as they stand.
+        showPending();
         return nimbra::gui::showMessageBox(&form_, kind, text, buttons);
+    }
     switch (buttons) {
     case Buttons::OkCancel: return Answer::Cancel;
     case Buttons::YesNo: return Answer::No;
@@ -45,17 +109,31 @@ nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& quest
 {
     if (windingDown())
         return nimbra::ConfirmAnswer::Abort;
+    showPending();
     return TOWCheckDlg::ask(question, &form_);
 }
 
-void GuiUiPort::setJobLock(bool locked) { form_.setJobLock(locked); }
+void GuiUiPort::setJobLock(bool locked)
+{
+    if (!locked)
+        showPending();
+    form_.setJobLock(locked);
+}
 
-void GuiUiPort::clearLog() { form_.logForm()->clear(); }
+void GuiUiPort::clearLog()
+{
+    lines_.clear();
+    form_.logForm()->clear();
+}
 
-void GuiUiPort::appendLogWindow(const std::string& line) { form_.logForm()->appendLine(line); }
+void GuiUiPort::appendLogWindow(const std::string& line)
+{
+    lines_.append(QString::fromStdString(line));
+}
 
 bool GuiUiPort::waitFor(const std::function<bool()>& task)
 {
+    showPending();
     QEventLoop loop;
     bool result = false;
     std::thread helper([&] {
@@ -68,3 +146,9 @@ bool GuiUiPort::waitFor(const std::function<bool()>& task)
 }
 
 bool GuiUiPort::windingDown() const { return form_.closeRequested(); }
+
+bool GuiUiPort::hasPending() const
+{
+    return gaugePending_ || !lines_.isEmpty() ||
+           std::find(std::begin(panelPending_), std::end(panelPending_), true) != std::end(panelPending_);
+}

@@ -2,10 +2,20 @@
 
 #include "core/common/UiPort.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
 class TMainForm;
 
 // What a copy run needs from the windows: the main window's status panels, gauge and
 // job lock, the log window, the message-box wrapper and the confirmation dialog.
+//
+// What the run reports is kept here and put into the widgets at the run's pending-events
+// points, at most once per frame of the display, so that a run of many small files is
+// not held up by painting; before any question, wait or end of a job the widgets are
+// brought up to date, so the person sees the run as it stands.
 class GuiUiPort : public nimbra::UiPort {
 public:
     explicit GuiUiPort(TMainForm& form) : form_(form) {}
@@ -21,10 +31,22 @@ public:
     void appendLogWindow(const std::string& line) override;
     bool waitFor(const std::function<bool()>& task) override;
 
+    // Puts everything reported so far into the widgets now.
+    void showPending();
+
 private:
     // Once the user has closed the main window the run is only winding down: it asks
     // and tells nothing more.
     bool windingDown() const;
+    bool hasPending() const;
 
     TMainForm& form_;
+    static constexpr int kPanels = 4;
+    static constexpr int kCostShare = 10;  // a frame's cost times this is the least time to the next
+    QString panels_[kPanels];
+    bool panelPending_[kPanels] = {};
+    int gauge_ = 0;
+    bool gaugePending_ = false;
+    QStringList lines_;
+    std::chrono::steady_clock::time_point nextFrame_{};
 };

@@ -33,7 +33,13 @@ TLogForm::TLogForm(QWidget* parent) : QDockWidget(QStringLiteral("コピーロ�
 
 void TLogForm::clear() { RichEdit1->clear(); }
 
-void TLogForm::appendLine(const std::string& line) { RichEdit1->appendPlainText(QString::fromStdString(line)); }
+void TLogForm::appendLine(const std::string& line) { appendLines({QString::fromStdString(line)}); }
+
+void TLogForm::appendLines(const QStringList& lines)
+{
+    if (!lines.isEmpty())
+        RichEdit1->appendPlainText(lines.join(QLatin1Char('\n')));
+}
 
 QString TLogForm::text() const { return RichEdit1->toPlainText(); }
 

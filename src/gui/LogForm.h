@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QStringList>
 
 #include <string>
 
@@ -15,6 +16,8 @@ public:
 
     void clear();
     void appendLine(const std::string& line);
+    // Adds the lines at the end in one step; the window lays out only what it shows.
+    void appendLines(const QStringList& lines);
     QString text() const;
 
 signals:

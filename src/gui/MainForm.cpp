@@ -557,12 +557,7 @@ QString TMainForm::statusText(int panel) const
     return panel >= 0 && panel < 4 ? statusPanels_[panel]->text() : QString();
 }
 
-void TMainForm::setGauge(int percent, bool repaintNow)
-{
-    Gauge1->setValue(std::clamp(percent, 0, 100));
-    if (repaintNow)
-        Gauge1->repaint();
-}
+void TMainForm::setGauge(int percent) { Gauge1->setValue(std::clamp(percent, 0, 100)); }
 
 void TMainForm::setJobLock(bool locked)
 {
@@ -580,9 +575,27 @@ void TMainForm::CopStartActionExecute()
         return;
     runActive_ = true;
     run_->CopStartActionExecute();
+    ui_.showPending();
     runActive_ = false;
-    if (closeRequested_)
+    emit runEnded();
+    const bool scriptRun = scriptToRestore_.has_value();
+    if (scriptRun) {
+        settings_.set(Switch::ScriptFileLoad, scriptToRestore_->on);
+        settings_.setText(TextField::ScriptFileName, scriptToRestore_->path);
+        scriptToRestore_.reset();
+    }
+    if (closeRequested_ || scriptRun)
         close();
+}
+
+void TMainForm::runScriptThenClose(const std::string& path)
+{
+    if (runActive_)
+        return;
+    scriptToRestore_ = ScriptChoice{settings_.on(Switch::ScriptFileLoad), settings_.text(TextField::ScriptFileName)};
+    settings_.setText(TextField::ScriptFileName, path);
+    settings_.set(Switch::ScriptFileLoad, true);
+    CopStartActionExecute();
 }
 
 void TMainForm::StopBitBtnClick() { run_->StopBitBtnClick(); }

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QAction;
 class QCheckBox;
@@ -73,7 +75,7 @@ public:
     // What a run shows and locks.
     void setStatusText(int panel, const QString& text);
     QString statusText(int panel) const;
-    void setGauge(int percent, bool repaintNow);
+    void setGauge(int percent);
     void setJobLock(bool locked);
     // The user closed the window while a job ran; the job is being aborted.
     bool closeRequested() const { return closeRequested_; }
@@ -83,6 +85,10 @@ public:
     static std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)> pickFolder;
 
     void CopStartActionExecute();
+    // Runs the jobs of a script file as the start command does in script mode, then
+    // closes the window. The stored script choice is put back before the settings are
+    // written.
+    void runScriptThenClose(const std::string& path);
     void StopBitBtnClick();
     void EndActionExecute();
     void StartSetActionExecute();
@@ -91,6 +97,11 @@ public:
     void EjectBitBtnClick();
     // A folder with exactly one trailing separator, or an empty text.
     QString BrowseFolder(const QString& startFolder);
+
+signals:
+    // A run has ended and the window shows its last state; the run's closing box, if any,
+    // has been answered.
+    void runEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -149,6 +160,11 @@ private:
     bool shownOnce_ = false;
     bool runActive_ = false;
     bool closeRequested_ = false;
+    struct ScriptChoice {
+        bool on;
+        std::string path;
+    };
+    std::optional<ScriptChoice> scriptToRestore_;  // set during a runScriptThenClose run
 
     QAction* EndAction = nullptr;
     QAction* CopStartAction = nullptr;

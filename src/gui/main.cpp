@@ -1,12 +1,79 @@
 #include "gui/MainForm.h"
+#include "gui/MessageBoxes.h"
 #include "gui/UdisksDrives.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// For scripts/bench, which cannot see inside the process: NIMBRA_BENCH_TIMES names a file
+// that receives one line per run, the seconds from the run's start to its end (the
+// program's start-up and exit left out). With NIMBRA_BENCH_STOP_MS the stop button is
+// clicked that many milliseconds into the run, the run's closing box is answered at once,
+// and the line also gives the milliseconds from the click being due to the window taking
+// it (the next pending-events point of the run) and to the run's end.
+void measureRun(TMainForm& form)
+{
+    const QString file = qEnvironmentVariable("NIMBRA_BENCH_TIMES");
+    if (file.isEmpty())
+        return;
+    const auto start = Clock::now();
+    bool stopAsked = false;
+    const int stopAfter = qEnvironmentVariableIntValue("NIMBRA_BENCH_STOP_MS", &stopAsked);
+    std::optional<Clock::time_point> click;
+    auto taken = std::make_shared<Clock::time_point>();
+    if (stopAsked) {
+        click = start + std::chrono::milliseconds(stopAfter);
+        QTimer::singleShot(stopAfter, Qt::PreciseTimer, &form, [&form, taken] {
+            *taken = Clock::now();
+            if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("StopBitBtn")))
+                stop->click();
+        });
+        nimbra::gui::boxOverride = [](const nimbra::gui::BoxRequest& box) {
+            return box.buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes : nimbra::Answer::Ok;
+        };
+    }
+    QObject::connect(&form, &TMainForm::runEnded, &form, [file, start, click, taken] {
+        const auto end = Clock::now();
+        auto ms = [](Clock::duration d) {
+            return QString::number(std::chrono::duration<double, std::milli>(d).count(), 'f', 1);
+        };
+        QString line = QString::number(std::chrono::duration<double>(end - start).count(), 'f', 4);
+        if (click && *taken != Clock::time_point{})
+            line += QLatin1Char(' ') + ms(*taken - *click) + QLatin1Char(' ') + ms(end - *click);
+        QFile out(file);
+        if (out.open(QIODevice::Append | QIODevice::Text))
+            out.write((line + QLatin1Char('\n')).toUtf8());
+    });
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     prepareApplication();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Brings a destination folder up to date from a source folder."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption script(QStringLiteral("script"),
+                                    QStringLiteral("Runs the jobs of FILE at start-up and ends with the run."),
+                                    QStringLiteral("FILE"));
+    parser.addOption(script);
+    parser.process(app);
+
     nimbra::UdisksDrives drives;
     MainFormServices services;
     services.drives = &drives;
@@ -14,5 +81,12 @@ int main(int argc, char* argv[])
     if (mainForm.startupFailed())
         return 1;
     mainForm.show();
+    if (parser.isSet(script)) {
+        const std::string path = parser.value(script).toStdString();
+        QTimer::singleShot(0, &mainForm, [&mainForm, path] {
+            measureRun(mainForm);
+            mainForm.runScriptThenClose(path);
+        });
+    }
     return app.exec();
 }

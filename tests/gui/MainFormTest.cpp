@@ -1,4 +1,5 @@
 #include "core/Support.h"
+#include "core/common/FileDate.h"
 #include "core/settings/AppSettings.h"
 #include "core/media/Drives.h"
 #include "gui/DispPosForm.h"
@@ -415,6 +416,76 @@ TEST_F(MainFormTest, RunFromTheStartButtonAsksCopiesAndReports)
     startRun(*form);
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion}));
     EXPECT_TRUE(form->logForm()->text().isEmpty());
+}
+
+// The window shows what a run reports a frame at a time; by the end message every line
+// and the last panel texts must be on the screen, whatever the frames left pending.
+TEST_F(MainFormTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
+{
+    constexpr int kFolders = 4, kFilesPerFolder = 150;
+    for (int f = 0; f < kFolders; ++f)
+        for (int i = 0; i < kFilesPerFolder; ++i)
+            writeFile(tmp.path() / "src" / ("d" + std::to_string(f)) / ("f" + std::to_string(1000 + i)),
+                      std::string(static_cast<std::size_t>(i % 7) * 1000, 'x'));
+    fs::create_directories(tmp.path() / "dst");
+    auto form = start();
+    form->show();
+    prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
+    auto* gauge = child<QProgressBar>(*form, "Gauge1");
+    QString logAtEnd, countAtEnd;
+    int gaugeAtEnd = -1;
+    answer = [&](const BoxRequest& box) {
+        if (box.text == "処理終了しました。") {
+            logAtEnd = form->logForm()->text();
+            countAtEnd = form->statusText(3);
+            gaugeAtEnd = gauge->value();
+        }
+        return Answer::Ok;
+    };
+
+    startRun(*form);
+
+    constexpr int kFiles = kFolders * kFilesPerFolder;
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion, "処理終了しました。"}));
+    const QStringList lines = logAtEnd.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), kFiles);
+    for (int n = 1; n <= kFiles; ++n)
+        ASSERT_TRUE(lines[n - 1].startsWith(QString::number(n) + QLatin1Char(':'))) << lines[n - 1].toStdString();
+    EXPECT_EQ(countAtEnd, QStringLiteral("コピー：%1").arg(kFiles));
+    EXPECT_EQ(gaugeAtEnd, 100);
+
+    // The panels read as the walk left them: every entry counted, the last file handed on.
+    const QString last = lines.back();
+    const QString lastName = last.section(QLatin1Char('/'), -1);
+    EXPECT_EQ(form->statusText(0), QStringLiteral("ｻｰﾁ：%1").arg(form->runState().searchCount));
+    EXPECT_GT(form->runState().searchCount, kFiles);
+    EXPECT_EQ(form->statusText(1), lastName);
+    const int size = last.section(QStringLiteral(",サイズ:"), 1).section(QLatin1Char(','), 0, 0).toInt();
+    EXPECT_EQ(form->statusText(2), QString::fromStdString(sizeText(size)) + QStringLiteral("bytes"));
+    EXPECT_EQ(form->logForm()->text(), logAtEnd);
+}
+
+// `nimbra --script FILE`: the jobs of the file run at once and the window closes at the
+// end; the script choice stored in the settings is left as it was.
+TEST_F(MainFormTest, ScriptRunAtStartupRunsItsJobsThenClosesKeepingTheStoredChoice)
+{
+    storeSettings("[Option]\nScriptFileLoad=0\nScriptFileName=/stored.nbs\n");
+    writeFile(tmp.path() / "src" / "a.txt", "a");
+    fs::create_directories(tmp.path() / "dst");
+    const fs::path script = tmp.path() / "job.nbs";
+    writeFile(script, "0,\"" + tmp.folder("src") + "\",\"" + tmp.folder("dst") + "\",1,1,1,0,0,0,0,0,0\n");
+    auto form = start();
+    form->show();
+
+    form->runScriptThenClose(script.string());
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(boxes.empty()) << "run mode 0 asks and tells nothing";
+    EXPECT_EQ(readFile(tmp.path() / "dst" / "a.txt"), "a");
+    EXPECT_TRUE(form->logForm()->text().startsWith(QStringLiteral("1:"))) << form->logForm()->text().toStdString();
+    EXPECT_EQ(stored("Option", "ScriptFileLoad"), "0");
+    EXPECT_EQ(stored("Option", "ScriptFileName"), "/stored.nbs");
+    EXPECT_EQ(stored("SourceDir", "01"), tmp.folder("src"));
 }
 
 TEST_F(MainFormTest, HistoriesTakeEachNewPairAtTheTop)

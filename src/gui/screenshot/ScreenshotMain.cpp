@@ -48,7 +48,7 @@ void fillSampleRun(TMainForm& form)
     form.setStatusText(1, QStringLiteral("報告書.txt"));
     form.setStatusText(2, QStringLiteral(" 56,789 Bytes"));
     form.setStatusText(3, QStringLiteral("コピー：2"));
-    form.setGauge(60, false);
+    form.setGauge(60);
     form.logForm()->appendLine("1:/home/user/文書/報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
                                "/media/user/USB/文書/報告書.txt,Date:2004/05/06 9:08:06");
     form.logForm()->appendLine("2:/home/user/文書/見積書.xls,サイズ:20480,Date:2024/03/02→"
