@@ -574,7 +574,6 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         Staging staging = stage(*folder, request.destinationPresent, request.permissions);
         if (!staging.writer)
             return writeFailed(request.destinationPath, fs_.lastError());
-        wroteAnything_ = true;
 
         const Moved moved = moveBytes(*reader, *staging.writer, request.sourceSize);
         const int moveError = fs_.lastError();
@@ -589,8 +588,10 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         }
         const Published published = publish(staging, request, *folder);
         const int publishError = fs_.lastError();
-        if (published == Published::Yes)
+        if (published == Published::Yes) {
+            wroteAnything_ = true;
             break;
+        }
         discard(staging, *folder);
         if (published == Published::Failed || !unnamedFilesUsable_)
             return writeFailed(request.destinationPath, publishError);

@@ -87,7 +87,8 @@ public:
     // source, and no folder is entered twice on one path.
     std::int32_t SearchFolder(const std::string& source, const std::string& destination);
 
-    // Whether this engine created any file since it was made (the run then flushes).
+    // Whether this engine put any copy in place since it was made (the run then flushes);
+    // a copy thrown away on a stop or a failure needs no flush.
     bool wroteAnything() const { return wroteAnything_; }
     // Folders the walk could not read; each was reported when it was met.
     int unlistedFolders() const { return unlistedFolders_; }
