@@ -1,3 +1,4 @@
+#include "core/texts/Texts.h"
 #include "core/Support.h"
 #include "core/settings/AppSettings.h"
 #include "core/media/Drives.h"
@@ -572,7 +573,7 @@ TEST_F(MainFormTest, SettingsFolderFailureReportsAndWritesNothing)
     EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Default}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, BoxKind::Error);
-    EXPECT_EQ(boxes[0].text, kSettingsFolderFailureText);
+    EXPECT_EQ(boxes[0].text, nimbra::texts::text(nimbra::texts::Id::SettingsFolderFailed));
     EXPECT_TRUE(child<QCheckBox>(*form, "NewFileCheckBox")->isChecked()) << "the defaults still load";
 
     faulty.faults = {};

@@ -1,6 +1,7 @@
 #include "core/common/Text.h"
 
 #include "core/common/PlatformError.h"
+#include "core/texts/Texts.h"
 #include "os/Text.h"
 
 #include <algorithm>
@@ -214,7 +215,7 @@ std::int32_t strToInt(const std::string& text)
 {
     auto value = parseInt32(text);
     if (!value)
-        throw PlatformError("'" + text + "' は整数ではありません");
+        throw PlatformError(texts::format(texts::Id::NotAnInteger, {text}));
     return *value;
 }
 
