@@ -82,8 +82,8 @@ public:
     virtual void fileStarted(const std::string& name, std::int64_t size) { (void)name, (void)size; }
     virtual void fileProgress(std::int64_t bytesDone) { (void)bytesDone; }
     // A file the walk decided on, with its line in the log's form. `logged`: the same line
-    // goes to the log next. Files passed over before the copy step are told only to a
-    // front end that lists every decision.
+    // goes to the log next. Files found up to date are told only to a front end that
+    // lists every decision.
     virtual void fileDecided(FileDecision decision, std::int64_t size, const std::string& line, bool logged)
     {
         (void)decision, (void)size, (void)line, (void)logged;

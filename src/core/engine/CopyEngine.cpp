@@ -315,7 +315,7 @@ EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& source
     const std::string line = logLine(request, destinationDate.has_value());
     // A real run logs every file handed on; a dry run lists only what it would copy.
     const bool logged = !dryRun_ || decision == FileDecision::Copied;
-    if (decision && (logged || listsEveryDecision_))
+    if (decision)
         ui_.fileDecided(*decision, request.sourceSize, line, logged);
     if (logged)
         hooks_.appendLogLine(line);

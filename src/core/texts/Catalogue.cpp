@@ -236,10 +236,11 @@ const Entry kEntries[] = {
     {CliDecisionFiltered, "対象外", "filtered"},
     {CliDecisionDeclined, "キャンセル", "declined"},
     {CliDecisionFailed, "失敗", "failed"},
+    {CliRunSoFar, "%1  [計 %2 ファイル %3]", "%1  [%2 files %3]"},
     {CliProgress, "%1  %2/%3  [計 %4 ファイル %5]", "%1  %2/%3  [%4 files %5]"},
     {CliProgressLarge, "%1  %2/%3  %6/s 残り %7  [計 %4 ファイル %5]", "%1  %2/%3  %6/s %7 left  [%4 files %5]"},
-    {CliSummary, "%1 ファイル、%2 をコピーしました (%3)", "Copied %1 files, %2 in %3"},
-    {CliSummaryDryRun, "%1 ファイル、%2 をコピーします (ドライラン)", "Would copy %1 files, %2 (dry run)"},
+    {CliSummary, "%1 ファイル、%2 をコピーしました (%3)%4", "Copied %1 files, %2 in %3%4"},
+    {CliSummaryDryRun, "%1 ファイル、%2 をコピーします%3 (ドライラン)", "Would copy %1 files, %2%3 (dry run)"},
     {CliSummaryFailures, "、失敗 %1 件", ", %1 failed"},
 };
 

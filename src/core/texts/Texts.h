@@ -171,6 +171,7 @@ enum class Id {
     CliDecisionFiltered,
     CliDecisionDeclined,
     CliDecisionFailed,
+    CliRunSoFar,
     CliProgress,
     CliProgressLarge,
     CliSummary,
