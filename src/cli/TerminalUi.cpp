@@ -67,8 +67,8 @@ std::string readableBytes(std::int64_t bytes)
 std::string readableDuration(std::int64_t seconds)
 {
     const std::int64_t hours = seconds / 3600;
-    const std::string minutesAndSeconds =
-        zeroPadded(static_cast<int>(seconds / 60 % 60), hours > 0 ? 2 : 1) + ":" + zeroPadded(static_cast<int>(seconds % 60), 2);
+    const std::string minutesAndSeconds = zeroPadded(static_cast<int>(seconds / 60 % 60), hours > 0 ? 2 : 1) + ":"
+        + zeroPadded(static_cast<int>(seconds % 60), 2);
     return hours > 0 ? std::to_string(hours) + ":" + minutesAndSeconds : minutesAndSeconds;
 }
 
@@ -202,7 +202,8 @@ ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)
                               {displayText(q.fileName), sizeText(q.destinationSize), dateText(q.destinationDate),
                                sizeText(q.sourceSize), dateText(q.sourceDate)});
     else
-        err_ << texts::format(Id::CliConfirmNewFile, {displayText(q.fileName), sizeText(q.sourceSize), dateText(q.sourceDate)});
+        err_ << texts::format(Id::CliConfirmNewFile,
+                              {displayText(q.fileName), sizeText(q.sourceSize), dateText(q.sourceDate)});
     if (mode_.yes || !mode_.interactive) {
         err_ << " -> " << texts::text(mode_.yes ? Id::ConfirmYes : Id::ConfirmSkip) << '\n' << std::flush;
         return mode_.yes ? ConfirmAnswer::Yes : ConfirmAnswer::Skip;

@@ -44,8 +44,8 @@ enum class ConfirmAnswer { Yes, YesToAll, Skip, Abort };
 // What the walk decided for one file. In a dry run, Copied means "would be copied".
 enum class FileDecision {
     Copied,
-    UpToDate,  // the destination's file is as new, or a new file is not wanted
-    Filtered,  // the date or the extension filter passed over it
+    UpToDate,  // the destination's file is as new
+    Filtered,  // a new file not wanted, or the date or the extension filter passed over it
     Declined,  // the confirmation was answered "no"
     Failed,    // it could not be read or put in place
 };

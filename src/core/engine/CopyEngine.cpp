@@ -175,7 +175,10 @@ std::int32_t CopyEngine::SearchFolder(const std::string& source, const std::stri
     return walk(*folder, sourcePath, root);
 }
 
-void CopyEngine::showSearchCount() { ui_.setStatusText(0, texts::format(texts::Id::StatusSearch, {std::to_string(state_.searchCount)})); }
+void CopyEngine::showSearchCount()
+{
+    ui_.setStatusText(0, texts::format(texts::Id::StatusSearch, {std::to_string(state_.searchCount)}));
+}
 
 // A folder that cannot be read is told and passed over: a listing is not a copy, so the
 // walk goes on, but the run cannot end as if everything had been read.
@@ -288,20 +291,19 @@ EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& source
         request.destinationPath = destinationLevel.path + item.name;
         return request;
     };
-    auto passOver = [&] {
+    auto passOver = [&](FileDecision decision) {
         if (listsEveryDecision_)
-            ui_.fileDecided(FileDecision::UpToDate, request.sourceSize,
-                            logLine(withPaths(), destinationDate.has_value()), false);
+            ui_.fileDecided(decision, request.sourceSize, logLine(withPaths(), destinationDate.has_value()), false);
         return entry::NotHandedOn;
     };
     if (destinationDate) {
         request.destinationSize = destination.size;
         request.destinationDate = *destinationDate;
         if (!(request.sourceDate > *destinationDate))
-            return passOver();
+            return passOver(FileDecision::UpToDate);
         request.destinationBlocked = !destination.writable;
     } else if (!settings_.on(Switch::NewFileCopy)) {
-        return passOver();
+        return passOver(FileDecision::Filtered);
     } else {
         request.destinationBlocked = destination.folder || !destination.writable;
     }
