@@ -194,8 +194,11 @@ for options in "" "--only txt" "--except txt" "--since 2020-01-02 --no-new"; do
   # shellcheck disable=SC2086
   real=$("$cli" -vy $options --log-file "$work/real.log" "$work/src" "$work/dst" 2>/dev/null </dev/null); real_rc=$?
   check "dry run = real run [$options]" same "$dry_rc:$dry" "$real_rc:$(sed -n 's/^コピー: //p' <<<"$real")"
-  check "real run's log keeps every file handed on [$options]" same \
-    "$(tr -d '\r' < "$work/real.log")" "$(sed -n 's/^\(コピー\|対象外\|失敗\|キャンセル\): //p' <<<"$real")"
+  chmod 644 "$work/dst/e.txt"; dry_tree
+  # shellcheck disable=SC2086
+  plain=$("$cli" -y $options "$work/src" "$work/dst" 2>/dev/null </dev/null)
+  check "real run's log as it always was [$options]" same "$(tr -d '\r' < "$work/real.log")" "$plain"
+  [ "$options" == "--only txt" ] && check "real run's log keeps the filtered file" grep -q "/d.doc," "$work/real.log"
   rm -f "$work/real.log"; chmod 644 "$work/dst/e.txt"
 done
 fresh
