@@ -3,8 +3,10 @@
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"
 #include "core/engine/CopyEngine.h"
+#include "core/texts/Texts.h"
 
-#include <functional>
+#include <algorithm>
+
 #include <map>
 #include <sstream>
 
@@ -21,115 +23,168 @@ std::vector<std::string> splitList(const std::string& text)
     return items;
 }
 
-bool validDay(const std::string& text)
+// The day as the date filter takes it, "Y/M/D"; the ISO form "Y-M-D" is accepted too.
+std::optional<std::string> filterDay(std::string text)
 {
+    if (text.find('/') == std::string::npos)
+        std::replace(text.begin(), text.end(), '-', '/');
+    if (text.find('/') == std::string::npos)
+        return std::nullopt;
     try {
         parseFilterDay(text);
-        return text.find('/') != std::string::npos;
+        return text;
     } catch (const PlatformError&) {
-        return false;
+        return std::nullopt;
     }
 }
+
+struct Parser {
+    Options options;
+    std::vector<std::string> positional;
+    std::string error;
+
+    bool fail(texts::Id id, const std::string& argument = {})
+    {
+        error = texts::format(id, {argument});
+        return false;
+    }
+
+    // A switch by its long name or its one letter.
+    bool setFlag(const std::string& name)
+    {
+        static const std::map<std::string, bool Options::*> kFlags = {
+            {"no-new", &Options::noNew},
+            {"no-subdirs", &Options::noSubdirs},
+            {"no-create-dirs", &Options::noCreateDirs},
+            {"ask", &Options::ask},
+            {"ask-overwrite", &Options::askOverwrite},
+            {"log", &Options::log},
+            {"settings", &Options::useSettings},
+            {"dry-run", &Options::dryRun},
+            {"n", &Options::dryRun},
+            {"verbose", &Options::verbose},
+            {"v", &Options::verbose},
+            {"yes", &Options::yes},
+            {"y", &Options::yes},
+            {"quiet", &Options::quiet},
+            {"q", &Options::quiet},
+            {"help", &Options::help},
+            {"h", &Options::help},
+            {"version", &Options::version},
+        };
+        auto flag = kFlags.find(name);
+        if (flag == kFlags.end())
+            return false;
+        options.*(flag->second) = true;
+        return true;
+    }
+
+    bool takesValue(const std::string& name) const
+    {
+        return name == "script" || name == "since" || name == "log-dir" || name == "log-file" || name == "only"
+            || name == "except";
+    }
+
+    void setValue(const std::string& name, const std::string& value)
+    {
+        if (name == "only" || name == "except")
+            (name == "only" ? options.only : options.except) = splitList(value);
+        else if (name == "script")
+            options.script = value;
+        else if (name == "since")
+            options.since = value;
+        else if (name == "log-dir")
+            options.logDir = value;
+        else
+            options.logFile = value;
+    }
+
+    // "--name", "--name=value" or "--name value".
+    bool longOption(const std::string& arg, const std::vector<std::string>& args, std::size_t& i)
+    {
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const std::string shown = "--" + name;
+        if (takesValue(name)) {
+            if (equals != std::string::npos) {
+                setValue(name, arg.substr(equals + 1));
+                return true;
+            }
+            if (i + 1 >= args.size())
+                return fail(texts::Id::CliNeedsValue, shown);
+            setValue(name, args[++i]);
+            return true;
+        }
+        if (name.size() < 2 || !setFlag(name))
+            return fail(texts::Id::CliUnknownOption, equals == std::string::npos ? arg : shown);
+        if (equals != std::string::npos)
+            return fail(texts::Id::CliUnexpectedValue, shown);
+        return true;
+    }
+
+    // "-yq": each letter a switch of its own.
+    bool shortOptions(const std::string& arg)
+    {
+        for (std::size_t k = 1; k < arg.size(); ++k) {
+            const std::string letter(1, arg[k]);
+            if (!setFlag(letter))
+                return fail(texts::Id::CliUnknownOption, "-" + letter);
+        }
+        return true;
+    }
+
+    bool parse(const std::vector<std::string>& args)
+    {
+        bool optionsEnded = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (optionsEnded || arg.size() < 2 || arg[0] != '-')
+                positional.push_back(arg);
+            else if (arg == "--")
+                optionsEnded = true;
+            else if (arg[1] == '-' ? !longOption(arg, args, i) : !shortOptions(arg))
+                return false;
+        }
+        return true;
+    }
+
+    bool check()
+    {
+        Options& o = options;
+        if (!o.since.empty()) {
+            auto day = filterDay(o.since);
+            if (!day)
+                return fail(texts::Id::CliBadDay, o.since);
+            o.since = *day;
+        }
+        if (!o.only.empty() && !o.except.empty())
+            return fail(texts::Id::CliOnlyAndExcept);
+        if (o.only.size() > 10 || o.except.size() > 10)
+            return fail(texts::Id::CliTooManyExtensions);
+        if (!o.script.empty() && !positional.empty())
+            return fail(texts::Id::CliScriptOrFolders);
+        if (positional.size() == 2) {
+            o.source = positional[0];
+            o.destination = positional[1];
+        } else if (!positional.empty() || (o.script.empty() && !o.useSettings)) {
+            return fail(texts::Id::CliExpectedFolders);
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
-std::string usageText()
-{
-    return "Usage: nimbra-cli [OPTIONS] SOURCE DEST        one copy job\n"
-           "       nimbra-cli [OPTIONS] --script FILE      the jobs of a script file\n"
-           "\n"
-           "Copies every file of SOURCE that is newer than its namesake in DEST.\n"
-           "\n"
-           "  --no-new              do not copy files that DEST lacks\n"
-           "  --no-subdirs          do not descend into subfolders\n"
-           "  --no-create-dirs      do not descend into subfolders that DEST lacks\n"
-           "  --ask                 ask before each copy\n"
-           "  --ask-overwrite       ask only before overwriting\n"
-           "  --since YYYY/MM/DD    only files dated on or after that day\n"
-           "  --only EXT[,EXT...]   only files with these extensions (up to ten)\n"
-           "  --except EXT[,EXT...] every file except those with these extensions\n"
-           "  --log                 write a log file per job (NByyyyMMddHHmmss.Log)\n"
-           "  --log-dir DIR         write the dated log files into DIR\n"
-           "  --log-file PATH       append the log lines to PATH\n"
-           "  --settings            start from the desktop program's saved settings\n"
-           "  --dry-run             copy, create and delete nothing; list what would be copied\n"
-           "  -y, --yes             answer every question with OK or Yes\n"
-           "  -q, --quiet           no progress display\n"
-           "  -h, --help            this text\n"
-           "      --version         version and build\n"
-           "\n"
-           "Exit status: 0 done; 1 done, but a walk stopped on a failure; 2 refused or error;\n"
-           "3 aborted or cancelled.\n";
-}
+std::string usageText() { return texts::text(texts::Id::CliUsage); }
 
 std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::string& error)
 {
-    Options o;
-    std::vector<std::string> positional;
-    const std::map<std::string, bool Options::*> flags = {
-        {"--no-new", &Options::noNew},         {"--no-subdirs", &Options::noSubdirs},
-        {"--no-create-dirs", &Options::noCreateDirs}, {"--ask", &Options::ask},
-        {"--ask-overwrite", &Options::askOverwrite}, {"--log", &Options::log},
-        {"--settings", &Options::useSettings}, {"--dry-run", &Options::dryRun},
-        {"-y", &Options::yes},                 {"--yes", &Options::yes},
-        {"-q", &Options::quiet},               {"--quiet", &Options::quiet},
-        {"-h", &Options::help},                {"--help", &Options::help},
-        {"--version", &Options::version},
-    };
-    const std::map<std::string, std::string Options::*> values = {
-        {"--script", &Options::script}, {"--since", &Options::since},     {"--log-dir", &Options::logDir},
-        {"--log-file", &Options::logFile},
-    };
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (auto f = flags.find(arg); f != flags.end()) {
-            o.*(f->second) = true;
-        } else if (auto v = values.find(arg); v != values.end() || arg == "--only" || arg == "--except") {
-            if (i + 1 >= args.size()) {
-                error = "option " + arg + " needs a value";
-                return std::nullopt;
-            }
-            const std::string& value = args[++i];
-            if (arg == "--only" || arg == "--except")
-                (arg == "--only" ? o.only : o.except) = splitList(value);
-            else
-                o.*(v->second) = value;
-        } else {
-            error = "unknown option " + arg;
-            return std::nullopt;
-        }
-    }
-    if (o.help || o.version)
-        return o;
-    if (!o.since.empty() && !validDay(o.since)) {
-        error = "--since needs a day as YYYY/MM/DD, not '" + o.since + "'";
+    Parser parser;
+    if (!parser.parse(args) || (!parser.options.help && !parser.options.version && !parser.check())) {
+        error = parser.error;
         return std::nullopt;
     }
-    if (!o.only.empty() && !o.except.empty()) {
-        error = "--only and --except cannot be used together";
-        return std::nullopt;
-    }
-    if (o.only.size() > 10 || o.except.size() > 10) {
-        error = "at most ten extensions can be given";
-        return std::nullopt;
-    }
-    if (!o.script.empty() && !positional.empty()) {
-        error = "give either SOURCE DEST or --script FILE";
-        return std::nullopt;
-    }
-    if (positional.size() == 2) {
-        o.source = positional[0];
-        o.destination = positional[1];
-    } else if (!positional.empty() || (o.script.empty() && !o.useSettings)) {
-        error = "expected SOURCE and DEST, or --script FILE";
-        return std::nullopt;
-    }
-    return o;
+    return parser.options;
 }
 
 void applyDefaults(CopySettings& settings)

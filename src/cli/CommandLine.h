@@ -19,7 +19,7 @@ struct Options {
     bool noCreateDirs = false;
     bool ask = false;
     bool askOverwrite = false;
-    std::string since;  // YYYY/MM/DD
+    std::string since;  // Y/M/D as the date filter takes it (YYYY-MM-DD is turned into it)
     std::vector<std::string> only;
     std::vector<std::string> except;
     bool log = false;
@@ -27,6 +27,7 @@ struct Options {
     std::string logFile;
     bool useSettings = false;
     bool dryRun = false;
+    bool verbose = false;
     bool yes = false;
     bool quiet = false;
     bool help = false;

@@ -3,6 +3,7 @@
 #include "core/common/CopySettings.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/SettingsFolders.h"
+#include "core/texts/Texts.h"
 #include "os/FileSystem.h"
 
 namespace nimbra::cli {
@@ -11,12 +12,12 @@ bool loadSavedSettings(os::FileSystem& fs, CopySettings& settings, std::string& 
 {
     SettingsPaths paths = currentSettingsPaths(fs.separator(), kGuiProgramName);
     if (paths.settingsFile.empty()) {
-        error = "the settings file of the desktop program cannot be found";
+        error = texts::text(texts::Id::CliSettingsNotFound);
         return false;
     }
     AppSettings saved(fs, paths.settingsFile);
     if (saved.file().unreadable()) {
-        error = "cannot read the settings file " + paths.settingsFile;
+        error = texts::format(texts::Id::CliSettingsUnreadable, {paths.settingsFile});
         return false;
     }
     saved.loadCopySettings(settings);

@@ -2,20 +2,29 @@
 
 #include "core/common/RunState.h"
 #include "core/common/Text.h"
+#include "core/texts/Texts.h"
 #include "os/Terminal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 namespace nimbra::cli {
 namespace {
 
-// "はい(&Y)" reads "はい" on a terminal.
+using texts::Id;
+
+// Speed and time left are worth showing only for a file that takes a while.
+constexpr std::int64_t kLargeFile = 16LL << 20;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+// "はい(&Y)" and "&Yes" read "はい" and "Yes" on a terminal.
 std::string plainButton(Answer answer)
 {
     std::string text = buttonText(answer);
     if (auto at = text.find("(&"); at != std::string::npos)
         text.resize(at);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
     return text;
 }
 
@@ -25,7 +34,43 @@ std::string lower(std::string text)
     return text;
 }
 
+Id decisionTag(FileDecision decision, bool dryRun)
+{
+    switch (decision) {
+    case FileDecision::Copied: return dryRun ? Id::CliDecisionWouldCopy : Id::CliDecisionCopied;
+    case FileDecision::UpToDate: return Id::CliDecisionUpToDate;
+    case FileDecision::Filtered: return Id::CliDecisionFiltered;
+    case FileDecision::Declined: return Id::CliDecisionDeclined;
+    case FileDecision::Failed: return Id::CliDecisionFailed;
+    }
+    return Id::CliDecisionFailed;
+}
+
 }  // namespace
+
+std::string readableBytes(std::int64_t bytes)
+{
+    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
+    if (bytes < 1024)
+        return std::to_string(bytes) + " B";
+    double value = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, kUnits[unit]);
+    return text;
+}
+
+std::string readableDuration(std::int64_t seconds)
+{
+    const std::int64_t hours = seconds / 3600;
+    const std::string minutesAndSeconds = zeroPadded(static_cast<int>(seconds / 60 % 60), hours > 0 ? 2 : 1) + ":"
+        + zeroPadded(static_cast<int>(seconds % 60), 2);
+    return hours > 0 ? std::to_string(hours) + ":" + minutesAndSeconds : minutesAndSeconds;
+}
 
 TerminalUi::TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostream& err, LineReader readLine)
     : state_(state), mode_(mode), out_(out), err_(err), readLine_(std::move(readLine))
@@ -34,15 +79,13 @@ TerminalUi::TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostre
 
 void TerminalUi::setStatusText(int panel, const std::string& text)
 {
-    panels_[panel] = text;
-    drawProgress(false);
+    if (panel == 0) {
+        searchText_ = text;
+        drawProgress(false);
+    }
 }
 
-void TerminalUi::setGauge(int percent, bool)
-{
-    percent_ = std::clamp(percent, 0, 100);
-    drawProgress(false);
-}
+void TerminalUi::setGauge(int, bool) {}
 
 void TerminalUi::processEvents()
 {
@@ -50,8 +93,45 @@ void TerminalUi::processEvents()
         state_.abortRequested = true;
 }
 
+void TerminalUi::fileStarted(const std::string& name, std::int64_t size)
+{
+    fileName_ = name;
+    fileSize_ = size;
+    fileDone_ = 0;
+    fileStart_ = Clock::now();
+    drawProgress(true);
+}
+
+void TerminalUi::fileProgress(std::int64_t bytesDone)
+{
+    fileDone_ = bytesDone;
+    drawProgress(false);
+}
+
+void TerminalUi::fileDecided(FileDecision decision, std::int64_t size, const std::string& line, bool logged)
+{
+    if (decision == FileDecision::Copied) {
+        ++filesCopied_;
+        bytesCopied_ += size;
+    } else if (decision == FileDecision::Failed) {
+        ++failures_;
+    }
+    fileName_.clear();
+    if (!mode_.verbose)
+        return;
+    clearProgress();
+    out_ << texts::text(decisionTag(decision, mode_.dryRun)) << ": " << line << '\n';
+    if (mode_.progress)
+        out_.flush();
+    shownLogLine_ = logged ? line : std::string();
+}
+
 void TerminalUi::appendLogWindow(const std::string& line)
 {
+    if (!shownLogLine_.empty() && line == shownLogLine_) {
+        shownLogLine_.clear();
+        return;
+    }
     clearProgress();
     out_ << line << '\n';
     if (mode_.progress)
@@ -60,6 +140,7 @@ void TerminalUi::appendLogWindow(const std::string& line)
 
 void TerminalUi::reportProblem(const std::string& text)
 {
+    ++failures_;
     clearProgress();
     err_ << "nimbra-cli: " << text << '\n' << std::flush;
 }
@@ -86,7 +167,7 @@ Answer TerminalUi::automaticAnswer(Buttons buttons) const
 Answer TerminalUi::askOnTerminal(Buttons buttons)
 {
     const bool okCancel = buttons == Buttons::OkCancel;
-    err_ << (okCancel ? " [OK/キャンセル: o/c] " : " [はい/いいえ: y/n] ") << std::flush;
+    err_ << texts::text(okCancel ? Id::CliAskOkCancel : Id::CliAskYesNo) << std::flush;
     std::string reply;
     if (!readLine_(reply))
         return okCancel ? Answer::Cancel : Answer::No;
@@ -115,21 +196,19 @@ Answer TerminalUi::showMessage(BoxKind kind, const std::string& text, Buttons bu
 ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)
 {
     clearProgress();
+    err_ << captionOf(BoxKind::Confirmation) << ": ";
     if (q.overwrite)
-        err_ << "確認: コピー先には既に'" << displayText(q.fileName) << "'ファイルが存在します。\n"
-             << "  現在のﾌｧｲﾙ: サイズ:" << sizeText(q.destinationSize) << "Bytes 更新日時: "
-             << dateText(q.destinationDate) << "\n"
-             << "  新しいﾌｧｲﾙ: サイズ:" << sizeText(q.sourceSize) << "Bytes 更新日時: " << dateText(q.sourceDate)
-             << "\n  上書きしますか?";
+        err_ << texts::format(Id::CliConfirmOverwrite,
+                              {displayText(q.fileName), sizeText(q.destinationSize), dateText(q.destinationDate),
+                               sizeText(q.sourceSize), dateText(q.sourceDate)});
     else
-        err_ << "確認: ファイル'" << displayText(q.fileName) << "'をコピーします。 サイズ:" << sizeText(q.sourceSize)
-             << "Bytes 更新日時: " << dateText(q.sourceDate) << " よろしいですか?";
+        err_ << texts::format(Id::CliConfirmNewFile,
+                              {displayText(q.fileName), sizeText(q.sourceSize), dateText(q.sourceDate)});
     if (mode_.yes || !mode_.interactive) {
-        ConfirmAnswer answer = mode_.yes ? ConfirmAnswer::Yes : ConfirmAnswer::Skip;
-        err_ << (mode_.yes ? " -> はい\n" : " -> このファイルはキャンセル\n") << std::flush;
-        return answer;
+        err_ << " -> " << texts::text(mode_.yes ? Id::ConfirmYes : Id::ConfirmSkip) << '\n' << std::flush;
+        return mode_.yes ? ConfirmAnswer::Yes : ConfirmAnswer::Skip;
     }
-    err_ << " [y=はい a=すべてはい n=このファイルはキャンセル q=ｺﾋﾟｰ処理の中止] " << std::flush;
+    err_ << texts::text(Id::CliAskConfirm) << std::flush;
     std::string reply;
     if (!readLine_(reply))
         return ConfirmAnswer::Skip;
@@ -143,18 +222,42 @@ ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)
     return ConfirmAnswer::Skip;
 }
 
+// The file's name takes what the figures leave of the line, cut at the front so that its
+// end and extension stay readable.
+std::string TerminalUi::progressLine() const
+{
+    const std::string total = std::to_string(filesCopied_);
+    const std::string bytes = readableBytes(bytesCopied_);
+    if (fileName_.empty())
+        return fitColumns(texts::format(Id::CliRunSoFar, {searchText_, total, bytes}),
+                          static_cast<std::size_t>(std::max(mode_.columns - 1, 0)));
+    std::string speed;
+    std::string left;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - fileStart_).count();
+    const bool large = fileSize_ >= kLargeFile && elapsed >= 1000 && fileDone_ > 0;
+    if (large) {
+        const double perSecond = static_cast<double>(fileDone_) * 1000.0 / static_cast<double>(elapsed);
+        speed = readableBytes(static_cast<std::int64_t>(perSecond));
+        left = readableDuration(static_cast<std::int64_t>(static_cast<double>(fileSize_ - fileDone_) / perSecond));
+    }
+    const Id pattern = large ? Id::CliProgressLarge : Id::CliProgress;
+    const std::string done = readableBytes(fileDone_);
+    const std::string size = readableBytes(fileSize_);
+    const std::size_t room = static_cast<std::size_t>(std::max(mode_.columns - 1, 0));
+    const std::size_t figures = terminalColumns(texts::format(pattern, {"", done, size, total, bytes, speed, left}));
+    const std::string name = fitColumns(fileName_, room > figures + 8 ? room - figures : 8);
+    return fitColumns(texts::format(pattern, {name, done, size, total, bytes, speed, left}), room);
+}
+
 void TerminalUi::drawProgress(bool force)
 {
     if (!mode_.progress)
         return;
-    auto now = std::chrono::steady_clock::now();
-    if (!force && progressShown_ && now - lastDraw_ < std::chrono::milliseconds(100))
+    auto now = Clock::now();
+    if (!force && progressShown_ && now - lastDraw_ < kRedrawInterval)
         return;
     lastDraw_ = now;
-    std::string name = panels_[1];
-    if (name.size() > 40)
-        name = "…" + name.substr(name.size() - 39);
-    err_ << "\r\033[K" << panels_[0] << "  " << panels_[3] << "  " << name << "  " << percent_ << "%" << std::flush;
+    err_ << "\r\033[K" << progressLine() << std::flush;
     progressShown_ = true;
 }
 
@@ -164,6 +267,22 @@ void TerminalUi::clearProgress()
         return;
     err_ << "\r\033[K" << std::flush;
     progressShown_ = false;
+}
+
+void TerminalUi::showSummary(Clock::duration elapsed)
+{
+    clearProgress();
+    if (!mode_.progress)
+        return;
+    const std::string files = std::to_string(filesCopied_);
+    const std::string bytes = readableBytes(bytesCopied_);
+    const std::string failures =
+        failures_ > 0 ? texts::format(Id::CliSummaryFailures, {std::to_string(failures_)}) : std::string();
+    const std::string time = readableDuration(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    err_ << (mode_.dryRun ? texts::format(Id::CliSummaryDryRun, {files, bytes, failures})
+                          : texts::format(Id::CliSummary, {files, bytes, time, failures}))
+         << '\n'
+         << std::flush;
 }
 
 }  // namespace nimbra::cli

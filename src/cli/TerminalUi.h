@@ -3,6 +3,7 @@
 #include "core/common/UiPort.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -21,9 +22,13 @@ public:
         bool yes = false;          // answer every question OK / Yes
         bool interactive = false;  // standard input is a terminal: ask there
         bool progress = false;     // standard error is a terminal and not quiet
+        bool verbose = false;      // list every file's decision on standard output
+        bool dryRun = false;
+        int columns = 80;          // of the terminal that shows the progress
     };
 
     using LineReader = std::function<bool(std::string& line)>;
+    using Clock = std::chrono::steady_clock;
 
     TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostream& err, LineReader readLine);
 
@@ -37,24 +42,48 @@ public:
     void clearLog() override {}
     void appendLogWindow(const std::string& line) override;
     void reportProblem(const std::string& text) override;
+    void fileStarted(const std::string& name, std::int64_t size) override;
+    void fileProgress(std::int64_t bytesDone) override;
+    void fileDecided(FileDecision decision, std::int64_t size, const std::string& line, bool logged) override;
+    bool listsEveryDecision() const override { return mode_.verbose; }
 
     // Removes the progress line (at the end of the run).
     void clearProgress();
+    // The closing line: files copied, bytes, time taken and failures (terminal only).
+    void showSummary(Clock::duration elapsed);
 
 private:
     Answer automaticAnswer(Buttons buttons) const;
     Answer askOnTerminal(Buttons buttons);
     void drawProgress(bool force);
+    std::string progressLine() const;
 
     RunState& state_;
     Mode mode_;
     std::ostream& out_;
     std::ostream& err_;
     LineReader readLine_;
-    std::string panels_[4];
-    int percent_ = 0;
     bool progressShown_ = false;
-    std::chrono::steady_clock::time_point lastDraw_{};
+    std::string searchText_;  // the walk's count, shown between files
+    Clock::time_point lastDraw_{};
+
+    // The file in transfer.
+    std::string fileName_;
+    std::int64_t fileSize_ = 0;
+    std::int64_t fileDone_ = 0;
+    Clock::time_point fileStart_{};
+
+    // The run so far.
+    int filesCopied_ = 0;
+    std::int64_t bytesCopied_ = 0;
+    int failures_ = 0;
+    // A decision line already shown stands for the log line that follows it.
+    std::string shownLogLine_;
 };
+
+// "12.3 MiB": bytes for a person to read.
+std::string readableBytes(std::int64_t bytes);
+// "1:05", "2:03:04".
+std::string readableDuration(std::int64_t seconds);
 
 }  // namespace nimbra::cli

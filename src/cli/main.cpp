@@ -7,6 +7,7 @@
 #include "core/common/RunState.h"
 #include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
+#include "core/texts/Texts.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
@@ -52,6 +53,10 @@ int run(const nimbra::cli::Options& options)
     mode.yes = options.yes;
     mode.interactive = nimbra::os::isTerminal(nimbra::os::Stream::Input);
     mode.progress = !options.quiet && nimbra::os::isTerminal(nimbra::os::Stream::Error);
+    mode.verbose = options.verbose;
+    mode.dryRun = options.dryRun;
+    if (int width = nimbra::os::terminalWidth(nimbra::os::Stream::Error); width > 0)
+        mode.columns = width;
     nimbra::cli::TerminalUi ui(state, mode, std::cout, std::cerr, nimbra::os::readInputLine);
     nimbra::CopyLog log(settings, *fs, clock, ui,
                         options.logDir.empty() ? nimbra::os::logFolder() : options.logDir);
@@ -59,9 +64,10 @@ int run(const nimbra::cli::Options& options)
     copyRun.setDryRun(options.dryRun);
 
     nimbra::os::installInterruptHandler(state.abortRequested);
+    const auto started = nimbra::cli::TerminalUi::Clock::now();
     RunOutcome outcome = copyRun.CopStartActionExecute();
-    ui.clearProgress();
     std::cout.flush();
+    ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started);
     return exitStatus(outcome);
 }
 
@@ -70,11 +76,12 @@ int run(const nimbra::cli::Options& options)
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
+    nimbra::texts::useSystemLanguage();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = nimbra::cli::parseCommandLine(args, error);
     if (!options) {
-        std::cerr << "nimbra-cli: " << error << "\n\n" << nimbra::cli::usageText();
+        std::cerr << "nimbra-cli: " << error << '\n' << nimbra::texts::text(nimbra::texts::Id::CliTryHelp) << '\n';
         return 2;
     }
     if (options->help) {

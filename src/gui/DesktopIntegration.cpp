@@ -66,7 +66,7 @@ private:
 
 bool loadQtTranslation()
 {
-    // The program speaks Japanese whatever the system's language, so Qt's parts must too.
+    // Qt's parts speak the program's language, not only the system's.
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -10,7 +10,7 @@ class QWidget;
 namespace nimbra::gui {
 
 // Qt's own texts (the stock dialogs' buttons, the text boxes' context menus) in Japanese,
-// like the rest of the program. Call once, after the QApplication exists; false when the
+// like the rest of the program when it speaks Japanese. Call once, after the QApplication exists; false when the
 // system has no Japanese translation of Qt.
 bool loadQtTranslation();
 

@@ -3,6 +3,7 @@
 #include "core/common/PlatformError.h"
 #include "gui/DialogFrame.h"
 #include "gui/MessageBoxes.h"
+#include "gui/UiText.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 
+using nimbra::gui::uiText;
+using nimbra::texts::Id;
+
 namespace {
 
 enum PositionCode { LeftTop, LeftBottom, RightTop, RightBottom, Centre, LastExit, CodeCount };
@@ -28,16 +32,16 @@ constexpr int kTaskbarAllowance = 28;
 
 struct RadioButtonInfo {
     const char* name;
-    const char* caption;
+    nimbra::texts::Id caption;
     int row;
     int column;
 };
 
 // In code order, each at its place on the screen-shaped grid.
 constexpr RadioButtonInfo kRadios[CodeCount] = {
-    {"RadioButtonLT", "左上", 0, 0},         {"RadioButtonLB", "左下", 2, 0}, {"RadioButtonRT", "右上", 0, 2},
-    {"RadioButtonRB", "右下", 2, 2},         {"RadioButtonC", "中央", 1, 1},
-    {"RadioButtonM", "前回の終了位置", 3, 0},
+    {"RadioButtonLT", Id::PositionLeftTop, 0, 0},     {"RadioButtonLB", Id::PositionLeftBottom, 2, 0},
+    {"RadioButtonRT", Id::PositionRightTop, 0, 2},    {"RadioButtonRB", Id::PositionRightBottom, 2, 2},
+    {"RadioButtonC", Id::PositionCentre, 1, 1},       {"RadioButtonM", Id::PositionLastExit, 3, 0},
 };
 
 // Tab order as the buttons sit on the screen: 左上, 右上, 中央, 左下, 右下, 前回の終了位置.
@@ -53,14 +57,14 @@ Qt::Alignment alignmentOf(int column)
 TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("DispPosForm"));
-    setWindowTitle(QStringLiteral("メインウィンドウの表示位置"));
+    setWindowTitle(uiText(Id::PositionTitle));
 
-    auto* group = new QGroupBox(QStringLiteral("表示したい位置を選択してください。"), this);
+    auto* group = new QGroupBox(uiText(Id::PositionGroup), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(group);
     for (int code = 0; code < CodeCount; ++code) {
         const RadioButtonInfo& radio = kRadios[code];
-        auto* button = new QRadioButton(QString::fromUtf8(radio.caption), group);
+        auto* button = new QRadioButton(uiText(radio.caption), group);
         button->setObjectName(QString::fromLatin1(radio.name));
         buttons_[code] = button;
         if (code == LastExit)
@@ -72,10 +76,10 @@ TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDi
         setTabOrder(buttons_[kTabOrder[i - 1]], buttons_[kTabOrder[i]]);
 
     auto* box = new QDialogButtonBox(this);
-    QPushButton* ok = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = box->addButton(uiText(Id::ButtonOk), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OKBitBtn"));
     ok->setDefault(true);
-    QPushButton* cancel = box->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = box->addButton(uiText(Id::ButtonCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
     connect(ok, &QPushButton::clicked, this, &TDispPosForm::OKBitBtnClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,14 +1,16 @@
 #include "gui/EjectAction.h"
 
+#include "core/texts/Texts.h"
+
 namespace nimbra {
 
 std::string EjectWarningText(EjectResult result)
 {
     switch (result) {
     case EjectResult::Ejected: return {};
-    case EjectResult::NotFound: return "ﾊﾝﾄﾞﾙが無効です。このﾄﾞﾗｲﾌﾞは操作できません。";
-    case EjectResult::Busy: return "このﾄﾞﾗｲﾌﾞは使用中の可能性があるため取り出せません。";
-    case EjectResult::NoService: return "ディスク管理サービス(UDisks2)に接続できないため取り出せません。";
+    case EjectResult::NotFound: return texts::text(texts::Id::EjectInvalidDrive);
+    case EjectResult::Busy: return texts::text(texts::Id::EjectBusy);
+    case EjectResult::NoService: return texts::text(texts::Id::EjectNoService);
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "gui/LogForm.h"
 
+#include "gui/UiText.h"
+
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 
@@ -8,7 +10,7 @@ constexpr int kFloatingWidth = 585;
 constexpr int kFloatingHeight = 211;
 }  // namespace
 
-TLogForm::TLogForm(QWidget* parent) : QDockWidget(QStringLiteral("コピーログ"), parent)
+TLogForm::TLogForm(QWidget* parent) : QDockWidget(nimbra::gui::uiText(nimbra::texts::Id::CopyLogWindow), parent)
 {
     setObjectName(QStringLiteral("LogForm"));
     setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);

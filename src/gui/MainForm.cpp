@@ -14,6 +14,7 @@
 #include "gui/LogForm.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OptionForm.h"
+#include "gui/UiText.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
@@ -46,11 +47,11 @@ using nimbra::Control;
 using nimbra::History;
 using nimbra::Switch;
 using nimbra::TextField;
+using nimbra::gui::uiText;
+using nimbra::texts::Id;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Nimbra 日付を比較してコピー ver4.0");
-const QString kFolderPickerTitle = QStringLiteral("ﾄﾞﾗｲﾌﾞかﾌｫﾙﾀﾞを選択して下さい。");
 
 constexpr QSize kCreatedSize(470, 482);
 constexpr QSize kMinimumSize(470, 400);
@@ -58,7 +59,8 @@ constexpr QSize kSpeedButtonSize(68, 52);
 constexpr int kToolBarHeight = 59;
 constexpr int kIndent = 20;
 constexpr int kStatusWidths[4] = {80, 200, 100, 50};
-const char* const kStatusInitial[4] = {"サーチ：", "ファイル名：", "サイズ：", "コピー数："};
+constexpr Id kStatusInitial[4] = {Id::StatusSearchInitial, Id::StatusNameInitial, Id::StatusSizeInitial,
+                                  Id::StatusCountInitial};
 
 QFont mainWindowFont()
 {
@@ -126,7 +128,9 @@ void prepareApplication()
     QApplication::setApplicationName(QStringLiteral("Nimbra"));
     QApplication::setApplicationVersion(QStringLiteral(NIMBRA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("nimbra"));
-    nimbra::gui::loadQtTranslation();
+    nimbra::texts::useSystemLanguage();
+    if (nimbra::texts::language() == nimbra::Language::Japanese)
+        nimbra::gui::loadQtTranslation();
     nimbra::gui::setUpIconTheme();
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nimbra")));
 }
@@ -144,7 +148,7 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
         services_.screens = screenGeometries;
 
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(kCaption);
+    setWindowTitle(uiText(Id::WindowTitle));
     setFont(mainWindowFont());
     createActions();
     createMenus();
@@ -225,11 +229,11 @@ void TMainForm::createActions()
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    EndAction = makeAction("EndAction", QStringLiteral("終了"), "application-exit", QStyle::SP_DialogCloseButton);
-    CopStartAction = makeAction("CopStartAction", QStringLiteral("コピー開始"), "edit-copy", QStyle::SP_MediaPlay);
+    EndAction = makeAction("EndAction", uiText(Id::ActionQuit), "application-exit", QStyle::SP_DialogCloseButton);
+    CopStartAction = makeAction("CopStartAction", uiText(Id::ActionStart), "edit-copy", QStyle::SP_MediaPlay);
     StartSetAction =
-        makeAction("StartSetAction", QStringLiteral("起動時の設定"), "preferences-desktop", QStyle::SP_DesktopIcon);
-    OptionSetAction = makeAction("OptionSetAction", QStringLiteral("オプション"), "preferences-system",
+        makeAction("StartSetAction", uiText(Id::ActionStartupPosition), "preferences-desktop", QStyle::SP_DesktopIcon);
+    OptionSetAction = makeAction("OptionSetAction", uiText(Id::ActionOptions), "preferences-system",
                                  QStyle::SP_FileDialogDetailedView);
     connect(EndAction, &QAction::triggered, this, &TMainForm::EndActionExecute);
     connect(CopStartAction, &QAction::triggered, this, &TMainForm::CopStartActionExecute);
@@ -239,11 +243,11 @@ void TMainForm::createActions()
 
 void TMainForm::createMenus()
 {
-    QMenu* sosa = menuBar()->addMenu(QStringLiteral("操作(&S)"));
+    QMenu* sosa = menuBar()->addMenu(uiText(Id::MenuOperation));
     sosa->setObjectName(QStringLiteral("MenuSosa"));
     menuItemFor(CopStartAction, "MenuSosaStart", sosa);
     sosa->addSeparator();
-    MenuSosaCpLogDisp = sosa->addAction(QStringLiteral("コピーログウィンドウの表示"));
+    MenuSosaCpLogDisp = sosa->addAction(uiText(Id::MenuShowLog));
     MenuSosaCpLogDisp->setObjectName(QStringLiteral("MenuSosaCpLogDisp"));
     MenuSosaCpLogDisp->setCheckable(true);
     MenuSosaCpLogDisp->setChecked(true);
@@ -251,15 +255,15 @@ void TMainForm::createMenus()
     sosa->addSeparator();
     menuItemFor(EndAction, "MenuSosaEnd", sosa);
 
-    QMenu* env = menuBar()->addMenu(QStringLiteral("環境設定(&E)"));
+    QMenu* env = menuBar()->addMenu(uiText(Id::MenuSettings));
     env->setObjectName(QStringLiteral("MenuEnv"));
     menuItemFor(StartSetAction, "MenuEnvStartSet", env);
     MenuEnvOption = menuItemFor(OptionSetAction, "MenuEnvOption", env);
 
-    MenuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    MenuHelp = menuBar()->addMenu(uiText(Id::MenuHelp));
     MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
-    MenuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
-    MenuHelp->addAction(QStringLiteral("バージョン情報(&A)"));
+    MenuHelp->addAction(uiText(Id::MenuHelpContents));
+    MenuHelp->addAction(uiText(Id::MenuAbout));
 }
 
 QWidget* TMainForm::createToolBar()
@@ -308,8 +312,8 @@ QWidget* TMainForm::createMainPanel()
     column->addWidget(MainLabel);
     column->addWidget(createFolderRows());
 
-    auto checkBox = [&](const char* name, const char* caption, Switch which, int indent) {
-        auto* box = new QCheckBox(QString::fromUtf8(caption), MainPanel);
+    auto checkBox = [&](const char* name, Id caption, Switch which, int indent) {
+        auto* box = new QCheckBox(uiText(caption), MainPanel);
         box->setObjectName(QString::fromLatin1(name));
         auto* row = new QHBoxLayout;
         row->setContentsMargins(indent, 0, 0, 0);
@@ -318,13 +322,13 @@ QWidget* TMainForm::createMainPanel()
         bindSwitch(box, which);
         return box;
     };
-    NewFileCheckBox = checkBox("NewFileCheckBox", "新規に作成されたファイルもコピーする", Switch::NewFileCopy, 0);
-    SubFolderCheckBox = checkBox("SubFolderCheckBox", "下位のフォルダもチェック対象にする", Switch::SubDirCopy, 0);
+    NewFileCheckBox = checkBox("NewFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, 0);
+    SubFolderCheckBox = checkBox("SubFolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, 0);
     CreateFolderCheckBox =
-        checkBox("CreateFolderCheckBox", "コピー先に存在しないフォルダは作成する", Switch::CreateSubDir, kIndent);
+        checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, kIndent);
     CopyCheckCheckBox =
-        checkBox("CopyCheckCheckBox", "コピーの時確認のダイアログボックスを表示する", Switch::CopyCheck, 0);
-    OWCheckBox = checkBox("OWCheckBox", "上書きの時のみ確認する", Switch::OWCheck, kIndent);
+        checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, 0);
+    OWCheckBox = checkBox("OWCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, kIndent);
 
     auto* driveRow = new QHBoxLayout;
     driveRow->addWidget(createDriveFrame());
@@ -342,9 +346,9 @@ QWidget* TMainForm::createFolderRows()
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
-    auto folderRow = [&](int row, const char* labelName, const char* caption, const char* boxName,
+    auto folderRow = [&](int row, const char* labelName, Id caption, const char* boxName,
                          const char* buttonName, TextField field) {
-        auto* label = new QLabel(QString::fromUtf8(caption), bevel);
+        auto* label = new QLabel(uiText(caption), bevel);
         label->setObjectName(QString::fromLatin1(labelName));
         auto* box = new QComboBox(bevel);
         box->setObjectName(QString::fromLatin1(boxName));
@@ -352,7 +356,7 @@ QWidget* TMainForm::createFolderRows()
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(10);
-        auto* browse = new QPushButton(iconOf("folder-open", QStyle::SP_DirOpenIcon), QStringLiteral("参照"), bevel);
+        auto* browse = new QPushButton(iconOf("folder-open", QStyle::SP_DirOpenIcon), uiText(Id::Browse), bevel);
         browse->setObjectName(QString::fromLatin1(buttonName));
         label->setBuddy(box);
         grid->addWidget(label, row, 0);
@@ -365,9 +369,9 @@ QWidget* TMainForm::createFolderRows()
             [this, field](const QString& path) { settings_.setText(field, withOneSeparator(path).toStdString()); });
         return box;
     };
-    CopyMotoComboBox = folderRow(0, "Label1", "コピーもと：", "CopyMotoComboBox", "CopyMotoSanshoBitBtn",
+    CopyMotoComboBox = folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn",
                                  TextField::SourceFolder);
-    CopySakiComboBox = folderRow(1, "Label2", "コピー先：", "CopySakiComboBox", "CopySakiSanshoBitBtn",
+    CopySakiComboBox = folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn",
                                  TextField::DestFolder);
     return bevel;
 }
@@ -385,7 +389,7 @@ QWidget* TMainForm::createDriveFrame()
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
     DriveComboBox1->setMinimumWidth(160);
     auto* eject =
-        new QPushButton(iconOf("media-eject", QStyle::SP_DriveCDIcon), QStringLiteral("ディスクの取り出し"), frame);
+        new QPushButton(iconOf("media-eject", QStyle::SP_DriveCDIcon), uiText(Id::EjectButton), frame);
     eject->setObjectName(QStringLiteral("EjectBitBtn"));
     connect(eject, &QPushButton::clicked, this, &TMainForm::EjectBitBtnClick);
     row->addWidget(DriveComboBox1);
@@ -409,7 +413,7 @@ QWidget* TMainForm::createPanel1()
     QPalette blue = Gauge1->palette();
     blue.setColor(QPalette::Highlight, QColor(0, 0, 255));
     Gauge1->setPalette(blue);
-    StopBitBtn = new QPushButton(iconOf("process-stop", QStyle::SP_BrowserStop), QStringLiteral("中止"), panel);
+    StopBitBtn = new QPushButton(iconOf("process-stop", QStyle::SP_BrowserStop), uiText(Id::StopButton), panel);
     StopBitBtn->setObjectName(QStringLiteral("StopBitBtn"));
     connect(StopBitBtn, &QPushButton::clicked, this, &TMainForm::StopBitBtnClick);
     row->addWidget(Gauge1, 1);
@@ -420,7 +424,7 @@ QWidget* TMainForm::createPanel1()
     statusBar->setObjectName(QStringLiteral("StatusBar1"));
     statusBar->setSizeGripEnabled(false);
     for (int i = 0; i < 4; ++i) {
-        auto* label = new QLabel(QString::fromUtf8(kStatusInitial[i]), statusBar);
+        auto* label = new QLabel(uiText(kStatusInitial[i]), statusBar);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         // The last panel takes what the others leave, so that the count stays readable.
@@ -620,7 +624,7 @@ void TMainForm::MenuSosaCpLogDispClick(bool checked)
 
 QString TMainForm::BrowseFolder(const QString& startFolder)
 {
-    const QString picked = pickFolder(this, kFolderPickerTitle, startFolder);
+    const QString picked = pickFolder(this, uiText(Id::FolderPickerTitle), startFolder);
     return picked.isEmpty() ? QString() : withOneSeparator(picked);
 }
 
@@ -715,7 +719,8 @@ bool TMainForm::saveSettingsForExit()
     nimbra::IniFile& file = appSettings_->file();
     if (file.unreadable()) {
         nimbra::gui::showMessageBox(this, nimbra::BoxKind::Warning,
-                                    file.path() + " が読めないため、設定は保存しません。", nimbra::Buttons::Ok);
+                                    nimbra::texts::format(Id::SettingsUnreadableNotSaved, {file.path()}),
+                                    nimbra::Buttons::Ok);
         return true;
     }
     try {
@@ -723,7 +728,7 @@ bool TMainForm::saveSettingsForExit()
         return true;
     } catch (const nimbra::PlatformError& error) {
         return nimbra::gui::showMessageBox(this, nimbra::BoxKind::Confirmation,
-                                           nimbra::errorBoxText(error.what()) + "\n設定を保存せずに終了しますか?",
+                                           nimbra::texts::format(Id::QuitWithoutSaving, {nimbra::errorBoxText(error.what())}),
                                            nimbra::Buttons::YesNo)
             == nimbra::Answer::Yes;
     }

@@ -3,6 +3,7 @@
 #include "core/common/FileDate.h"
 #include "gui/DialogFrame.h"
 #include "gui/FileTypeIcon.h"
+#include "gui/UiText.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +15,8 @@
 
 #include <cmath>
 
+using nimbra::gui::uiText;
+using nimbra::texts::Id;
 using nimbra::ConfirmAnswer;
 using nimbra::ConfirmQuestion;
 
@@ -21,12 +24,12 @@ namespace {
 
 QString sizeLine(std::int64_t size)
 {
-    return QStringLiteral("サイズ:") + QString::fromStdString(nimbra::sizeText(size)) + QStringLiteral("Bytes");
+    return QString::fromStdString(nimbra::texts::format(Id::ConfirmSize, {nimbra::sizeText(size)}));
 }
 
 QString dateLine(nimbra::FileDate date)
 {
-    return QStringLiteral("更新日時: ") + QString::fromStdString(nimbra::dateText(date));
+    return QString::fromStdString(nimbra::texts::format(Id::ConfirmDate, {nimbra::dateText(date)}));
 }
 
 void setLabelText(QLabel* label, const QString& text)
@@ -76,7 +79,7 @@ void drawArrow(QPainter& painter, QPointF from, QPointF to)
 TOWCheckDlg::TOWCheckDlg(const ConfirmQuestion& question, QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("OWCheckDlg"));
-    setWindowTitle(QStringLiteral("ﾌｧｲﾙの上書きの確認"));
+    setWindowTitle(uiText(Id::ConfirmOverwriteTitle));
     nimbra::gui::setUpDialogFrame(*this, 487, 209);
     createControls();
     FormCreate(question.fileName);
@@ -111,23 +114,23 @@ void TOWCheckDlg::createControls()
     Image1 = addPicture("Image1", 16, 8, 49);
     Image1->setPixmap(overwritePicture());
     Label1 = addLabel("Label1", QStringLiteral("Label1"), 88, 16);
-    Label2 = addLabel("Label2", QStringLiteral("現在のﾌｧｲﾙ"), 88, 48);
+    Label2 = addLabel("Label2", uiText(Id::ConfirmCurrentFile), 88, 48);
     Image3 = addPicture("Image3", 96, 72, 33);
     DSizeLabel = addLabel("DSizeLabel", QStringLiteral("DSizeLabel"), 144, 72);
     DTimeLabel = addLabel("DTimeLabel", QStringLiteral("DTimeLabel"), 144, 88);
-    KakuninLabel = addLabel("KakuninLabel", QStringLiteral("に次の新しいﾌｧｲﾙを上書きしますか?"), 88, 114);
+    KakuninLabel = addLabel("KakuninLabel", uiText(Id::ConfirmOverwriteQuestion), 88, 114);
     Image4 = addPicture("Image4", 96, 136, 33);
     SSizeLabel = addLabel("SSizeLabel", QStringLiteral("SSizeLabel"), 144, 136);
     STimeLabel = addLabel("STimeLabel", QStringLiteral("STimeLabel"), 144, 152);
 
     const QStyle& look = *style();
-    OkBitBtn = addButton("OkBitBtn", QStringLiteral("はい"), look.standardIcon(QStyle::SP_DialogYesButton),
+    OkBitBtn = addButton("OkBitBtn", uiText(Id::ConfirmYes), look.standardIcon(QStyle::SP_DialogYesButton),
                          {16, 176, 75, 25});
-    CancelBitBtn = addButton("CancelBitBtn", QStringLiteral("このファイルはキャンセル"),
+    CancelBitBtn = addButton("CancelBitBtn", uiText(Id::ConfirmSkip),
                              look.standardIcon(QStyle::SP_DialogCancelButton), {200, 176, 161, 25});
-    BitBtn1 = addButton("BitBtn1", QStringLiteral("ｺﾋﾟｰ処理の中止"),
+    BitBtn1 = addButton("BitBtn1", uiText(Id::ConfirmAbort),
                         buttonPicture(look, QStyle::SP_DialogAbortButton, QStyle::SP_BrowserStop), {368, 176, 113, 25});
-    AllOkBitBtn = addButton("AllOkBitBtn", QStringLiteral("すべてはい"),
+    AllOkBitBtn = addButton("AllOkBitBtn", uiText(Id::ConfirmYesToAll),
                             buttonPicture(look, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton),
                             {96, 176, 97, 25});
     OkBitBtn->setDefault(true);
@@ -189,8 +192,7 @@ void TOWCheckDlg::FormCreate(const std::string& fileName)
 
 void TOWCheckDlg::showOverwriteForm(const ConfirmQuestion& question)
 {
-    QString name = QString::fromStdString(question.fileName);
-    setLabelText(Label1, QStringLiteral("コピー先には既に'") + name + QStringLiteral("'ファイルが存在します。"));
+    setLabelText(Label1, QString::fromStdString(nimbra::texts::format(Id::ConfirmAlreadyExists, {question.fileName})));
     setLabelText(SSizeLabel, sizeLine(question.sourceSize));
     setLabelText(STimeLabel, dateLine(question.sourceDate));
     setLabelText(DSizeLabel, sizeLine(question.destinationSize));
@@ -199,12 +201,11 @@ void TOWCheckDlg::showOverwriteForm(const ConfirmQuestion& question)
 
 void TOWCheckDlg::showNewFileForm(const ConfirmQuestion& question)
 {
-    QString name = QString::fromStdString(question.fileName);
-    setWindowTitle(QStringLiteral("ファイルコピーの確認"));
-    setLabelText(Label1, QStringLiteral("ファイル'") + name + QStringLiteral("'をコピーします。"));
+    setWindowTitle(uiText(Id::ConfirmNewFileTitle));
+    setLabelText(Label1, QString::fromStdString(nimbra::texts::format(Id::ConfirmWillCopy, {question.fileName})));
     setLabelText(DSizeLabel, sizeLine(question.sourceSize));
     setLabelText(DTimeLabel, dateLine(question.sourceDate));
-    setLabelText(KakuninLabel, QStringLiteral("よろしいですか?"));
+    setLabelText(KakuninLabel, uiText(Id::ConfirmNewFileQuestion));
     setLabelText(SSizeLabel, QString());
     setLabelText(STimeLabel, QString());
     Image4->hide();

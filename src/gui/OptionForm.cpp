@@ -1,6 +1,7 @@
 #include "gui/OptionForm.h"
 
 #include "gui/DialogFrame.h"
+#include "gui/UiText.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QStyle>
 
+using nimbra::gui::uiText;
+using nimbra::texts::Id;
 using nimbra::Control;
 using nimbra::SettingsChange;
 using nimbra::Switch;
@@ -43,7 +46,7 @@ QRadioButton* addRadioButton(QWidget* parent, const char* name, const QString& t
 TOptionForm::TOptionForm(nimbra::CopySettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("OptionForm"));
-    setWindowTitle(QStringLiteral("オプション設定"));
+    setWindowTitle(uiText(Id::OptionsTitle));
     nimbra::gui::setUpDialogFrame(*this, 344, 339);
     createControls();
     showAll();
@@ -77,8 +80,8 @@ void TOptionForm::createControls()
 
 void TOptionForm::createScriptPart()
 {
-    addCheckBox(this, "ScriptCheckBox", QStringLiteral("スクリプトで実行する"), Switch::ScriptFileLoad, {16, 8});
-    addLabel(this, "Label1", QStringLiteral("スクリプトファイル"), {16, 32});
+    addCheckBox(this, "ScriptCheckBox", uiText(Id::OptionScript), Switch::ScriptFileLoad, {16, 8});
+    addLabel(this, "Label1", uiText(Id::OptionScriptFile), {16, 32});
     ScriptFileNameEdit = addEdit(this, "ScriptFileNameEdit", TextField::ScriptFileName, {16, 50, 248, 21});
     mirror(Control::ScriptFile, ScriptFileNameEdit);
     QPushButton* browse = addBrowseButton("SanshoBitBtn", Control::ScriptFile, {272, 48, 57, 25});
@@ -87,9 +90,9 @@ void TOptionForm::createScriptPart()
 
 void TOptionForm::createLogPart()
 {
-    mirror(Control::LogCheck, addCheckBox(this, "LogCheckBox", QStringLiteral("コピーログファイルを作成する"),
+    mirror(Control::LogCheck, addCheckBox(this, "LogCheckBox", uiText(Id::OptionLog),
                                           Switch::LogFileCreate, {16, 92}));
-    mirror(Control::LogNameCheck, addCheckBox(this, "LogNameCheckBox", QStringLiteral("ログファイル名を指定する"),
+    mirror(Control::LogNameCheck, addCheckBox(this, "LogNameCheckBox", uiText(Id::OptionLogName),
                                               Switch::LogFileNameSet, {16, 114}));
     LogPathEdit = addEdit(this, "LogPathEdit", TextField::LogFileName, {32, 138, 232, 21});
     mirror(Control::LogPath, LogPathEdit);
@@ -99,7 +102,7 @@ void TOptionForm::createLogPart()
 
 void TOptionForm::createDatePart()
 {
-    mirror(Control::DateCheck, addCheckBox(this, "CheckDateCheckBox", QStringLiteral("指定日以降をチェックする"),
+    mirror(Control::DateCheck, addCheckBox(this, "CheckDateCheckBox", uiText(Id::OptionDate),
                                            Switch::SetDateCheck, {16, 172}));
     mirror(Control::DateEdits, addEdit(this, "DateEditY", TextField::SetDateY, {184, 170, 44, 21}));
     addLabel(this, "Label2", QStringLiteral("/"), {232, 173});
@@ -111,14 +114,14 @@ void TOptionForm::createDatePart()
 void TOptionForm::createExtensionPart()
 {
     mirror(Control::ExtCheck,
-           addCheckBox(this, "ExtCheckBox", QStringLiteral("拡張子を指定する"), Switch::ExtCheck, {16, 198}));
+           addCheckBox(this, "ExtCheckBox", uiText(Id::OptionExtensions), Switch::ExtCheck, {16, 198}));
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("GroupBox1"));
     group->setGeometry(16, 218, 313, 84);
     mirror(Control::ExtGroup, group);
-    addLabel(group, "Label3", QStringLiteral("指定したものを"), {12, 12});
-    auto* copied = addRadioButton(group, "CopiedRadioButton", QStringLiteral("コピーする"), {104, 10});
-    auto* notCopied = addRadioButton(group, "NotcopyRadioButton", QStringLiteral("コピーしない"), {192, 10});
+    addLabel(group, "Label3", uiText(Id::OptionExtensionsLead), {12, 12});
+    auto* copied = addRadioButton(group, "CopiedRadioButton", uiText(Id::OptionCopied), {104, 10});
+    auto* notCopied = addRadioButton(group, "NotcopyRadioButton", uiText(Id::OptionNotCopied), {192, 10});
     switchViews_.push_back({Switch::Copied, copied, notCopied});
     connect(copied, &QRadioButton::toggled, this, [this](bool on) { settings_.set(Switch::Copied, on); });
     for (int i = 0; i < nimbra::kExtensionCount; ++i) {
@@ -130,13 +133,13 @@ void TOptionForm::createExtensionPart()
 
 void TOptionForm::createButtons()
 {
-    auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), uiText(Id::ButtonOk), this);
     ok->setObjectName(QStringLiteral("OkBitBtn"));
     ok->setGeometry(88, 308, 75, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                   QStringLiteral("キャンセル"), this);
+                                   uiText(Id::ButtonCancel), this);
     cancel->setObjectName(QStringLiteral("CancelBitBtn"));
     cancel->setGeometry(180, 308, 75, 25);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -166,7 +169,7 @@ QLineEdit* TOptionForm::addEdit(QWidget* parent, const char* name, TextField fie
 
 QPushButton* TOptionForm::addBrowseButton(const char* name, Control control, QRect place)
 {
-    auto* button = new QPushButton(QStringLiteral("参照"), this);
+    auto* button = new QPushButton(uiText(Id::Browse), this);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(place);
     mirror(control, button);
@@ -195,8 +198,8 @@ QFileDialog* TOptionForm::makeScriptPicker()
     picker->setAcceptMode(QFileDialog::AcceptOpen);
     picker->setFileMode(QFileDialog::ExistingFile);
     // "*.*" would hide names without a dot here, so "all" is "*".
-    picker->setNameFilters({QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"),
-                            QStringLiteral("すべて(*)")});
+    picker->setNameFilters(
+        {uiText(Id::FilterScriptFiles), uiText(Id::FilterTextFiles), uiText(Id::FilterAllFiles)});
     picker->setDefaultSuffix(QStringLiteral("nbs"));
     return picker;
 }

@@ -8,6 +8,8 @@ namespace nimbra::os {
 enum class Stream { Input, Output, Error };
 
 bool isTerminal(Stream stream);
+// The width of the terminal behind the stream in columns; 0 when it is not known.
+int terminalWidth(Stream stream);
 
 // Ctrl-C and SIGTERM: the first one sets `abort`, so that the program can stop
 // cleanly; the second one removes a file being written and ends the process at once.

@@ -155,8 +155,92 @@ fi
 mkdir -p "$work/config/Nimbra/nimbra.ini"
 "$cli" --settings -y "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
 check "unreadable settings: status" same "$rc" 2
-check "unreadable settings: told" grep -q "cannot read the settings file" "$work/err"
+check "unreadable settings: told" grep -q "設定ファイル .* が読めません" "$work/err"
 rmdir "$work/config/Nimbra/nimbra.ini"
+
+# Option forms: combined short options, --name=value, the ISO day, and one-line errors.
+fresh
+out=$("$cli" -nyq --since=2020-01-01 "$work/src" "$work/dst" 2>"$work/err" </dev/null); rc=$?
+check "combined options: status" same "$rc" 0
+check "combined options: dry run of the new files" same "$(echo "$out" | cut -d, -f1 | sed "s|$work/||")" "1:src/a.txt
+2:src/sub/b.txt"
+check "combined options: nothing written" same "$(cat "$work/dst/a.txt")" "old a"
+"$cli" -y --since 2020/01/03 -n "$work/src" "$work/dst" >"$work/out" 2>/dev/null </dev/null
+check "slash day" same "$(cat "$work/out")" ""
+for bad in "--frobnicate" "-yz" "--since 2004-13-01" "--yes=1" "--only"; do
+  # shellcheck disable=SC2086
+  "$cli" $bad "$work/src" "$work/dst" >"$work/out" 2>"$work/err" </dev/null; rc=$?
+  check "error '$bad': status" same "$rc" 2
+  check "error '$bad': two lines, no usage" same "$(wc -l <"$work/err"):$(tail -1 "$work/err")" "2:詳しくは 'nimbra-cli --help' を見てください。"
+done
+env -u LC_ALL -u LANGUAGE LANG=en_US.UTF-8 "$cli" -yz a b 2>"$work/err"
+check "error names the option" same "$(cat "$work/err")" "nimbra-cli: unknown option '-z'
+Try 'nimbra-cli --help' for more information."
+
+# A dry run lists exactly what the real run copies, filters and refused destinations
+# included (a read-only file stops the walk in both); the real run's log stays as it was.
+dry_tree() {
+  fresh
+  printf 'doc' > "$work/src/d.doc"; touch -d '2020-01-02 03:04:06' "$work/src/d.doc"
+  printf 'txt' > "$work/src/e.txt"; touch -d '2020-01-02 03:04:06' "$work/src/e.txt"
+  printf 'old e' > "$work/dst/e.txt"; touch -d '2010-01-01' "$work/dst/e.txt"; chmod 444 "$work/dst/e.txt"
+}
+for options in "" "--only txt" "--except txt" "--since 2020-01-02 --no-new"; do
+  dry_tree
+  # shellcheck disable=SC2086
+  dry=$("$cli" -ny $options "$work/src" "$work/dst" 2>"$work/err" </dev/null); dry_rc=$?
+  check "dry run says so [$options]" grep -q "^情報: .* (ドライラン)$" "$work/err"
+  dry_tree
+  # shellcheck disable=SC2086
+  real=$("$cli" -vy $options --log-file "$work/real.log" "$work/src" "$work/dst" 2>/dev/null </dev/null); real_rc=$?
+  check "dry run = real run [$options]" same "$dry_rc:$dry" "$real_rc:$(sed -n 's/^コピー: //p' <<<"$real")"
+  chmod 644 "$work/dst/e.txt"; dry_tree
+  # shellcheck disable=SC2086
+  plain=$("$cli" -y $options "$work/src" "$work/dst" 2>/dev/null </dev/null)
+  check "real run's log as it always was [$options]" same "$(tr -d '\r' < "$work/real.log")" "$plain"
+  [ "$options" == "--only txt" ] && check "real run's log keeps the filtered file" grep -q "/d.doc," "$work/real.log"
+  rm -f "$work/real.log"; chmod 644 "$work/dst/e.txt"
+done
+fresh
+out=$("$cli" -yv "$work/src" "$work/dst" 2>/dev/null </dev/null)
+check "verbose: up to date told" grep -q "^最新: [0-9]*:$work/src/c.txt,サイズ:4" <<<"$out"
+check "verbose: each file once" same "$(wc -l <<<"$out")" 3
+
+# The language follows the locale; the log lines keep their form in both.
+fresh
+for locale in en_US.UTF-8 ja_JP.UTF-8 C.UTF-8; do
+  out=$(env -u LC_ALL -u LANGUAGE LANG=$locale "$cli" -y "$work/missing" "$work/dst" 2>&1 </dev/null)
+  help=$(env -u LC_ALL -u LANGUAGE LANG=$locale "$cli" --help | head -1)
+  case $locale in
+    en_*) check "english [$locale]" same "$out|$help" "Warning: The source folder does not exist.|Usage: nimbra-cli [OPTIONS] SOURCE DEST        one copy job" ;;
+    *) check "japanese [$locale]" same "$out|${help%% *}" "警告: コピーもとフォルダが存在しません。|使い方:" ;;
+  esac
+done
+check "english through LC_MESSAGES" same "$(env -u LC_ALL -u LANGUAGE LANG=ja_JP.UTF-8 LC_MESSAGES=en_GB.UTF-8 "$cli" -y "$work/missing" "$work/dst" 2>&1 </dev/null)" "Warning: The source folder does not exist."
+out=$(env -u LC_ALL -u LANGUAGE LANG=en_US.UTF-8 "$cli" -y "$work/src" "$work/dst" 2>"$work/err" </dev/null)
+check "english: log lines keep their form" same "$(head -1 <<<"$out")" "1:$work/src/a.txt,サイズ:5,Date:2020/01/02 3:04:06→$work/dst/a.txt,Date:2010/01/01"
+check "english: boxes" same "$(cat "$work/err")" "Confirmation: Start copying? -> OK
+Information: Done."
+
+# Progress and summary on a terminal: a long Japanese name is cut between characters, the
+# run ends with one summary line; with -q, or when standard error is no terminal, neither.
+fresh
+long=$(printf '長%.0s' $(seq 1 60))の名前.txt
+head -c 3000000 /dev/zero > "$work/src/$long"
+script -qec "stty cols 50; env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' -y '$work/src' '$work/dst'" /dev/null </dev/null >"$work/tty" 2>&1
+tr '\r' '\n' < "$work/tty" | sed 's/\x1b\[K//g' > "$work/tty.lines"
+check "terminal: valid UTF-8" iconv -f UTF-8 -t UTF-8 "$work/tty.lines" -o /dev/null
+check "terminal: name cut at the front" grep -q "^…長*の名前.txt  .*/2.9 MiB" "$work/tty.lines"
+check "terminal: progress fits the width" test "$(grep '^…長' "$work/tty.lines" | head -1 | wc -L)" -le 49
+check "terminal: summary" grep -q "^Copied 3 files, 2.9 MiB in [0-9]*:[0-9][0-9]$" "$work/tty.lines"
+fresh
+script -qec "env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' -nyq '$work/src' '$work/dst'" /dev/null </dev/null >"$work/tty" 2>&1
+check "terminal -q: no progress, no summary" same "$(tr -d '\r' < "$work/tty" | grep -c 'files')" 0
+"$cli" -y "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null
+check "no terminal: no summary" same "$(grep -c 'ファイル' "$work/err")" 0
+fresh
+script -qec "env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' -ny '$work/src' '$work/dst'" /dev/null </dev/null >"$work/tty" 2>&1
+check "terminal: dry-run summary" grep -q "^Would copy 2 files, 6 B (dry run)" <(tr '\r' '\n' < "$work/tty")
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -294,6 +294,42 @@ TEST_F(RunTest, DryRunChangesNothing)
     EXPECT_EQ(ui.logWindow.size(), 2u);
 }
 
+// The dry run's list is what the real run copies, with the same answers: filtered files,
+// "no" answers and a destination file that cannot be replaced (which stops the walk) included.
+TEST_F(RunTest, DryRunListsExactlyWhatTheRealRunCopies)
+{
+    auto prepare = [&] {
+        fs::remove_all(tmp.path() / "dst");
+        fs::create_directories(tmp.path() / "dst");
+        for (const char* name : {"a.txt", "b.txt", "c.doc", "d.txt", "e.txt"})
+            writeFile(tmp.path() / "src" / name, name, localTime(2010, 1, 1));
+        writeFile(tmp.path() / "dst/d.txt", "old", localTime(2000, 1, 1));
+        fs::permissions(tmp.path() / "dst/d.txt", fs::perms::owner_read);
+        settings.set(Switch::CopyCheck, true);
+        settings.set(Switch::ExtCheck, true);
+        settings.set(Switch::Copied, true);
+        settings.setText(extensionField(0), ".txt");
+        ui.logWindow.clear();
+        ui.confirmAnswers = {ConfirmAnswer::Yes, ConfirmAnswer::Skip, ConfirmAnswer::Yes, ConfirmAnswer::Yes};
+    };
+    prepare();
+    run.setDryRun(true);
+    const RunOutcome dryOutcome = start();
+    const std::vector<std::string> wouldCopy = ui.logWindow;
+    prepare();
+    run.setDryRun(false);
+    const RunOutcome realOutcome = start();
+    std::vector<std::string> copied;
+    for (const auto& [decision, line] : ui.decisions)
+        if (decision == FileDecision::Copied)
+            copied.push_back(line);
+    EXPECT_EQ(dryOutcome, realOutcome);
+    EXPECT_FALSE(copied.empty());
+    EXPECT_EQ(wouldCopy, copied);
+    EXPECT_GT(ui.logWindow.size(), copied.size());  // the real run logs every file handed on
+    fs::permissions(tmp.path() / "dst/d.txt", fs::perms::owner_all);
+}
+
 TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)
 {
     CopySettings settings;

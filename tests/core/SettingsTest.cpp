@@ -1,3 +1,4 @@
+#include "core/texts/Texts.h"
 #include "Support.h"
 
 #include "core/common/CopySettings.h"
@@ -44,7 +45,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults)
         EXPECT_FALSE(settings.on(s)) << static_cast<int>(s);
     for (int f = 0; f < static_cast<int>(TextField::MainLabel); ++f)
         EXPECT_EQ(settings.text(static_cast<TextField>(f)), "") << f;
-    EXPECT_EQ(settings.text(TextField::MainLabel), kMainLabelInitial);
+    EXPECT_EQ(settings.text(TextField::MainLabel), texts::text(texts::Id::MainLabelInitial));
     EXPECT_TRUE(settings.history(History::Source).empty());
     EXPECT_TRUE(settings.history(History::Destination).empty());
     EXPECT_FALSE(settings.enabled(Control::ExtGroup));
@@ -82,7 +83,7 @@ TEST_F(SettingsTest, StoredScriptModeLocksTheMainControls)
     store("[Option]\nScriptFileLoad=1\nScriptFileName=/jobs.nbs\n");
     CopySettings settings = start();
     EXPECT_TRUE(settings.on(Switch::ScriptFileLoad));
-    EXPECT_EQ(settings.text(TextField::MainLabel), kMainLabelScript);
+    EXPECT_EQ(settings.text(TextField::MainLabel), texts::text(texts::Id::MainLabelScript));
     for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder, Control::CreateFolder,
                       Control::CopyCheck, Control::OWCheck, Control::StopButton, Control::MainPanel, Control::LogCheck,
                       Control::DateEdits, Control::ExtGroup})

@@ -139,6 +139,7 @@ public:
     std::vector<Box> boxes;
     std::vector<Sound> sounds;
     std::vector<std::string> logWindow;
+    std::vector<std::pair<FileDecision, std::string>> decisions;
     std::vector<std::string> problems;
     std::vector<ConfirmQuestion> questions;
     std::string panels[4];
@@ -202,9 +203,14 @@ public:
     void clearLog() override
     {
         logWindow.clear();
+        decisions.clear();
         events.push_back("clear log");
     }
     void appendLogWindow(const std::string& line) override { logWindow.push_back(line); }
+    void fileDecided(FileDecision decision, std::int64_t, const std::string& line, bool) override
+    {
+        decisions.emplace_back(decision, line);
+    }
     void reportProblem(const std::string& text) override { problems.push_back(text); }
 
     std::vector<std::string> boxTexts() const

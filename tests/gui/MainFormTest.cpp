@@ -1,3 +1,4 @@
+#include "core/texts/Texts.h"
 #include "core/Support.h"
 #include "core/common/FileDate.h"
 #include "core/settings/AppSettings.h"
@@ -32,6 +33,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+
+#include <QMenuBar>
+#include <QPlainTextEdit>
 
 #include <future>
 
@@ -643,7 +647,7 @@ TEST_F(MainFormTest, SettingsFolderFailureReportsAndWritesNothing)
     EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Default}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, BoxKind::Error);
-    EXPECT_EQ(boxes[0].text, kSettingsFolderFailureText);
+    EXPECT_EQ(boxes[0].text, nimbra::texts::text(nimbra::texts::Id::SettingsFolderFailed));
     EXPECT_TRUE(child<QCheckBox>(*form, "NewFileCheckBox")->isChecked()) << "the defaults still load";
 
     faulty.faults = {};
@@ -912,6 +916,65 @@ TEST(GuiUiPortTest, WaitForKeepsTheWindowAnsweringUntilTheTaskEnds)
         return true;
     }));
     EXPECT_FALSE(ui.waitFor([] { return false; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The locale variables of an English desktop while it lives; Japanese again after it.
+class EnglishLocale {
+public:
+    EnglishLocale()
+    {
+        for (const char* name : kNames)
+            saved_.push_back(qgetenv(name));
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+        qunsetenv("LANGUAGE");
+        qputenv("LANG", "en_US.UTF-8");
+    }
+    ~EnglishLocale()
+    {
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            saved_[i].isNull() ? qunsetenv(kNames[i]) : qputenv(kNames[i], saved_[i]);
+        nimbra::texts::setLanguage(nimbra::Language::Japanese);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG"};
+    std::vector<QByteArray> saved_;
+};
+
+TEST_F(MainFormTest, SpeaksEnglishUnderAnEnglishLocale)
+{
+    EnglishLocale english;
+    nimbra::texts::useSystemLanguage();  // as the program does at start-up
+    auto form = start();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Nimbra - copy by comparing dates ver4.0"));
+    EXPECT_EQ(child<QCheckBox>(*form, "NewFileCheckBox")->text(), QStringLiteral("Copy new files too"));
+    EXPECT_EQ(child<QCheckBox>(*form, "OWCheckBox")->text(), QStringLiteral("Ask only before overwriting"));
+    EXPECT_EQ(child<QLabel>(*form, "Label1")->text(), QStringLiteral("Source:"));
+    EXPECT_EQ(child<QPushButton>(*form, "StopBitBtn")->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("Choose the folders to copy."));
+    EXPECT_EQ(child<QAction>(*form, "CopStartAction")->text(), QStringLiteral("Start"));
+    EXPECT_EQ(form->statusText(3), QStringLiteral("Copied:"));
+    QStringList menus;
+    for (QAction* menu : form->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&Copy", "&Settings", "&Help"}));
+
+    // The run's messages too; the log lines keep their form.
+    writeFile(tmp.path() / "src/a.txt", "a", localTime(2010, 1, 1));
+    form->settings().setText(TextField::SourceFolder, (tmp.path() / "src").string());
+    form->settings().setText(TextField::DestFolder, (tmp.path() / "dst").string());
+    child<QAction>(*form, "CopStartAction")->trigger();
+    std::vector<std::string> texts;
+    for (const BoxRequest& box : boxes)
+        texts.push_back(box.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"The destination folder does not exist. Create it?", "Start copying?",
+                                               "Done."}));
+    EXPECT_NE(child<QPlainTextEdit>(*form, "RichEdit1")->toPlainText().indexOf(QStringLiteral(",サイズ:1,Date:")), -1);
 }
 
 }  // namespace

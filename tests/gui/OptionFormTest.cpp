@@ -1,3 +1,4 @@
+#include "core/texts/Texts.h"
 #include "TempXdgHome.h"
 
 #include "core/common/CopySettings.h"
@@ -119,7 +120,7 @@ TEST_F(OptionFormTest, ScriptModeLoadedOnLocksTheMainAndOptionControls)
         if (!createdFirst)
             create();
 
-        EXPECT_EQ(settings.text(TextField::MainLabel), nimbra::kMainLabelScript);
+        EXPECT_EQ(settings.text(TextField::MainLabel), nimbra::texts::text(nimbra::texts::Id::MainLabelScript));
         for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder,
                           Control::CreateFolder, Control::CopyCheck, Control::OWCheck, Control::StopButton})
             EXPECT_FALSE(settings.enabled(c)) << static_cast<int>(c);
@@ -138,7 +139,7 @@ TEST_F(OptionFormTest, UncheckingScriptModeUnlocksEverything)
     box("ScriptCheckBox")->click();
 
     EXPECT_FALSE(settings.on(Switch::ScriptFileLoad));
-    EXPECT_EQ(settings.text(TextField::MainLabel), nimbra::kMainLabelFolders);
+    EXPECT_EQ(settings.text(TextField::MainLabel), nimbra::texts::text(nimbra::texts::Id::MainLabelFolders));
     // All of them, whatever the switches' own dependency rules would give.
     for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder,
                       Control::CreateFolder, Control::CopyCheck, Control::OWCheck, Control::StopButton})

@@ -1,5 +1,7 @@
 #include "core/common/CopySettings.h"
 
+#include "core/texts/Texts.h"
+
 namespace nimbra {
 
 CopySettings::CopySettings()
@@ -9,7 +11,7 @@ CopySettings::CopySettings()
     enabled_[index(Control::ScriptFile)] = false;
     enabled_[index(Control::ExtGroup)] = false;
     switches_[index(Switch::Copied)] = true;
-    texts_[index(TextField::MainLabel)] = kMainLabelInitial;
+    texts_[index(TextField::MainLabel)] = texts::text(texts::Id::MainLabelInitial);
 }
 
 void CopySettings::set(Switch s, bool value)
@@ -72,7 +74,7 @@ void CopySettings::runHandler(Switch s)
     case Switch::CopyCheck: setEnabled(Control::OWCheck, on(Switch::CopyCheck)); break;
     case Switch::ScriptFileLoad: {
         bool script = on(Switch::ScriptFileLoad);
-        setText(TextField::MainLabel, script ? kMainLabelScript : kMainLabelFolders);
+        setText(TextField::MainLabel, texts::text(script ? texts::Id::MainLabelScript : texts::Id::MainLabelFolders));
         setEnabled(Control::ScriptFile, script);
         setMainControlsEnabled(!script);
         setParmEO(!script);

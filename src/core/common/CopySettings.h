@@ -119,8 +119,5 @@ private:
     int nextTicket_ = 0;
 };
 
-inline constexpr const char* kMainLabelInitial = "コピーしたいフォルダを指定してください。";
-inline constexpr const char* kMainLabelScript = "ｽｸﾘﾌﾟﾄが設定されています。";
-inline constexpr const char* kMainLabelFolders = "ｺﾋﾟｰしたいﾌｫﾙﾀﾞを指定してください。";
 
 }  // namespace nimbra

@@ -1,6 +1,7 @@
 #include "core/common/PlatformError.h"
 
 #include "core/common/Text.h"
+#include "core/texts/Texts.h"
 #include "os/Errors.h"
 
 namespace nimbra {
@@ -22,21 +23,22 @@ bool isLetterDigitOrJapanese(char32_t c)
 
 std::string ioErrorText(int code)
 {
+    using texts::Id;
     switch (code) {
-    case os::error::FileNotFound: return "ファイルが見つかりません";
-    case os::error::PathNotFound: return "ファイル名の指定が間違っています";
-    case os::error::TooManyOpenFiles: return "オープンしたファイルが多すぎます";
-    case os::error::AccessDenied: return "ファイルへのアクセスが拒否されました";
-    case os::error::ReadPastEnd: return "ファイルの末尾以降を読み込みました";
-    case os::error::DiskFull: return "ディスクがいっぱいです";
-    case os::error::ReadOnlyMedium: return "書き込み禁止のメディアです";
-    case os::error::NameNotAllowed: return "この名前はここでは使えません";
-    case os::error::FileTooLarge: return "このファイルシステムには大きすぎるファイルです";
-    case os::error::NameTooLong: return "名前が長すぎます";
-    case os::error::InputOutput: return "デバイスの入出力エラーです";
-    case os::error::FileExists: return "同じ名前のファイルがあります";
-    case os::error::InUse: return "ほかのプログラムが使用中です";
-    default: return "I/O エラー (" + std::to_string(code) + ")";
+    case os::error::FileNotFound: return texts::text(Id::IoFileNotFound);
+    case os::error::PathNotFound: return texts::text(Id::IoPathNotFound);
+    case os::error::TooManyOpenFiles: return texts::text(Id::IoTooManyOpenFiles);
+    case os::error::AccessDenied: return texts::text(Id::IoAccessDenied);
+    case os::error::ReadPastEnd: return texts::text(Id::IoReadPastEnd);
+    case os::error::DiskFull: return texts::text(Id::IoDiskFull);
+    case os::error::ReadOnlyMedium: return texts::text(Id::IoReadOnlyMedium);
+    case os::error::NameNotAllowed: return texts::text(Id::IoNameNotAllowed);
+    case os::error::FileTooLarge: return texts::text(Id::IoFileTooLarge);
+    case os::error::NameTooLong: return texts::text(Id::IoNameTooLong);
+    case os::error::InputOutput: return texts::text(Id::IoInputOutput);
+    case os::error::FileExists: return texts::text(Id::IoFileExists);
+    case os::error::InUse: return texts::text(Id::IoInUse);
+    default: return texts::format(Id::IoOther, {std::to_string(code)});
     }
 }
 

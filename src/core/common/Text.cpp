@@ -1,9 +1,12 @@
 #include "core/common/Text.h"
 
 #include "core/common/PlatformError.h"
+#include "core/texts/Texts.h"
 #include "os/Text.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace nimbra {
 namespace {
@@ -140,6 +143,60 @@ std::string displayText(std::string_view text)
     return shown;
 }
 
+namespace {
+
+bool isWide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF)
+        || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF)
+        || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
+        || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F)
+        || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// Columns of the character at text[i] and its length in bytes; a stray byte stands for
+// one column of its own.
+std::size_t characterAt(std::string_view text, std::size_t i, std::size_t& columns)
+{
+    char32_t c = 0;
+    std::size_t length = decodeUtf8(text, i, c);
+    columns = length != 0 && isWide(c) ? 2 : 1;
+    return length == 0 ? 1 : length;
+}
+
+}  // namespace
+
+std::size_t terminalColumns(std::string_view text)
+{
+    std::size_t total = 0;
+    for (std::size_t i = 0, columns = 0; i < text.size(); total += columns)
+        i += characterAt(text, i, columns);
+    return total;
+}
+
+std::string fitColumns(std::string_view text, std::size_t columns)
+{
+    if (terminalColumns(text) <= columns)
+        return std::string(text);
+    if (columns == 0)
+        return {};
+    // Where each character starts, so that the end can be taken whole characters at a time.
+    std::vector<std::pair<std::size_t, std::size_t>> starts;  // offset, columns
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t width = 0;
+        const std::size_t length = characterAt(text, i, width);
+        starts.emplace_back(i, width);
+        i += length;
+    }
+    std::size_t room = columns - 1;  // the ellipsis takes one
+    std::size_t from = text.size();
+    for (auto it = starts.rbegin(); it != starts.rend() && it->second <= room; ++it) {
+        room -= it->second;
+        from = it->first;
+    }
+    return "\u2026" + std::string(text.substr(from));
+}
+
 bool endsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
 
 std::string withTrailing(std::string text, char separator)
@@ -214,7 +271,7 @@ std::int32_t strToInt(const std::string& text)
 {
     auto value = parseInt32(text);
     if (!value)
-        throw PlatformError("'" + text + "' は整数ではありません");
+        throw PlatformError(texts::format(texts::Id::NotAnInteger, {text}));
     return *value;
 }
 

@@ -26,6 +26,13 @@ std::string lowerCase(std::string_view text);
 // terminal or written into a log line; the names on disk stay as they are.
 std::string displayText(std::string_view text);
 
+// Columns a terminal gives the text: two for the wide characters of East Asian scripts,
+// one for any other character.
+std::size_t terminalColumns(std::string_view text);
+// The text when it fits in `columns`, else "…" and as much of its end as fits; never
+// cuts a character.
+std::string fitColumns(std::string_view text, std::size_t columns);
+
 bool endsWith(std::string_view text, char c);
 std::string withTrailing(std::string text, char separator);
 // Folder part, separator kept: "/a/b.txt" gives "/a/".

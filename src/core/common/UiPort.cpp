@@ -1,15 +1,17 @@
 #include "core/common/UiPort.h"
 
+#include "core/texts/Texts.h"
+
 namespace nimbra {
 
 std::string captionOf(BoxKind kind)
 {
     switch (kind) {
-    case BoxKind::Warning: return "警告";
-    case BoxKind::Error: return "エラー";
-    case BoxKind::Information: return "情報";
-    case BoxKind::Confirmation: return "確認";
-    case BoxKind::PlatformError: return "Nimbra";
+    case BoxKind::Warning: return texts::text(texts::Id::CaptionWarning);
+    case BoxKind::Error: return texts::text(texts::Id::CaptionError);
+    case BoxKind::Information: return texts::text(texts::Id::CaptionInformation);
+    case BoxKind::Confirmation: return texts::text(texts::Id::CaptionConfirmation);
+    case BoxKind::PlatformError: return texts::text(texts::Id::ProgramName);
     }
     return {};
 }
@@ -17,10 +19,10 @@ std::string captionOf(BoxKind kind)
 std::string buttonText(Answer answer)
 {
     switch (answer) {
-    case Answer::Ok: return "OK";
-    case Answer::Cancel: return "キャンセル";
-    case Answer::Yes: return "はい(&Y)";
-    case Answer::No: return "いいえ(&N)";
+    case Answer::Ok: return texts::text(texts::Id::ButtonOk);
+    case Answer::Cancel: return texts::text(texts::Id::ButtonCancel);
+    case Answer::Yes: return texts::text(texts::Id::ButtonYes);
+    case Answer::No: return texts::text(texts::Id::ButtonNo);
     }
     return {};
 }

@@ -22,7 +22,7 @@ enum class Buttons { Ok, OkCancel, YesNo };
 enum class Answer { Ok, Cancel, Yes, No };
 
 std::string captionOf(BoxKind kind);
-// "はい(&Y)", "いいえ(&N)", "キャンセル", "OK".
+// "はい(&Y)", "いいえ(&N)", "キャンセル", "OK" in the chosen language.
 std::string buttonText(Answer answer);
 
 // What the copy confirmation shows: the overwrite form when the destination exists,
@@ -40,6 +40,15 @@ struct ConfirmQuestion {
 
 // The four buttons of the confirmation; Skip also stands for Escape and the close box.
 enum class ConfirmAnswer { Yes, YesToAll, Skip, Abort };
+
+// What the walk decided for one file. In a dry run, Copied means "would be copied".
+enum class FileDecision {
+    Copied,
+    UpToDate,  // the destination's file is as new
+    Filtered,  // a new file not wanted, or the date or the extension filter passed over it
+    Declined,  // the confirmation was answered "no"
+    Failed,    // it could not be read or put in place
+};
 
 // Everything a copy run needs from the front end that shows it.
 class UiPort {
@@ -67,6 +76,19 @@ public:
 
     // Runs a blocking task (a flush to the medium) while the window keeps answering.
     virtual bool waitFor(const std::function<bool()>& task) { return task(); }
+
+    // Facts for a front end that draws its own progress and summary; the window has its
+    // status panels and gauge instead.
+    virtual void fileStarted(const std::string& name, std::int64_t size) { (void)name, (void)size; }
+    virtual void fileProgress(std::int64_t bytesDone) { (void)bytesDone; }
+    // A file the walk decided on, with its line in the log's form. `logged`: the same line
+    // goes to the log next. Files found up to date are told only to a front end that
+    // lists every decision.
+    virtual void fileDecided(FileDecision decision, std::int64_t size, const std::string& line, bool logged)
+    {
+        (void)decision, (void)size, (void)line, (void)logged;
+    }
+    virtual bool listsEveryDecision() const { return false; }
 };
 
 }  // namespace nimbra

@@ -8,6 +8,7 @@
 #include "core/common/UiPort.h"
 #include "core/engine/ConfirmCopy.h"
 #include "core/engine/ExtensionFilter.h"
+#include "core/texts/Texts.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
 
@@ -17,8 +18,6 @@
 
 namespace nimbra {
 namespace {
-
-const char* const kUnreadableSource = "コピーもとファイルが読み込めません。使用中でないか確認してください。";
 
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
@@ -123,7 +122,7 @@ FileDate parseFilterDay(const std::string& text)
     bool valid = false;
     auto day = readDay(text, valid);
     if (!valid)
-        throw PlatformError("'" + text + "' は日付ではありません");
+        throw PlatformError(texts::format(texts::Id::NotADay, {text}));
     return *day;
 }
 
@@ -138,6 +137,7 @@ CopyEngine::CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& 
         hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return ConfirmCopy(settings_, state_, ui_, q); };
     if (!hooks_.appendLogLine)
         hooks_.appendLogLine = [this](const std::string& line) { ui_.appendLogWindow(line); };
+    listsEveryDecision_ = ui_.listsEveryDecision();
     temporaryCounter_ = std::random_device{}();
     // The lowest date there is: any source compares newer.
     provisionalTime_ = FileDate::fromDay(1980, 1, 1).toTime(clock_);
@@ -175,14 +175,17 @@ std::int32_t CopyEngine::SearchFolder(const std::string& source, const std::stri
     return walk(*folder, sourcePath, root);
 }
 
-void CopyEngine::showSearchCount() { ui_.setStatusText(0, "ｻｰﾁ：" + std::to_string(state_.searchCount)); }
+void CopyEngine::showSearchCount()
+{
+    ui_.setStatusText(0, texts::format(texts::Id::StatusSearch, {std::to_string(state_.searchCount)}));
+}
 
 // A folder that cannot be read is told and passed over: a listing is not a copy, so the
 // walk goes on, but the run cannot end as if everything had been read.
 void CopyEngine::reportUnlistedFolder(const std::string& path, int error)
 {
     ++unlistedFolders_;
-    const std::string text = "フォルダ[" + displayText(path) + "]が読めません: " + ioErrorText(error);
+    const std::string text = texts::format(texts::Id::FolderUnreadable, {displayText(path), ioErrorText(error)});
     hooks_.appendLogLine(text);
     ui_.reportProblem(text);
 }
@@ -281,27 +284,43 @@ EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& source
     if (destination.hasDate)
         destinationDate = FileDate::fromTime(destination.modified, clock_);
 
+    // Paths are built only for files handed on, or told: most entries of a backup are up to date.
+    auto withPaths = [&]() -> CopyRequest& {
+        request.name = item.name;
+        request.sourcePath = sourcePath + item.name;
+        request.destinationPath = destinationLevel.path + item.name;
+        return request;
+    };
+    auto passOver = [&](FileDecision decision) {
+        if (listsEveryDecision_)
+            ui_.fileDecided(decision, request.sourceSize, logLine(withPaths(), destinationDate.has_value()), false);
+        return entry::NotHandedOn;
+    };
     if (destinationDate) {
-        if (!(request.sourceDate > *destinationDate))
-            return entry::NotHandedOn;
         request.destinationSize = destination.size;
         request.destinationDate = *destinationDate;
+        if (!(request.sourceDate > *destinationDate))
+            return passOver(FileDecision::UpToDate);
         request.destinationBlocked = !destination.writable;
     } else if (!settings_.on(Switch::NewFileCopy)) {
-        return entry::NotHandedOn;
+        return passOver(FileDecision::Filtered);
     } else {
         request.destinationBlocked = destination.folder || !destination.writable;
     }
-    // Paths are built only for files handed on: most entries of a backup are up to date.
-    request.name = item.name;
-    request.sourcePath = sourcePath + item.name;
-    request.destinationPath = destinationLevel.path + item.name;
+    withPaths();
     request.sourceFolder = &source;
     request.destination = &destinationLevel;
     request.sourceId = item.status.id;
     request.permissions = item.status.permissions;
-    EntryResult result = CopyOneFile(request);
-    hooks_.appendLogLine(logLine(request, destinationDate.has_value()));
+    std::optional<FileDecision> decision;
+    EntryResult result = CopyOneFile(request, decision);
+    const std::string line = logLine(request, destinationDate.has_value());
+    // A real run logs every file handed on; a dry run lists only what it would copy.
+    const bool logged = !dryRun_ || decision == FileDecision::Copied;
+    if (decision)
+        ui_.fileDecided(*decision, request.sourceSize, line, logged);
+    if (logged)
+        hooks_.appendLogLine(line);
     if (result == entry::Aborted)
         hooks_.appendLogLine("Aborted!");
     return result;
@@ -325,9 +344,7 @@ EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, Destinatio
     // the person's own, and the copy never writes where it leads.
     const bool link = destination.kind == os::EntryKind::Link;
     if (link || (destination.exists() && FileDate::fromTime(destination.modified, clock_))) {
-        ui_.showMessage(BoxKind::Warning,
-                        "コピー元にある[" + displayText(item.name)
-                            + "]ﾌｫﾙﾀﾞはコピー先にファイルとして存在するのでコピーできません。",
+        ui_.showMessage(BoxKind::Warning, texts::format(texts::Id::FolderIsFileInDestination, {displayText(item.name)}),
                         Buttons::Ok);
         return entry::Failed;
     }
@@ -351,12 +368,14 @@ bool CopyEngine::passesDateFilter(FileDate sourceDate)
     return !(parseFilterDay(text) > sourceDate);
 }
 
-EntryResult CopyEngine::CopyOneFile(const CopyRequest& request)
+EntryResult CopyEngine::CopyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision)
 {
+    decision = FileDecision::Filtered;
     if (settings_.on(Switch::SetDateCheck) && !passesDateFilter(request.sourceDate))
         return entry::Done;
     if (settings_.on(Switch::ExtCheck) && !hooks_.checkExtension(request.sourcePath))
         return entry::Done;
+    decision = FileDecision::Declined;
     bool copy = true;
     if (settings_.on(Switch::CopyCheck)) {
         ConfirmQuestion question;
@@ -374,15 +393,39 @@ EntryResult CopyEngine::CopyOneFile(const CopyRequest& request)
         return entry::Aborted;
     if (!copy)
         return entry::Done;
-    if (dryRun_) {
-        ++state_.copyCount;
-        ui_.setStatusText(3, "コピー：" + std::to_string(state_.copyCount));
-        return entry::Done;
-    }
-    EntryResult result = transfer(request);
+    EntryResult result = dryRun_ ? pretendTransfer(request) : transfer(request);
     if (result == entry::Done && checkpointDue() && !ui_.waitFor([this] { return finishDurably(); }))
-        return writeFailed(request.destinationPath, fs_.lastError());
+        result = writeFailed(request.destinationPath, fs_.lastError());
+    decision = result == entry::Done ? std::optional(FileDecision::Copied)
+        : result == entry::Aborted   ? std::nullopt
+                                     : std::optional(FileDecision::Failed);
     return result;
+}
+
+// A dry run stops where a real one would: at a source that cannot be read or a
+// destination file that cannot be replaced; what it cannot foresee is a full disk.
+EntryResult CopyEngine::pretendTransfer(const CopyRequest& request)
+{
+    if (!openDecidedSource(request))
+        return unreadableSource();
+    if (request.destinationBlocked)
+        return writeFailed(request.destinationPath, os::error::AccessDenied);
+    ++state_.copyCount;
+    ui_.setStatusText(3, texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
+    return entry::Done;
+}
+
+// The file read must still be the regular file that was decided on: a FIFO or a link
+// put in its place since would be copied as something else.
+std::unique_ptr<os::Reader> CopyEngine::openDecidedSource(const CopyRequest& request)
+{
+    auto reader = request.sourceFolder->openRead(request.name);
+    if (!reader)
+        return nullptr;
+    const os::FileStatus opened = reader->status();
+    if (opened.kind != os::EntryKind::File || !(opened.id == request.sourceId))
+        return nullptr;
+    return reader;
 }
 
 // Opens the destination folder of a level, making it and the levels above it first when
@@ -529,13 +572,13 @@ bool CopyEngine::finishDurably()
 EntryResult CopyEngine::unreadableSource()
 {
     ui_.playSound(Sound::Default);
-    ui_.showMessage(BoxKind::Warning, kUnreadableSource, Buttons::Ok);
+    ui_.showMessage(BoxKind::Warning, texts::text(texts::Id::SourceUnreadable), Buttons::Ok);
     return entry::Failed;
 }
 
 std::string writeFailureText(const std::string& path, int error)
 {
-    std::string text = kDiskFullText;
+    std::string text = texts::text(texts::Id::DestinationFull);
     if (error != os::error::DiskFull)
         text += "\n" + displayText(path) + ": " + ioErrorText(error);
     return text;
@@ -554,17 +597,13 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     const int folderError = fs_.lastError();
     ui_.setGauge(0, true);
 
-    // The file read must still be the regular file that was decided on: a FIFO or a link
-    // put in its place since would be copied as something else.
-    auto reader = request.sourceFolder->openRead(request.name);
+    auto reader = openDecidedSource(request);
     if (!reader)
-        return unreadableSource();
-    const os::FileStatus opened = reader->status();
-    if (opened.kind != os::EntryKind::File || !(opened.id == request.sourceId))
         return unreadableSource();
 
     ui_.setStatusText(1, displayText(request.name));
-    ui_.setStatusText(2, sizeText(request.sourceSize) + "bytes");
+    ui_.setStatusText(2, texts::format(texts::Id::StatusSize, {sizeText(request.sourceSize)}));
+    ui_.fileStarted(displayText(request.name), request.sourceSize);
 
     if (folder == nullptr)
         return writeFailed(request.destinationPath, folderError);
@@ -603,7 +642,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     }
     ui_.setGauge(100, false);
     ++state_.copyCount;
-    ui_.setStatusText(3, "コピー：" + std::to_string(state_.copyCount));
+    ui_.setStatusText(3, texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
     return entry::Done;
 }
 
@@ -653,6 +692,8 @@ CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, 
         if (span.bytes > 0)
             spanBytes = nextSpanBytes(span.bytes, clock_.steadyMicroseconds() - started);
         total += span.bytes;
+        if (span.bytes > 0)
+            ui_.fileProgress(total);
         while (total - accounted >= kBlockSize) {
             accounted += kBlockSize;
             if (!completeBlock())

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class CopySettings;
 class UiPort;
 struct RunState;
 struct ConfirmQuestion;
+enum class FileDecision;
 
 namespace os {
 class Clock;
@@ -95,7 +97,7 @@ public:
     // Puts what was written on the medium and gives the new copies their dates; false
     // when the medium refused. Called at the end of every job, abort and errors included.
     bool finishDurably();
-    // Decides and logs as usual but copies nothing; what would be copied is counted.
+    // Decides as usual but writes nothing; only what would be copied is logged and counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
 private:
@@ -105,7 +107,9 @@ private:
     EntryResult CheckEntry(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
                            const os::ListedEntry& entry);
     EntryResult checkFolderEntry(const os::ListedEntry& entry, DestinationLevel& destination);
-    EntryResult CopyOneFile(const CopyRequest& request);
+    EntryResult CopyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision);
+    EntryResult pretendTransfer(const CopyRequest& request);
+    std::unique_ptr<os::Reader> openDecidedSource(const CopyRequest& request);
     std::string logLine(const CopyRequest& request, bool destinationExisted) const;
     bool passesDateFilter(FileDate sourceDate);
     EntryResult transfer(const CopyRequest& request);
@@ -143,6 +147,7 @@ private:
     bool destinationRootKnown_ = false;
     bool wroteAnything_ = false;
     bool dryRun_ = false;
+    bool listsEveryDecision_ = false;
     bool unnamedFilesUsable_ = true;
     int unlistedFolders_ = 0;
     std::uint64_t temporaryCounter_ = 0;
@@ -168,8 +173,6 @@ std::string writeFailureText(const std::string& path, int error);
 
 // Whether a name is one of the engine's own temporary files.
 bool isTemporaryName(const std::string& name);
-
-inline constexpr const char* kDiskFullText = "書き込み先のディスクがいっぱいです。";
 
 // The date filter's day, "Y/M/D" as typed; raises "'…' は日付ではありません" when it is no day.
 FileDate parseFilterDay(const std::string& text);

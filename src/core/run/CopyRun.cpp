@@ -9,6 +9,7 @@
 #include "core/engine/CopyEngine.h"
 #include "core/log/CopyLog.h"
 #include "core/script/Script.h"
+#include "core/texts/Texts.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
 
@@ -17,6 +18,7 @@
 namespace nimbra {
 namespace {
 
+using texts::Id;
 
 // One run from its start to its end; it releases what it holds on every way out.
 class Run {
@@ -50,7 +52,7 @@ private:
             const std::string& path = settings_.text(TextField::ScriptFileName);
             if (path.empty() || fs_.status(path).kind != os::EntryKind::File) {
                 ui_.playSound(Sound::Warning);
-                ui_.showMessage(BoxKind::Error, "スクリプトファイル[" + path + "]がありません。", Buttons::Ok);
+                ui_.showMessage(BoxKind::Error, texts::format(Id::ScriptFileMissing, {path}), Buttons::Ok);
                 return RunOutcome::Refused;
             }
             script_ = ScriptReader::open(fs_, path);
@@ -72,19 +74,20 @@ private:
     }
 
     // A run that met failures never ends as if all went well, nor as if there was nothing to do.
-    const char* endMessage() const
+    // A dry run says so, so that its end is never read as a finished copy.
+    std::string endMessage() const
     {
-        if (unlistedFolders_ > 0)
-            return "処理終了しましたが、読めないフォルダがありました。";
-        if (walkFailed_)
-            return "処理終了しましたが、エラーがありました。";
-        return state_.copyCount > 0 ? "処理終了しました。" : "コピーするファイルはありませんでした。";
+        const std::string& done = texts::text(unlistedFolders_ > 0 ? Id::EndWithUnreadFolders
+                                                  : walkFailed_        ? Id::EndWithErrors
+                                                  : state_.copyCount > 0 ? Id::EndDone
+                                                                         : Id::EndNothingToCopy);
+        return dryRun_ ? done + " " + texts::text(Id::DryRunMark) : done;
     }
 
-    RunOutcome warn(const char* text)
+    RunOutcome warn(Id text)
     {
         ui_.playSound(Sound::Warning);
-        ui_.showMessage(BoxKind::Warning, text, Buttons::Ok);
+        ui_.showMessage(BoxKind::Warning, texts::text(text), Buttons::Ok);
         return RunOutcome::Refused;
     }
 
@@ -105,28 +108,28 @@ private:
         expandHome(TextField::SourceFolder);
         expandHome(TextField::DestFolder);
         if (settings_.text(TextField::SourceFolder).empty())
-            return warn("コピーもとフォルダが指定されていません。");
+            return warn(Id::SourceNotGiven);
         if (!isFolder(settings_.text(TextField::SourceFolder)))
-            return warn("コピーもとフォルダが存在しません。");
+            return warn(Id::SourceMissing);
         const std::string& destination = settings_.text(TextField::DestFolder);
         if (destination.empty())
-            return warn("コピー先フォルダが指定されていません。");
+            return warn(Id::DestinationNotGiven);
         if (!isFolder(destination)) {
             if (!settings_.on(Switch::NewFileCopy))
-                return warn("コピー先フォルダが存在しません。");
-            if (ui_.showMessage(BoxKind::Confirmation, "コピー先フォルダが存在しません。作成しますか?", Buttons::YesNo)
+                return warn(Id::DestinationMissing);
+            if (ui_.showMessage(BoxKind::Confirmation, texts::text(Id::DestinationCreateQuestion), Buttons::YesNo)
                 != Answer::Yes)
                 return RunOutcome::Cancelled;
             if (!dryRun_ && !fs_.makeFolder(destination)) {
-                ui_.showMessage(BoxKind::Warning, "フォルダが作成できませんでした。", Buttons::Ok);
+                ui_.showMessage(BoxKind::Warning, texts::text(Id::FolderNotCreated), Buttons::Ok);
                 return RunOutcome::Refused;
             }
         }
         if (lowerCase(settings_.text(TextField::SourceFolder)) == lowerCase(settings_.text(TextField::DestFolder)))
-            return warn("コピー元とコピー先フォルダが同じです。");
+            return warn(Id::SameFolders);
         if (state_.runMode == 1 && jobCount == 0) {
             ui_.playSound(Sound::Default);
-            if (ui_.showMessage(BoxKind::Confirmation, "コピー開始していいですか？", Buttons::OkCancel) != Answer::Ok)
+            if (ui_.showMessage(BoxKind::Confirmation, texts::text(Id::StartQuestion), Buttons::OkCancel) != Answer::Ok)
                 return RunOutcome::Cancelled;
         }
         return std::nullopt;
@@ -163,7 +166,7 @@ private:
         PushFolderHistory(settings_);
         if (state_.abortRequested) {
             ui_.playSound(Sound::Question);
-            ui_.showMessage(BoxKind::Information, "コピーを中止しました。", Buttons::Ok);
+            ui_.showMessage(BoxKind::Information, texts::text(Id::RunAborted), Buttons::Ok);
             return RunOutcome::Aborted;
         }
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
+#include "core/texts/Texts.h"
 #include "os/Errors.h"
 #include "os/FileSystem.h"
 
@@ -314,6 +315,6 @@ void IniFile::writeAtomically(const std::string& content)
     }
 }
 
-void IniFile::refuse() const { throw PlatformError(path_ + " に書き込めません"); }
+void IniFile::refuse() const { throw PlatformError(texts::format(texts::Id::CannotWrite, {path_})); }
 
 }  // namespace nimbra

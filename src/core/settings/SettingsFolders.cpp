@@ -2,6 +2,7 @@
 
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
+#include "core/texts/Texts.h"
 #include "os/Paths.h"
 
 namespace nimbra {
@@ -42,7 +43,7 @@ bool prepareSettingsFolder(os::FileSystem& fs, const SettingsPaths& paths)
 void reportSettingsFolderFailure(UiPort& ui)
 {
     ui.playSound(Sound::Default);
-    ui.showMessage(BoxKind::Error, kSettingsFolderFailureText, Buttons::Ok);
+    ui.showMessage(BoxKind::Error, texts::text(texts::Id::SettingsFolderFailed), Buttons::Ok);
 }
 
 }  // namespace nimbra

@@ -15,9 +15,6 @@ class FileSystem;
 // The GUI's program name; the command line asks for this one to share the GUI's settings.
 inline constexpr const char* kGuiProgramName = "nimbra";
 
-inline constexpr const char* kSettingsFolderFailureText =
-    "作業用フォルダが作成できませんでした。\nディスクがいっぱいでないか、異常がないか確認してください。";
-
 // The per-user folder for settings ($XDG_CONFIG_HOME, or ~/.config); empty when it
 // cannot be had.
 std::string GetUserDataPath();

@@ -3,6 +3,7 @@
 
 #include "core/common/CopySettings.h"
 #include "core/media/Drives.h"
+#include "core/texts/Texts.h"
 #include "gui/DemoDialogs.h"
 #include "gui/DispPosForm.h"
 #include "gui/LogForm.h"
@@ -44,10 +45,12 @@ void fillSampleRun(TMainForm& form)
     settings.setHistory(nimbra::History::Destination, {"/media/user/USB/文書/", "/media/user/USB/写真/"});
     settings.setText(nimbra::TextField::SourceFolder, "/home/user/文書/");
     settings.setText(nimbra::TextField::DestFolder, "/media/user/USB/文書/");
-    form.setStatusText(0, QStringLiteral("ｻｰﾁ：12"));
+    using nimbra::texts::Id;
+    auto panel = [](Id id, const char* value) { return QString::fromStdString(nimbra::texts::format(id, {value})); };
+    form.setStatusText(0, panel(Id::StatusSearch, "12"));
     form.setStatusText(1, QStringLiteral("報告書.txt"));
-    form.setStatusText(2, QStringLiteral(" 56,789 Bytes"));
-    form.setStatusText(3, QStringLiteral("コピー：2"));
+    form.setStatusText(2, panel(Id::StatusSize, " 56,789"));
+    form.setStatusText(3, panel(Id::StatusCopied, "2"));
     form.setGauge(60);
     form.logForm()->appendLine("1:/home/user/文書/報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
                                "/media/user/USB/文書/報告書.txt,Date:2004/05/06 9:08:06");

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace nimbra::os {
@@ -24,10 +25,23 @@ extern "C" void onInterrupt(int signal)
 
 }  // namespace
 
-bool isTerminal(Stream stream)
+namespace {
+
+int descriptorOf(Stream stream)
 {
-    int fd = stream == Stream::Input ? STDIN_FILENO : stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
-    return ::isatty(fd) == 1;
+    return stream == Stream::Input ? STDIN_FILENO : stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+}  // namespace
+
+bool isTerminal(Stream stream) { return ::isatty(descriptorOf(stream)) == 1; }
+
+int terminalWidth(Stream stream)
+{
+    struct winsize size {};
+    if (::ioctl(descriptorOf(stream), TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
 }
 
 void installInterruptHandler(std::atomic<bool>& abort)

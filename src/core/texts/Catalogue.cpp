@@ -1,0 +1,253 @@
+#include "core/texts/Catalogue.h"
+
+namespace nimbra::texts {
+namespace {
+
+using enum Id;
+
+// One row per text: its name, the Japanese form, the English form.
+const Entry kEntries[] = {
+    {CaptionWarning, "警告", "Warning"},
+    {CaptionError, "エラー", "Error"},
+    {CaptionInformation, "情報", "Information"},
+    {CaptionConfirmation, "確認", "Confirmation"},
+    {ProgramName, "Nimbra", "Nimbra"},
+    {ButtonOk, "OK", "OK"},
+    {ButtonCancel, "キャンセル", "Cancel"},
+    {ButtonYes, "はい(&Y)", "&Yes"},
+    {ButtonNo, "いいえ(&N)", "&No"},
+
+    {IoFileNotFound, "ファイルが見つかりません", "File not found"},
+    {IoPathNotFound, "ファイル名の指定が間違っています", "The file name is wrong"},
+    {IoTooManyOpenFiles, "オープンしたファイルが多すぎます", "Too many open files"},
+    {IoAccessDenied, "ファイルへのアクセスが拒否されました", "Access to the file was denied"},
+    {IoReadPastEnd, "ファイルの末尾以降を読み込みました", "Read past the end of the file"},
+    {IoDiskFull, "ディスクがいっぱいです", "The disk is full"},
+    {IoReadOnlyMedium, "書き込み禁止のメディアです", "The medium is write-protected"},
+    {IoNameNotAllowed, "この名前はここでは使えません", "This name cannot be used here"},
+    {IoFileTooLarge, "このファイルシステムには大きすぎるファイルです", "The file is too large for this file system"},
+    {IoNameTooLong, "名前が長すぎます", "The name is too long"},
+    {IoInputOutput, "デバイスの入出力エラーです", "Input/output error on the device"},
+    {IoFileExists, "同じ名前のファイルがあります", "A file of the same name exists"},
+    {IoInUse, "ほかのプログラムが使用中です", "Another program is using it"},
+    {IoOther, "I/O エラー (%1)", "I/O error (%1)"},
+    {NotAnInteger, "'%1' は整数ではありません", "'%1' is not an integer"},
+    {NotADay, "'%1' は日付ではありません", "'%1' is not a date"},
+    {CannotWrite, "%1 に書き込めません", "Cannot write %1"},
+
+    {DestinationFull, "書き込み先のディスクがいっぱいです。", "The destination disk is full."},
+    {SourceUnreadable, "コピーもとファイルが読み込めません。使用中でないか確認してください。",
+     "The source file cannot be read. Check that it is not in use."},
+    {FolderUnreadable, "フォルダ[%1]が読めません: %2", "Cannot read the folder [%1]: %2"},
+    {FolderIsFileInDestination,
+     "コピー元にある[%1]ﾌｫﾙﾀﾞはコピー先にファイルとして存在するのでコピーできません。",
+     "The folder [%1] of the source cannot be copied: the destination has a file of that name."},
+    {StatusSearch, "ｻｰﾁ：%1", "Searched: %1"},
+    {StatusCopied, "コピー：%1", "Copied: %1"},
+    {StatusSize, "%1bytes", "%1 bytes"},
+
+    {ScriptFileMissing, "スクリプトファイル[%1]がありません。", "The script file [%1] does not exist."},
+    {EndDone, "処理終了しました。", "Done."},
+    {EndNothingToCopy, "コピーするファイルはありませんでした。", "There were no files to copy."},
+    {EndWithErrors, "処理終了しましたが、エラーがありました。", "Done, but there were errors."},
+    {EndWithUnreadFolders, "処理終了しましたが、読めないフォルダがありました。",
+     "Done, but some folders could not be read."},
+    {DryRunMark, "(ドライラン)", "(dry run)"},
+    {SourceNotGiven, "コピーもとフォルダが指定されていません。", "No source folder is given."},
+    {SourceMissing, "コピーもとフォルダが存在しません。", "The source folder does not exist."},
+    {DestinationNotGiven, "コピー先フォルダが指定されていません。", "No destination folder is given."},
+    {DestinationMissing, "コピー先フォルダが存在しません。", "The destination folder does not exist."},
+    {DestinationCreateQuestion, "コピー先フォルダが存在しません。作成しますか?",
+     "The destination folder does not exist. Create it?"},
+    {FolderNotCreated, "フォルダが作成できませんでした。", "The folder could not be created."},
+    {SameFolders, "コピー元とコピー先フォルダが同じです。", "The source and destination folders are the same."},
+    {StartQuestion, "コピー開始していいですか？", "Start copying?"},
+    {RunAborted, "コピーを中止しました。", "Copying was stopped."},
+    {SettingsFolderFailed,
+     "作業用フォルダが作成できませんでした。\nディスクがいっぱいでないか、異常がないか確認してください。",
+     "The working folder could not be created.\nCheck that the disk is not full and works properly."},
+
+    {MainLabelInitial, "コピーしたいフォルダを指定してください。", "Choose the folders to copy."},
+    {MainLabelScript, "ｽｸﾘﾌﾟﾄが設定されています。", "A script is set."},
+    {MainLabelFolders, "ｺﾋﾟｰしたいﾌｫﾙﾀﾞを指定してください。", "Choose the folders to copy."},
+    {WindowTitle, "Nimbra 日付を比較してコピー ver4.0", "Nimbra - copy by comparing dates ver4.0"},
+    {FolderPickerTitle, "ﾄﾞﾗｲﾌﾞかﾌｫﾙﾀﾞを選択して下さい。", "Choose a drive or a folder."},
+    {StatusSearchInitial, "サーチ：", "Searched:"},
+    {StatusNameInitial, "ファイル名：", "File:"},
+    {StatusSizeInitial, "サイズ：", "Size:"},
+    {StatusCountInitial, "コピー数：", "Copied:"},
+    {ActionQuit, "終了", "Quit"},
+    {ActionStart, "コピー開始", "Start"},
+    {ActionStartupPosition, "起動時の設定", "Start-up"},
+    {ActionOptions, "オプション", "Options"},
+    {MenuOperation, "操作(&S)", "&Copy"},
+    {MenuShowLog, "コピーログウィンドウの表示", "Show the copy log window"},
+    {MenuSettings, "環境設定(&E)", "&Settings"},
+    {MenuHelp, "ヘルプ(&H)", "&Help"},
+    {MenuHelpContents, "ヘルプ(&H)", "&Help"},
+    {MenuAbout, "バージョン情報(&A)", "&About"},
+    {CheckNewFiles, "新規に作成されたファイルもコピーする", "Copy new files too"},
+    {CheckSubfolders, "下位のフォルダもチェック対象にする", "Check subfolders too"},
+    {CheckCreateFolders, "コピー先に存在しないフォルダは作成する", "Create folders the destination lacks"},
+    {CheckConfirm, "コピーの時確認のダイアログボックスを表示する", "Ask before each copy"},
+    {CheckConfirmOverwriteOnly, "上書きの時のみ確認する", "Ask only before overwriting"},
+    {Browse, "参照", "Browse"},
+    {LabelSource, "コピーもと：", "Source:"},
+    {LabelDestination, "コピー先：", "Destination:"},
+    {EjectButton, "ディスクの取り出し", "Eject"},
+    {StopButton, "中止", "Stop"},
+    {SettingsUnreadableNotSaved, "%1 が読めないため、設定は保存しません。",
+     "%1 cannot be read, so the settings are not saved."},
+    {QuitWithoutSaving, "%1\n設定を保存せずに終了しますか?", "%1\nQuit without saving the settings?"},
+    {CopyLogWindow, "コピーログ", "Copy log"},
+    {EjectInvalidDrive, "ﾊﾝﾄﾞﾙが無効です。このﾄﾞﾗｲﾌﾞは操作できません。",
+     "The handle is not valid. This drive cannot be used."},
+    {EjectBusy, "このﾄﾞﾗｲﾌﾞは使用中の可能性があるため取り出せません。",
+     "This drive may be in use, so it cannot be ejected."},
+    {EjectNoService, "ディスク管理サービス(UDisks2)に接続できないため取り出せません。",
+     "The disk service (UDisks2) cannot be reached, so the drive cannot be ejected."},
+
+    {PositionTitle, "メインウィンドウの表示位置", "Position of the main window"},
+    {PositionGroup, "表示したい位置を選択してください。", "Choose where the window opens."},
+    {PositionLeftTop, "左上", "Top left"},
+    {PositionLeftBottom, "左下", "Bottom left"},
+    {PositionRightTop, "右上", "Top right"},
+    {PositionRightBottom, "右下", "Bottom right"},
+    {PositionCentre, "中央", "Centre"},
+    {PositionLastExit, "前回の終了位置", "Where it was last closed"},
+
+    {ConfirmOverwriteTitle, "ﾌｧｲﾙの上書きの確認", "Confirm overwriting a file"},
+    {ConfirmNewFileTitle, "ファイルコピーの確認", "Confirm copying a file"},
+    {ConfirmCurrentFile, "現在のﾌｧｲﾙ", "Current file"},
+    {ConfirmOverwriteQuestion, "に次の新しいﾌｧｲﾙを上書きしますか?", "Overwrite it with this newer file?"},
+    {ConfirmNewFileQuestion, "よろしいですか?", "Go ahead?"},
+    {ConfirmAlreadyExists, "コピー先には既に'%1'ファイルが存在します。", "The destination already has '%1'."},
+    {ConfirmWillCopy, "ファイル'%1'をコピーします。", "The file '%1' will be copied."},
+    {ConfirmSize, "サイズ:%1Bytes", "Size:%1 bytes"},
+    {ConfirmDate, "更新日時: %1", "Modified: %1"},
+    {ConfirmYes, "はい", "Yes"},
+    {ConfirmYesToAll, "すべてはい", "Yes to all"},
+    {ConfirmSkip, "このファイルはキャンセル", "Skip this file"},
+    {ConfirmAbort, "ｺﾋﾟｰ処理の中止", "Stop copying"},
+
+    {OptionsTitle, "オプション設定", "Options"},
+    {OptionScript, "スクリプトで実行する", "Run a script"},
+    {OptionScriptFile, "スクリプトファイル", "Script file"},
+    {OptionLog, "コピーログファイルを作成する", "Write a copy log file"},
+    {OptionLogName, "ログファイル名を指定する", "Log file name"},
+    {OptionDate, "指定日以降をチェックする", "Only files dated on or after"},
+    {OptionExtensions, "拡張子を指定する", "Filter by extension"},
+    {OptionExtensionsLead, "指定したものを", "Those listed:"},
+    {OptionCopied, "コピーする", "copied"},
+    {OptionNotCopied, "コピーしない", "not copied"},
+    {FilterScriptFiles, "ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)", "Script files (*.nbs)"},
+    {FilterTextFiles, "ﾃｷｽﾄﾌｧｲﾙ(*.txt)", "Text files (*.txt)"},
+    {FilterAllFiles, "すべて(*)", "All files (*)"},
+
+    {CliUsage,
+     "使い方: nimbra-cli [オプション] コピーもと コピー先   一つのコピー\n"
+     "        nimbra-cli [オプション] --script ファイル    スクリプトファイルのコピー\n"
+     "\n"
+     "コピーもとのファイルのうち、コピー先の同じ名前のファイルより新しいものをコピーします。\n"
+     "\n"
+     "      --no-new              コピー先にないファイルはコピーしない\n"
+     "      --no-subdirs          下位のフォルダはチェックしない\n"
+     "      --no-create-dirs      コピー先にないフォルダには入らない\n"
+     "      --ask                 コピーのたびに確認する\n"
+     "      --ask-overwrite       上書きの時のみ確認する\n"
+     "      --since 日付          その日以降の日付のファイルだけ (YYYY/MM/DD か YYYY-MM-DD)\n"
+     "      --only 拡張子[,...]   この拡張子のファイルだけ (10 個まで)\n"
+     "      --except 拡張子[,...] この拡張子以外のファイル\n"
+     "      --log                 コピーごとにログファイルを書く (NByyyyMMddHHmmss.Log)\n"
+     "      --log-dir フォルダ    日付のログファイルをこのフォルダに書く\n"
+     "      --log-file パス       ログをこのファイルに追加する\n"
+     "      --settings            デスクトップ版の保存された設定から始める\n"
+     "  -n, --dry-run             何も書き込まず、コピーするファイルを表示する\n"
+     "  -v, --verbose             ファイルごとの判定 (コピー、最新、対象外、キャンセル) を表示する\n"
+     "  -y, --yes                 すべての問いに OK / はい と答える\n"
+     "  -q, --quiet               進行状況と集計を表示しない\n"
+     "  -h, --help                この説明\n"
+     "      --version             バージョン\n"
+     "\n"
+     "短いオプションはまとめて書けます (-nyq)。\n"
+     "終了ステータス: 0 終了; 1 終了したが、途中で失敗があった; 2 拒否またはエラー;\n"
+     "3 中止またはキャンセル。\n",
+     "Usage: nimbra-cli [OPTIONS] SOURCE DEST        one copy job\n"
+     "       nimbra-cli [OPTIONS] --script FILE      the jobs of a script file\n"
+     "\n"
+     "Copies every file of SOURCE that is newer than its namesake in DEST.\n"
+     "\n"
+     "      --no-new              do not copy files that DEST lacks\n"
+     "      --no-subdirs          do not descend into subfolders\n"
+     "      --no-create-dirs      do not descend into subfolders that DEST lacks\n"
+     "      --ask                 ask before each copy\n"
+     "      --ask-overwrite       ask only before overwriting\n"
+     "      --since DAY           only files dated on or after DAY (YYYY/MM/DD or YYYY-MM-DD)\n"
+     "      --only EXT[,EXT...]   only files with these extensions (up to ten)\n"
+     "      --except EXT[,EXT...] every file except those with these extensions\n"
+     "      --log                 write a log file per job (NByyyyMMddHHmmss.Log)\n"
+     "      --log-dir DIR         write the dated log files into DIR\n"
+     "      --log-file PATH       append the log lines to PATH\n"
+     "      --settings            start from the desktop program's saved settings\n"
+     "  -n, --dry-run             write nothing; list the files that would be copied\n"
+     "  -v, --verbose             list each file's decision (copied, up to date, filtered,\n"
+     "                            declined)\n"
+     "  -y, --yes                 answer every question with OK or Yes\n"
+     "  -q, --quiet               no progress display and no summary\n"
+     "  -h, --help                this text\n"
+     "      --version             version and build\n"
+     "\n"
+     "Short options combine (-nyq).\n"
+     "Exit status: 0 done; 1 done, but a walk stopped on a failure; 2 refused or error;\n"
+     "3 aborted or cancelled.\n"},
+    {CliTryHelp, "詳しくは 'nimbra-cli --help' を見てください。", "Try 'nimbra-cli --help' for more information."},
+    {CliUnknownOption, "不明なオプション '%1'", "unknown option '%1'"},
+    {CliNeedsValue, "オプション '%1' には値が必要です", "option '%1' requires an argument"},
+    {CliUnexpectedValue, "オプション '%1' は値をとりません", "option '%1' takes no argument"},
+    {CliBadDay, "--since には YYYY/MM/DD か YYYY-MM-DD の日付が必要です: '%1'",
+     "--since needs a day as YYYY/MM/DD or YYYY-MM-DD, not '%1'"},
+    {CliOnlyAndExcept, "--only と --except は同時に使えません", "--only and --except cannot be used together"},
+    {CliTooManyExtensions, "拡張子は 10 個までです", "at most ten extensions can be given"},
+    {CliScriptOrFolders, "コピーもととコピー先か、--script ファイルのどちらかを指定してください",
+     "give either SOURCE DEST or --script FILE"},
+    {CliExpectedFolders, "コピーもととコピー先か、--script ファイルを指定してください",
+     "expected SOURCE and DEST, or --script FILE"},
+    {CliSettingsNotFound, "デスクトップ版の設定ファイルが見つかりません",
+     "the settings file of the desktop program cannot be found"},
+    {CliSettingsUnreadable, "設定ファイル %1 が読めません", "cannot read the settings file %1"},
+    {CliAskOkCancel, " [OK/キャンセル: o/c] ", " [OK/Cancel: o/c] "},
+    {CliAskYesNo, " [はい/いいえ: y/n] ", " [yes/no: y/n] "},
+    {CliAskConfirm, " [y=はい a=すべてはい n=このファイルはキャンセル q=ｺﾋﾟｰ処理の中止] ",
+     " [y=yes a=yes to all n=skip this file q=stop copying] "},
+    {CliConfirmOverwrite,
+     "コピー先には既に'%1'ファイルが存在します。\n"
+     "  現在のﾌｧｲﾙ: サイズ:%2Bytes 更新日時: %3\n"
+     "  新しいﾌｧｲﾙ: サイズ:%4Bytes 更新日時: %5\n"
+     "  上書きしますか?",
+     "The destination already has '%1'.\n"
+     "  current file: size:%2 bytes modified: %3\n"
+     "  new file:     size:%4 bytes modified: %5\n"
+     "  Overwrite it?"},
+    {CliConfirmNewFile, "ファイル'%1'をコピーします。 サイズ:%2Bytes 更新日時: %3 よろしいですか?",
+     "Copy the file '%1'? size:%2 bytes modified: %3"},
+    {CliDecisionCopied, "コピー", "copied"},
+    {CliDecisionWouldCopy, "コピー予定", "would copy"},
+    {CliDecisionUpToDate, "最新", "up to date"},
+    {CliDecisionFiltered, "対象外", "filtered"},
+    {CliDecisionDeclined, "キャンセル", "declined"},
+    {CliDecisionFailed, "失敗", "failed"},
+    {CliRunSoFar, "%1  [計 %2 ファイル %3]", "%1  [%2 files %3]"},
+    {CliProgress, "%1  %2/%3  [計 %4 ファイル %5]", "%1  %2/%3  [%4 files %5]"},
+    {CliProgressLarge, "%1  %2/%3  %6/s 残り %7  [計 %4 ファイル %5]", "%1  %2/%3  %6/s %7 left  [%4 files %5]"},
+    {CliSummary, "%1 ファイル、%2 をコピーしました (%3)%4", "Copied %1 files, %2 in %3%4"},
+    {CliSummaryDryRun, "%1 ファイル、%2 をコピーします%3 (ドライラン)", "Would copy %1 files, %2%3 (dry run)"},
+    {CliSummaryFailures, "、失敗 %1 件", ", %1 failed"},
+};
+
+static_assert(std::size(kEntries) == static_cast<std::size_t>(Id::Count), "one row for every text");
+
+}  // namespace
+
+std::span<const Entry> catalogue() { return kEntries; }
+
+}  // namespace nimbra::texts

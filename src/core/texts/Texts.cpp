@@ -1,0 +1,79 @@
+#include "core/texts/Texts.h"
+
+#include "core/texts/Catalogue.h"
+#include "os/Locale.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+
+namespace nimbra::texts {
+namespace {
+
+constexpr std::size_t kCount = static_cast<std::size_t>(Id::Count);
+
+std::atomic<Language> chosen{Language::Japanese};
+
+struct Table {
+    std::array<std::string, kCount> japanese;
+    std::array<std::string, kCount> english;
+};
+
+const Table& table()
+{
+    static const Table built = [] {
+        Table t;
+        for (const Entry& entry : catalogue()) {
+            const auto at = static_cast<std::size_t>(entry.id);
+            t.japanese[at] = entry.japanese;
+            t.english[at] = entry.english;
+        }
+        return t;
+    }();
+    return built;
+}
+
+}  // namespace
+
+void setLanguage(Language language) { chosen = language; }
+
+Language language() { return chosen; }
+
+Language languageOfLocale(std::string_view name)
+{
+    if (name.size() < 2 || name.substr(0, 2) != "en")
+        return Language::Japanese;
+    return name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@' ? Language::English
+                                                                                    : Language::Japanese;
+}
+
+void useSystemLanguage() { setLanguage(languageOfLocale(os::messagesLocale())); }
+
+const std::string& textIn(Language language, Id id)
+{
+    const Table& t = table();
+    const auto at = static_cast<std::size_t>(id);
+    return language == Language::English ? t.english[at] : t.japanese[at];
+}
+
+const std::string& text(Id id) { return textIn(chosen, id); }
+
+std::string format(Id id, std::initializer_list<std::string_view> arguments)
+{
+    const std::string& pattern = text(id);
+    std::string result;
+    result.reserve(pattern.size() + 32);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        const std::size_t number = static_cast<std::size_t>(next - '1');
+        if (pattern[i] == '%' && next >= '1' && next <= '9' && number < arguments.size()) {
+            result += *(arguments.begin() + number);
+            ++i;
+        } else {
+            result += pattern[i];
+        }
+    }
+    return result;
+}
+
+}  // namespace nimbra::texts

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace nimbra {
+
+enum class Language { Japanese, English };
+
+namespace texts {
+
+// Every text a person reads, by name. The Japanese forms are the program's own words;
+// the English forms stand beside them in Catalogue.cpp. "%1".."%9" mark the arguments.
+enum class Id {
+    // Message boxes
+    CaptionWarning,
+    CaptionError,
+    CaptionInformation,
+    CaptionConfirmation,
+    ProgramName,
+    ButtonOk,
+    ButtonCancel,
+    ButtonYes,
+    ButtonNo,
+
+    // Input/output errors
+    IoFileNotFound,
+    IoPathNotFound,
+    IoTooManyOpenFiles,
+    IoAccessDenied,
+    IoReadPastEnd,
+    IoDiskFull,
+    IoReadOnlyMedium,
+    IoNameNotAllowed,
+    IoFileTooLarge,
+    IoNameTooLong,
+    IoInputOutput,
+    IoFileExists,
+    IoInUse,
+    IoOther,
+    NotAnInteger,
+    NotADay,
+    CannotWrite,
+
+    // The walk and the transfer
+    DestinationFull,
+    SourceUnreadable,
+    FolderUnreadable,
+    FolderIsFileInDestination,
+    StatusSearch,
+    StatusCopied,
+    StatusSize,
+
+    // The run
+    ScriptFileMissing,
+    EndDone,
+    EndNothingToCopy,
+    EndWithErrors,
+    EndWithUnreadFolders,
+    DryRunMark,
+    SourceNotGiven,
+    SourceMissing,
+    DestinationNotGiven,
+    DestinationMissing,
+    DestinationCreateQuestion,
+    FolderNotCreated,
+    SameFolders,
+    StartQuestion,
+    RunAborted,
+    SettingsFolderFailed,
+
+    // Main window
+    MainLabelInitial,
+    MainLabelScript,
+    MainLabelFolders,
+    WindowTitle,
+    FolderPickerTitle,
+    StatusSearchInitial,
+    StatusNameInitial,
+    StatusSizeInitial,
+    StatusCountInitial,
+    ActionQuit,
+    ActionStart,
+    ActionStartupPosition,
+    ActionOptions,
+    MenuOperation,
+    MenuShowLog,
+    MenuSettings,
+    MenuHelp,
+    MenuHelpContents,
+    MenuAbout,
+    CheckNewFiles,
+    CheckSubfolders,
+    CheckCreateFolders,
+    CheckConfirm,
+    CheckConfirmOverwriteOnly,
+    Browse,
+    LabelSource,
+    LabelDestination,
+    EjectButton,
+    StopButton,
+    SettingsUnreadableNotSaved,
+    QuitWithoutSaving,
+    CopyLogWindow,
+    EjectInvalidDrive,
+    EjectBusy,
+    EjectNoService,
+
+    // Start-up position dialog
+    PositionTitle,
+    PositionGroup,
+    PositionLeftTop,
+    PositionLeftBottom,
+    PositionRightTop,
+    PositionRightBottom,
+    PositionCentre,
+    PositionLastExit,
+
+    // Copy confirmation dialog
+    ConfirmOverwriteTitle,
+    ConfirmNewFileTitle,
+    ConfirmCurrentFile,
+    ConfirmOverwriteQuestion,
+    ConfirmNewFileQuestion,
+    ConfirmAlreadyExists,
+    ConfirmWillCopy,
+    ConfirmSize,
+    ConfirmDate,
+    ConfirmYes,
+    ConfirmYesToAll,
+    ConfirmSkip,
+    ConfirmAbort,
+
+    // Options dialog
+    OptionsTitle,
+    OptionScript,
+    OptionScriptFile,
+    OptionLog,
+    OptionLogName,
+    OptionDate,
+    OptionExtensions,
+    OptionExtensionsLead,
+    OptionCopied,
+    OptionNotCopied,
+    FilterScriptFiles,
+    FilterTextFiles,
+    FilterAllFiles,
+
+    // Command line
+    CliUsage,
+    CliTryHelp,
+    CliUnknownOption,
+    CliNeedsValue,
+    CliUnexpectedValue,
+    CliBadDay,
+    CliOnlyAndExcept,
+    CliTooManyExtensions,
+    CliScriptOrFolders,
+    CliExpectedFolders,
+    CliSettingsNotFound,
+    CliSettingsUnreadable,
+    CliAskOkCancel,
+    CliAskYesNo,
+    CliAskConfirm,
+    CliConfirmOverwrite,
+    CliConfirmNewFile,
+    CliDecisionCopied,
+    CliDecisionWouldCopy,
+    CliDecisionUpToDate,
+    CliDecisionFiltered,
+    CliDecisionDeclined,
+    CliDecisionFailed,
+    CliRunSoFar,
+    CliProgress,
+    CliProgressLarge,
+    CliSummary,
+    CliSummaryDryRun,
+    CliSummaryFailures,
+
+    Count
+};
+
+// Chosen once at start-up, before any window or run exists.
+void setLanguage(Language language);
+Language language();
+// English for an English locale ("en", "en_GB.UTF-8", "en_US@euro"), Japanese for any other.
+Language languageOfLocale(std::string_view localeName);
+// The language of the person's locale, as the OS layer reports it.
+void useSystemLanguage();
+
+const std::string& text(Id id);
+const std::string& textIn(Language language, Id id);
+// The text with "%1".."%9" replaced by the arguments in order.
+std::string format(Id id, std::initializer_list<std::string_view> arguments);
+
+}  // namespace texts
+}  // namespace nimbra

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace nimbra::os {
+
+// The name of the locale that governs the person's messages ("en_GB.UTF-8", "ja_JP",
+// "C.UTF-8"); empty when none is set.
+std::string messagesLocale();
+
+}  // namespace nimbra::os

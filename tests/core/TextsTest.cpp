@@ -1,0 +1,135 @@
+#include "core/common/PlatformError.h"
+#include "core/common/Text.h"
+#include "core/common/UiPort.h"
+#include "core/texts/Catalogue.h"
+#include "core/texts/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace nimbra::test {
+namespace {
+
+std::multiset<std::string> placeholders(const std::string& text)
+{
+    std::multiset<std::string> found;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9')
+            found.insert(text.substr(i, 2));
+    return found;
+}
+
+// English for the scope, Japanese again after it whatever the test did.
+class EnglishScope {
+public:
+    EnglishScope() { texts::setLanguage(Language::English); }
+    ~EnglishScope() { texts::setLanguage(Language::Japanese); }
+};
+
+TEST(TextsTest, EveryTextHasBothFormsWithTheSameArguments)
+{
+    int row = 0;
+    for (const texts::Entry& entry : texts::catalogue()) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(static_cast<int>(entry.id), row++);
+        EXPECT_STRNE(entry.japanese, "");
+        EXPECT_STRNE(entry.english, "");
+        EXPECT_EQ(placeholders(entry.japanese), placeholders(entry.english));
+    }
+}
+
+TEST(TextsTest, JapaneseUnlessTheLocaleIsEnglish)
+{
+    struct Case {
+        const char* locale;
+        Language language;
+    };
+    for (const Case& c : {Case{"en_US.UTF-8", Language::English}, Case{"en", Language::English},
+                          Case{"en_GB", Language::English}, Case{"en@quot", Language::English},
+                          Case{"ja_JP.UTF-8", Language::Japanese}, Case{"C.UTF-8", Language::Japanese},
+                          Case{"C", Language::Japanese}, Case{"", Language::Japanese},
+                          Case{"eng", Language::Japanese}, Case{"de_DE.UTF-8", Language::Japanese}})
+        EXPECT_EQ(texts::languageOfLocale(c.locale), c.language) << c.locale;
+}
+
+TEST(TextsTest, ArgumentsTakeTheirPlacesInEitherLanguage)
+{
+    EXPECT_EQ(texts::format(texts::Id::FolderUnreadable, {"/a/", "x"}), "フォルダ[/a/]が読めません: x");
+    EXPECT_EQ(captionOf(BoxKind::Warning), "警告");
+    EXPECT_EQ(buttonText(Answer::Yes), "はい(&Y)");
+    EnglishScope english;
+    EXPECT_EQ(texts::format(texts::Id::FolderUnreadable, {"/a/", "x"}), "Cannot read the folder [/a/]: x");
+    EXPECT_EQ(texts::format(texts::Id::CliSummary, {"3", "1 KiB", "0:02", ""}), "Copied 3 files, 1 KiB in 0:02");
+    EXPECT_EQ(captionOf(BoxKind::Warning), "Warning");
+    EXPECT_EQ(ioErrorText(13), "I/O error (13)");
+    try {
+        strToInt("abc");
+        FAIL();
+    } catch (const PlatformError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not an integer");
+    }
+}
+
+TEST(TextsTest, TheSystemLanguageComesFromTheLocaleVariables)
+{
+    struct Variables {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* language;
+        Language expected;
+    };
+    const char* const names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    std::string saved[4];
+    bool had[4];
+    for (int i = 0; i < 4; ++i)
+        if ((had[i] = std::getenv(names[i]) != nullptr))
+            saved[i] = std::getenv(names[i]);
+    for (const Variables& v : {
+             Variables{"C.UTF-8", "", "en_US.UTF-8", "", Language::Japanese},      // LC_ALL first
+             Variables{"", "en_GB.UTF-8", "ja_JP.UTF-8", "", Language::English},   // then LC_MESSAGES
+             Variables{"", "", "en_US.UTF-8", "", Language::English},              // then LANG
+             Variables{"", "", "ja_JP.UTF-8", "en:ja", Language::English},         // LANGUAGE outranks them
+             Variables{"", "", "C.UTF-8", "en", Language::Japanese},               // but not the C locale
+         }) {
+        const char* values[] = {v.all, v.messages, v.lang, v.language};
+        for (int i = 0; i < 4; ++i)
+            ::setenv(names[i], values[i], 1);
+        texts::useSystemLanguage();
+        EXPECT_EQ(texts::language(), v.expected) << v.all << "|" << v.messages << "|" << v.lang << "|" << v.language;
+    }
+    for (int i = 0; i < 4; ++i)
+        had[i] ? ::setenv(names[i], saved[i].c_str(), 1) : ::unsetenv(names[i]);
+    texts::setLanguage(Language::Japanese);
+}
+
+TEST(TextTest, TextIsFittedToTerminalColumnsBetweenCharacters)
+{
+    struct Case {
+        const char* text;
+        std::size_t columns;
+        const char* fitted;
+    };
+    for (const Case& c : {
+             Case{"report.txt", 10, "report.txt"},
+             Case{"report.txt", 7, "…rt.txt"},
+             Case{"報告書.txt", 10, "報告書.txt"},
+             Case{"報告書.txt", 9, "…告書.txt"},
+             Case{"報告書.txt", 8, "…書.txt"},  // a wide character that does not fit is left out whole
+             Case{"ｱｲｳｴｵ", 4, "…ｳｴｵ"},      // half-width katakana take one column
+             Case{"abc", 0, ""},
+             Case{"a\xff"
+                  "bc",
+                  3, "…bc"},  // a stray byte is one column of its own
+         }) {
+        EXPECT_EQ(fitColumns(c.text, c.columns), c.fitted) << c.text << " in " << c.columns;
+        EXPECT_LE(terminalColumns(fitColumns(c.text, c.columns)), c.columns);
+        EXPECT_TRUE(isValidUtf8(fitColumns(c.text, c.columns)) || !isValidUtf8(c.text));
+    }
+    EXPECT_EQ(terminalColumns("表a"), 3u);
+}
+
+}  // namespace
+}  // namespace nimbra::test
