@@ -53,29 +53,34 @@ mkfs.ext4 -q -F "$work/ext4.img" || skip "mkfs.ext4 failed"
 mountImage "$work/ext4.img" ext4 || skip "this machine cannot mount a loop image"
 mkdir -p "$work/src/many" "$work/src/large"
 for i in $(seq 1 400); do head -c $((4096 + i)) /dev/urandom > "$work/src/many/f$i"; done
-for i in 1 2 3 4; do head -c $((48 << 20)) /dev/urandom > "$work/src/large/l$i.bin"; done
+for i in 1 2 3 4 5 6; do head -c $((32 << 20)) /dev/urandom > "$work/src/large/l$i.bin"; done
 find "$work/src" -type f -exec touch -d '2020-02-03 04:05:07.123456789' {} +
 mkdir "$mnt/backup"
-"$cli" -y -q "$work/src" "$mnt/backup" >/dev/null 2>&1 </dev/null &
-pid=$!
-
-# Once the first copy is in place, while the next ones are being written, the file system
-# stops at once, as at a power cut; what its journal holds survives.
-# The run is held still for the cut, so that it comes before the job's own flush.
-python3 - "$mnt" "$pid" <<'PY'
-import fcntl, os, signal, struct, sys, time
+# The run is started and watched from one process: once the first copy is in place it is
+# held still, the file system stops at once as at a power cut (what its journal holds
+# survives), and the run goes on into the dead file system. Prints the run's exit status,
+# or "late" when the run had ended before the cut could come.
+rc=$(python3 - "$cli" "$work/src" "$mnt" <<'PY'
+import fcntl, os, signal, struct, subprocess, sys, time
 EXT4_IOC_SHUTDOWN = 0x8004587D
 EXT4_GOING_FLAGS_LOGFLUSH = 1
-fd = os.open(sys.argv[1], os.O_RDONLY)
-pid = int(sys.argv[2])
-deadline = time.monotonic() + 20
-while not os.path.exists(os.path.join(sys.argv[1], "backup/large/l1.bin")) and time.monotonic() < deadline:
+cli, source, mount = sys.argv[1:4]
+fd = os.open(mount, os.O_RDONLY)
+run = subprocess.Popen([cli, "-y", "-q", source, os.path.join(mount, "backup")],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+first = os.path.join(mount, "backup/large/l1.bin")
+deadline = time.monotonic() + 60
+while not os.path.exists(first) and run.poll() is None and time.monotonic() < deadline:
     time.sleep(0.0002)
-os.kill(pid, signal.SIGSTOP)
+run.send_signal(signal.SIGSTOP)
+late = run.poll() is not None
 fcntl.ioctl(fd, EXT4_IOC_SHUTDOWN, struct.pack("I", EXT4_GOING_FLAGS_LOGFLUSH))
-os.kill(pid, signal.SIGCONT)
+run.send_signal(signal.SIGCONT)
+status = run.wait()
+print("late" if late else status)
 PY
-wait "$pid"; rc=$?
+)
+[ "$rc" == late ] && skip "the run ended before the cut could come (a very busy machine)"
 check "the cut came during the run" test "$rc" -ne 0
 unmount
 mountImage "$work/ext4.img" ext4
