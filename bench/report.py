@@ -22,7 +22,7 @@ def results(name):
 rows = [
     # title, case, peers, goal of nimbra-cli against its peers, goal of the window against nimbra-cli
     ("up-to-date check, 20,000 files", "uptodate", ["cp -ru", "rsync -rtu"], 0.9, 1.2),
-    ("first copy, 20,000 files", "firstcopy", ["cp -r", "rsync -rt"], 1.1, 1.3),
+    ("first copy, 20,000 files", "firstcopy", ["cp -r", "rsync -rt"], 1.2, 1.3),  # copies made durable before their dates
     ("one 1 GiB file", "bigfile", ["cp"], 1.2, 1.1),
 ]
 
