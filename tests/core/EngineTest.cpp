@@ -6,7 +6,7 @@
 #include "core/engine/CopyEngine.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
 #include "os/Errors.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 namespace nimbra::test {
 namespace {

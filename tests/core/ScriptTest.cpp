@@ -6,7 +6,7 @@
 #include "core/script/Script.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 #include <map>
 

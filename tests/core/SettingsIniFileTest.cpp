@@ -2,7 +2,7 @@
 
 #include "core/common/PlatformError.h"
 #include "core/settings/IniFile.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 namespace nimbra::test {
 namespace {

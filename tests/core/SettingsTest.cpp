@@ -5,7 +5,7 @@
 #include "core/common/PlatformError.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/SettingsFolders.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 #include "os/Paths.h"
 
 namespace nimbra::test {

@@ -9,7 +9,7 @@
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OptionForm.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "core/common/CopySettings.h"
 #include "core/media/Drives.h"
 #include "core/texts/Texts.h"
-#include "gui/DemoDialogs.h"
+#include "gui/screenshot/DemoDialogs.h"
 #include "gui/DispPosForm.h"
 #include "gui/LogForm.h"
 #include "gui/MainForm.h"

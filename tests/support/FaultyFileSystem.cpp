@@ -1,4 +1,4 @@
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 #include <algorithm>
 #include <vector>

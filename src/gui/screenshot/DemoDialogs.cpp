@@ -1,4 +1,4 @@
-#include "gui/DemoDialogs.h"
+#include "gui/screenshot/DemoDialogs.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/UiPort.h"
