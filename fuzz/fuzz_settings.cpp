@@ -34,9 +34,18 @@ struct Probe {
 };
 
 constexpr Probe kProbes[] = {
-    {"Selection", "NewFileCopy"}, {"Option", "LogFileName"}, {"Option", "SetExt01"}, {"MainFormPos", "Pos"},
-    {"MainFormPos", "Width"},     {"SourceDir", "01"},       {"DestDir", "10"},      {"MediaDrive", "Drive"},
-    {"S", "K"},                   {"s", "k"},                {"S", "K2"},            {"T", "K"},
+    {"Selection", "NewFileCopy"},
+    {"Option", "LogFileName"},
+    {"Option", "SetExt01"},
+    {"MainFormPos", "Pos"},
+    {"MainFormPos", "Width"},
+    {"SourceDir", "01"},
+    {"DestDir", "10"},
+    {"MediaDrive", "Drive"},
+    {"S", "K"},
+    {"s", "k"},
+    {"S", "K2"},
+    {"T", "K"},
 };
 
 bool sameKey(const Probe& a, const Probe& b)

@@ -24,7 +24,7 @@ public:
         bool progress = false;     // standard error is a terminal and not quiet
         bool verbose = false;      // list every file's decision on standard output
         bool dryRun = false;
-        int columns = 80;          // of the terminal that shows the progress
+        int columns = 80;  // of the terminal that shows the progress
     };
 
     using LineReader = std::function<bool(std::string& line)>;

@@ -58,8 +58,7 @@ int run(const nimbra::cli::Options& options)
     if (int width = nimbra::os::terminalWidth(nimbra::os::Stream::Error); width > 0)
         mode.columns = width;
     nimbra::cli::TerminalUi ui(state, mode, std::cout, std::cerr, nimbra::os::readInputLine);
-    nimbra::CopyLog log(settings, *fs, clock, ui,
-                        options.logDir.empty() ? nimbra::os::logFolder() : options.logDir);
+    nimbra::CopyLog log(settings, *fs, clock, ui, options.logDir.empty() ? nimbra::os::logFolder() : options.logDir);
     nimbra::CopyRun copyRun(settings, state, *fs, clock, ui, log);
     copyRun.setDryRun(options.dryRun);
 

@@ -39,9 +39,9 @@ struct RadioButtonInfo {
 
 // In code order, each at its place on the screen-shaped grid.
 constexpr RadioButtonInfo kRadios[CodeCount] = {
-    {"RadioButtonLT", Id::PositionLeftTop, 0, 0},     {"RadioButtonLB", Id::PositionLeftBottom, 2, 0},
-    {"RadioButtonRT", Id::PositionRightTop, 0, 2},    {"RadioButtonRB", Id::PositionRightBottom, 2, 2},
-    {"RadioButtonC", Id::PositionCentre, 1, 1},       {"RadioButtonM", Id::PositionLastExit, 3, 0},
+    {"RadioButtonLT", Id::PositionLeftTop, 0, 0},  {"RadioButtonLB", Id::PositionLeftBottom, 2, 0},
+    {"RadioButtonRT", Id::PositionRightTop, 0, 2}, {"RadioButtonRB", Id::PositionRightBottom, 2, 2},
+    {"RadioButtonC", Id::PositionCentre, 1, 1},    {"RadioButtonM", Id::PositionLastExit, 3, 0},
 };
 
 // Tab order as the buttons sit on the screen: 左上, 右上, 中央, 左下, 右下, 前回の終了位置.

@@ -126,10 +126,7 @@ void GuiUiPort::clearLog()
     form_.logForm()->clear();
 }
 
-void GuiUiPort::appendLogWindow(const std::string& line)
-{
-    lines_.append(QString::fromStdString(line));
-}
+void GuiUiPort::appendLogWindow(const std::string& line) { lines_.append(QString::fromStdString(line)); }
 
 bool GuiUiPort::waitFor(const std::function<bool()>& task)
 {
@@ -149,6 +146,6 @@ bool GuiUiPort::windingDown() const { return form_.closeRequested(); }
 
 bool GuiUiPort::hasPending() const
 {
-    return gaugePending_ || !lines_.isEmpty() ||
-           std::find(std::begin(panelPending_), std::end(panelPending_), true) != std::end(panelPending_);
+    return gaugePending_ || !lines_.isEmpty()
+        || std::find(std::begin(panelPending_), std::end(panelPending_), true) != std::end(panelPending_);
 }

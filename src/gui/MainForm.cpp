@@ -52,7 +52,6 @@ using nimbra::texts::Id;
 
 namespace {
 
-
 constexpr QSize kCreatedSize(470, 482);
 constexpr QSize kMinimumSize(470, 400);
 constexpr QSize kSpeedButtonSize(68, 52);
@@ -324,10 +323,8 @@ QWidget* TMainForm::createMainPanel()
     };
     NewFileCheckBox = checkBox("NewFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, 0);
     SubFolderCheckBox = checkBox("SubFolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, 0);
-    CreateFolderCheckBox =
-        checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, kIndent);
-    CopyCheckCheckBox =
-        checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, 0);
+    CreateFolderCheckBox = checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, kIndent);
+    CopyCheckCheckBox = checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, 0);
     OWCheckBox = checkBox("OWCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, kIndent);
 
     auto* driveRow = new QHBoxLayout;
@@ -346,8 +343,8 @@ QWidget* TMainForm::createFolderRows()
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
-    auto folderRow = [&](int row, const char* labelName, Id caption, const char* boxName,
-                         const char* buttonName, TextField field) {
+    auto folderRow = [&](int row, const char* labelName, Id caption, const char* boxName, const char* buttonName,
+                         TextField field) {
         auto* label = new QLabel(uiText(caption), bevel);
         label->setObjectName(QString::fromLatin1(labelName));
         auto* box = new QComboBox(bevel);
@@ -369,10 +366,10 @@ QWidget* TMainForm::createFolderRows()
             [this, field](const QString& path) { settings_.setText(field, withOneSeparator(path).toStdString()); });
         return box;
     };
-    CopyMotoComboBox = folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn",
-                                 TextField::SourceFolder);
-    CopySakiComboBox = folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn",
-                                 TextField::DestFolder);
+    CopyMotoComboBox =
+        folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn", TextField::SourceFolder);
+    CopySakiComboBox =
+        folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn", TextField::DestFolder);
     return bevel;
 }
 
@@ -388,8 +385,7 @@ QWidget* TMainForm::createDriveFrame()
     DriveComboBox1 = drives;
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
     DriveComboBox1->setMinimumWidth(160);
-    auto* eject =
-        new QPushButton(iconOf("media-eject", QStyle::SP_DriveCDIcon), uiText(Id::EjectButton), frame);
+    auto* eject = new QPushButton(iconOf("media-eject", QStyle::SP_DriveCDIcon), uiText(Id::EjectButton), frame);
     eject->setObjectName(QStringLiteral("EjectBitBtn"));
     connect(eject, &QPushButton::clicked, this, &TMainForm::EjectBitBtnClick);
     row->addWidget(DriveComboBox1);
@@ -493,10 +489,11 @@ void TMainForm::mirror(const nimbra::SettingsChange& change)
     switch (change.kind) {
     case Kind::Switch: {
         auto which = static_cast<Switch>(change.index);
-        const std::pair<Switch, QCheckBox*> boxes[] = {
-            {Switch::NewFileCopy, NewFileCheckBox}, {Switch::SubDirCopy, SubFolderCheckBox},
-            {Switch::CreateSubDir, CreateFolderCheckBox}, {Switch::CopyCheck, CopyCheckCheckBox},
-            {Switch::OWCheck, OWCheckBox}};
+        const std::pair<Switch, QCheckBox*> boxes[] = {{Switch::NewFileCopy, NewFileCheckBox},
+                                                       {Switch::SubDirCopy, SubFolderCheckBox},
+                                                       {Switch::CreateSubDir, CreateFolderCheckBox},
+                                                       {Switch::CopyCheck, CopyCheckCheckBox},
+                                                       {Switch::OWCheck, OWCheckBox}};
         for (auto [s, box] : boxes)
             if (s == which)
                 box->setChecked(settings_.on(which));
@@ -506,7 +503,7 @@ void TMainForm::mirror(const nimbra::SettingsChange& change)
         auto field = static_cast<TextField>(change.index);
         const QString text = QString::fromStdString(settings_.text(field));
         QComboBox* box = field == TextField::SourceFolder ? CopyMotoComboBox
-                       : field == TextField::DestFolder   ? CopySakiComboBox
+            : field == TextField::DestFolder              ? CopySakiComboBox
                                                           : nullptr;
         if (box && box->currentText() != text)
             box->setEditText(text);
@@ -727,9 +724,10 @@ bool TMainForm::saveSettingsForExit()
         appSettings_->saveAtExit(settings_, selectedDrive(), {y(), x(), width(), height()});
         return true;
     } catch (const nimbra::PlatformError& error) {
-        return nimbra::gui::showMessageBox(this, nimbra::BoxKind::Confirmation,
-                                           nimbra::texts::format(Id::QuitWithoutSaving, {nimbra::errorBoxText(error.what())}),
-                                           nimbra::Buttons::YesNo)
+        return nimbra::gui::showMessageBox(
+                   this, nimbra::BoxKind::Confirmation,
+                   nimbra::texts::format(Id::QuitWithoutSaving, {nimbra::errorBoxText(error.what())}),
+                   nimbra::Buttons::YesNo)
             == nimbra::Answer::Yes;
     }
 }

@@ -15,10 +15,10 @@
 
 #include <cmath>
 
-using nimbra::gui::uiText;
-using nimbra::texts::Id;
 using nimbra::ConfirmAnswer;
 using nimbra::ConfirmQuestion;
+using nimbra::gui::uiText;
+using nimbra::texts::Id;
 
 namespace {
 
@@ -124,15 +124,15 @@ void TOWCheckDlg::createControls()
     STimeLabel = addLabel("STimeLabel", QStringLiteral("STimeLabel"), 144, 152);
 
     const QStyle& look = *style();
-    OkBitBtn = addButton("OkBitBtn", uiText(Id::ConfirmYes), look.standardIcon(QStyle::SP_DialogYesButton),
-                         {16, 176, 75, 25});
-    CancelBitBtn = addButton("CancelBitBtn", uiText(Id::ConfirmSkip),
-                             look.standardIcon(QStyle::SP_DialogCancelButton), {200, 176, 161, 25});
+    OkBitBtn =
+        addButton("OkBitBtn", uiText(Id::ConfirmYes), look.standardIcon(QStyle::SP_DialogYesButton), {16, 176, 75, 25});
+    CancelBitBtn = addButton("CancelBitBtn", uiText(Id::ConfirmSkip), look.standardIcon(QStyle::SP_DialogCancelButton),
+                             {200, 176, 161, 25});
     BitBtn1 = addButton("BitBtn1", uiText(Id::ConfirmAbort),
                         buttonPicture(look, QStyle::SP_DialogAbortButton, QStyle::SP_BrowserStop), {368, 176, 113, 25});
-    AllOkBitBtn = addButton("AllOkBitBtn", uiText(Id::ConfirmYesToAll),
-                            buttonPicture(look, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton),
-                            {96, 176, 97, 25});
+    AllOkBitBtn =
+        addButton("AllOkBitBtn", uiText(Id::ConfirmYesToAll),
+                  buttonPicture(look, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton), {96, 176, 97, 25});
     OkBitBtn->setDefault(true);
     setTabOrderOfButtons();
 

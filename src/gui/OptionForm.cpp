@@ -14,12 +14,12 @@
 #include <QRadioButton>
 #include <QStyle>
 
-using nimbra::gui::uiText;
-using nimbra::texts::Id;
 using nimbra::Control;
 using nimbra::SettingsChange;
 using nimbra::Switch;
 using nimbra::TextField;
+using nimbra::gui::uiText;
+using nimbra::texts::Id;
 
 namespace {
 
@@ -90,10 +90,9 @@ void TOptionForm::createScriptPart()
 
 void TOptionForm::createLogPart()
 {
-    mirror(Control::LogCheck, addCheckBox(this, "LogCheckBox", uiText(Id::OptionLog),
-                                          Switch::LogFileCreate, {16, 92}));
-    mirror(Control::LogNameCheck, addCheckBox(this, "LogNameCheckBox", uiText(Id::OptionLogName),
-                                              Switch::LogFileNameSet, {16, 114}));
+    mirror(Control::LogCheck, addCheckBox(this, "LogCheckBox", uiText(Id::OptionLog), Switch::LogFileCreate, {16, 92}));
+    mirror(Control::LogNameCheck,
+           addCheckBox(this, "LogNameCheckBox", uiText(Id::OptionLogName), Switch::LogFileNameSet, {16, 114}));
     LogPathEdit = addEdit(this, "LogPathEdit", TextField::LogFileName, {32, 138, 232, 21});
     mirror(Control::LogPath, LogPathEdit);
     QPushButton* browse = addBrowseButton("LogSanshoBitBtn", Control::LogBrowse, {272, 136, 57, 25});
@@ -102,8 +101,8 @@ void TOptionForm::createLogPart()
 
 void TOptionForm::createDatePart()
 {
-    mirror(Control::DateCheck, addCheckBox(this, "CheckDateCheckBox", uiText(Id::OptionDate),
-                                           Switch::SetDateCheck, {16, 172}));
+    mirror(Control::DateCheck,
+           addCheckBox(this, "CheckDateCheckBox", uiText(Id::OptionDate), Switch::SetDateCheck, {16, 172}));
     mirror(Control::DateEdits, addEdit(this, "DateEditY", TextField::SetDateY, {184, 170, 44, 21}));
     addLabel(this, "Label2", QStringLiteral("/"), {232, 173});
     mirror(Control::DateEdits, addEdit(this, "DateEditM", TextField::SetDateM, {242, 170, 28, 21}));
@@ -138,8 +137,8 @@ void TOptionForm::createButtons()
     ok->setGeometry(88, 308, 75, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                   uiText(Id::ButtonCancel), this);
+    auto* cancel =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), uiText(Id::ButtonCancel), this);
     cancel->setObjectName(QStringLiteral("CancelBitBtn"));
     cancel->setGeometry(180, 308, 75, 25);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -176,20 +175,11 @@ QPushButton* TOptionForm::addBrowseButton(const char* name, Control control, QRe
     return button;
 }
 
-void TOptionForm::mirror(Control control, QWidget* widget)
-{
-    enabledViews_.emplace_back(control, widget);
-}
+void TOptionForm::mirror(Control control, QWidget* widget) { enabledViews_.emplace_back(control, widget); }
 
-void TOptionForm::SanshoBitBtnClick()
-{
-    pickInto(makeScriptPicker(), ScriptFileNameEdit);
-}
+void TOptionForm::SanshoBitBtnClick() { pickInto(makeScriptPicker(), ScriptFileNameEdit); }
 
-void TOptionForm::LogSanshoBitBtnClick()
-{
-    pickInto(makeLogPicker(), LogPathEdit);
-}
+void TOptionForm::LogSanshoBitBtnClick() { pickInto(makeLogPicker(), LogPathEdit); }
 
 QFileDialog* TOptionForm::makeScriptPicker()
 {
@@ -198,8 +188,7 @@ QFileDialog* TOptionForm::makeScriptPicker()
     picker->setAcceptMode(QFileDialog::AcceptOpen);
     picker->setFileMode(QFileDialog::ExistingFile);
     // "*.*" would hide names without a dot here, so "all" is "*".
-    picker->setNameFilters(
-        {uiText(Id::FilterScriptFiles), uiText(Id::FilterTextFiles), uiText(Id::FilterAllFiles)});
+    picker->setNameFilters({uiText(Id::FilterScriptFiles), uiText(Id::FilterTextFiles), uiText(Id::FilterAllFiles)});
     picker->setDefaultSuffix(QStringLiteral("nbs"));
     return picker;
 }

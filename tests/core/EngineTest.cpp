@@ -88,8 +88,9 @@ TEST_F(EngineTest, FileDecisionsAndTheirLogLines)
     EXPECT_EQ(readFile(tmp.path() / "dst/new.txt"), "new");
     ASSERT_EQ(ui.logWindow.size(), 2u);
     EXPECT_EQ(ui.logWindow[0], "3:" + src + "new.txt,サイズ:3,Date:2004/05/06 9:08:06→" + dst + "new.txt");
-    EXPECT_EQ(ui.logWindow[1], "4:" + src + "newer.txt,サイズ:1234,Date:2004/05/06 9:08:06→" + dst
-                                   + "newer.txt,Date:2004/05/01 18:00:00");
+    EXPECT_EQ(
+        ui.logWindow[1],
+        "4:" + src + "newer.txt,サイズ:1234,Date:2004/05/06 9:08:06→" + dst + "newer.txt,Date:2004/05/01 18:00:00");
     EXPECT_EQ(state.copyCount, 4);
     EXPECT_EQ(ui.panels[1], "newer.txt");
     EXPECT_EQ(ui.panels[2], " 1,234bytes");
@@ -251,7 +252,7 @@ TEST_F(EngineTest, LargeFileKeepsProgressRhythmOfEightKilobyteBlocks)
     EXPECT_EQ(ui.processed, 38);
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), content);
     EXPECT_EQ(ui.gaugeRepaints.front(), 0);
-    EXPECT_EQ(ui.gaugeRepaints[1], 3);  // round(10 * 8192 / size * 100)
+    EXPECT_EQ(ui.gaugeRepaints[1], 3);       // round(10 * 8192 / size * 100)
     EXPECT_EQ(ui.gaugeRepaints.back(), 99);  // block 380; the end sets 100 without a repaint
     EXPECT_EQ(ui.gauge, 100);
 }
@@ -347,17 +348,18 @@ const char* const kFull = "書き込み先のディスクがいっぱいです�
 INSTANTIATE_TEST_SUITE_P(
     Faults, EngineFailureTest,
     ::testing::Values(
-        FailureCase{"SourceCannotBeOpened", [](auto& f, auto&) { f.failOpenRead = [](auto&) { return true; }; },
-                    -1, Sound::Default, kUnreadable},
+        FailureCase{"SourceCannotBeOpened", [](auto& f, auto&) { f.failOpenRead = [](auto&) { return true; }; }, -1,
+                    Sound::Default, kUnreadable},
         FailureCase{"ReadFailsMidway", [](auto& f, auto&) { f.readFailsAfter = 100000; }, -1, Sound::Default,
                     kUnreadable},
-        FailureCase{"DestinationCannotBeCreated", [](auto& f, auto&) { f.failCreate = [](auto&) { return true; }; },
-                    -2, Sound::Warning, kFull},
+        FailureCase{"DestinationCannotBeCreated", [](auto& f, auto&) { f.failCreate = [](auto&) { return true; }; }, -2,
+                    Sound::Warning, kFull},
         FailureCase{"DiskFullMidway", [](auto& f, auto&) { f.writeFailsAfter = 100000; }, -2, Sound::Warning, kFull},
         FailureCase{"ReplaceFails", [](auto& f, auto&) { f.failRename = [](auto&) { return true; }; }, -2,
                     Sound::Warning, kFull},
-        FailureCase{"ReadOnlyDestination", [](auto&, const fs::path& root) { ::chmod((root / "dst/a.bin").c_str(), 0444); },
-                    -2, Sound::Warning, kFull, "ファイルへのアクセスが拒否されました"},
+        FailureCase{"ReadOnlyDestination",
+                    [](auto&, const fs::path& root) { ::chmod((root / "dst/a.bin").c_str(), 0444); }, -2,
+                    Sound::Warning, kFull, "ファイルへのアクセスが拒否されました"},
         FailureCase{"ReadOnlyMedium",
                     [](auto& f, auto&) {
                         f.failCreate = [](auto&) { return true; };
@@ -398,7 +400,8 @@ TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
     writeFile(tmp.path() / "src/a", "a");
     fs::create_directories(tmp.path() / "dst/a");
     EXPECT_EQ(search(), -1);
-    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{std::string(kFull) + "\n" + dst + "a: ファイルへのアクセスが拒否されました"});
+    EXPECT_EQ(ui.boxTexts(),
+              std::vector<std::string>{std::string(kFull) + "\n" + dst + "a: ファイルへのアクセスが拒否されました"});
     EXPECT_EQ(faulty.counts.creates, 0);
 }
 
@@ -430,7 +433,12 @@ TEST_F(EngineTest, AbortBeforeTheTransferTouchesNothing)
 
     state.abortRequested = false;
     auto engine = CopyEngine(settings, state, faulty, os::systemClock(), ui,
-                             {nullptr, [&](const ConfirmQuestion&) { state.abortRequested = true; return true; }, nullptr});
+                             {nullptr,
+                              [&](const ConfirmQuestion&) {
+                                  state.abortRequested = true;
+                                  return true;
+                              },
+                              nullptr});
     settings.set(Switch::CopyCheck, true);
     EXPECT_EQ(engine.SearchFolder(src, dst), -1);
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
@@ -737,8 +745,8 @@ TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
     faulty.counts = {};
     EXPECT_EQ(search(), 0);
     const std::int64_t entries = folders * perFolder + folders;
-    EXPECT_EQ(faulty.counts.listed, entries);        // source side: the listing's own look-up
-    EXPECT_LE(faulty.counts.status, entries + 2);    // destination side, and the two roots
+    EXPECT_EQ(faulty.counts.listed, entries);      // source side: the listing's own look-up
+    EXPECT_LE(faulty.counts.status, entries + 2);  // destination side, and the two roots
     EXPECT_EQ(faulty.counts.opens, 0);
     EXPECT_TRUE(ui.logWindow.empty());
 }

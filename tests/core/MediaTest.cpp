@@ -32,18 +32,19 @@ TEST_P(LoadMediaDriveTest, ChoosesTheDrive)
 
 const std::vector<DriveInfo> fixedThenTwoSticks = {drive("sda", false), drive("sdc", true), drive("sdd", true)};
 
-INSTANTIATE_TEST_SUITE_P(
-    Media, LoadMediaDriveTest,
-    ::testing::Values(
-        LoadCase{"SavedStillRemovable", "sdd", fixedThenTwoSticks, "sdd"},
-        LoadCase{"SavedNowFixed", "sda", fixedThenTwoSticks, "sdc"},
-        LoadCase{"SavedGone", "sdx", fixedThenTwoSticks, "sdc"},
-        LoadCase{"NothingSaved", "0", fixedThenTwoSticks, "sdc"},
-        LoadCase{"SavedNameIsCaseSensitive", "SDD", fixedThenTwoSticks, "sdc"},
-        LoadCase{"EmptySaved", "", fixedThenTwoSticks, "sdc"},
-        LoadCase{"NoRemovableDriveFallsBackToFirstListed", "sdc", {drive("nvme0n1", false), drive("sda", false)}, "nvme0n1"},
-        LoadCase{"NoDriveAtAll", "sdc", {}, ""}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Media, LoadMediaDriveTest,
+                         ::testing::Values(LoadCase{"SavedStillRemovable", "sdd", fixedThenTwoSticks, "sdd"},
+                                           LoadCase{"SavedNowFixed", "sda", fixedThenTwoSticks, "sdc"},
+                                           LoadCase{"SavedGone", "sdx", fixedThenTwoSticks, "sdc"},
+                                           LoadCase{"NothingSaved", "0", fixedThenTwoSticks, "sdc"},
+                                           LoadCase{"SavedNameIsCaseSensitive", "SDD", fixedThenTwoSticks, "sdc"},
+                                           LoadCase{"EmptySaved", "", fixedThenTwoSticks, "sdc"},
+                                           LoadCase{"NoRemovableDriveFallsBackToFirstListed",
+                                                    "sdc",
+                                                    {drive("nvme0n1", false), drive("sda", false)},
+                                                    "nvme0n1"},
+                                           LoadCase{"NoDriveAtAll", "sdc", {}, ""}),
+                         [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(MediaTest, FindDriveOfTypeTakesTheFirstRemovableInListOrder)
 {

@@ -68,40 +68,61 @@ TEST_P(RunRefusalTest, EndsBeforeTheJobWithItsBox)
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, RunRefusalTest,
-    ::testing::Values(
-        RefusalCase{"SourceEmpty", [](auto& s, auto&) { s.setText(TextField::SourceFolder, ""); }, {},
-                    RunOutcome::Refused, {"sound warning", "警告: コピーもとフォルダが指定されていません。"}},
-        RefusalCase{"SourceMissing", [](auto& s, auto& t) { s.setText(TextField::SourceFolder, t.folder("nope")); }, {},
-                    RunOutcome::Refused, {"sound warning", "警告: コピーもとフォルダが存在しません。"}},
-        RefusalCase{"DestinationEmpty", [](auto& s, auto&) { s.setText(TextField::DestFolder, ""); }, {},
-                    RunOutcome::Refused, {"sound warning", "警告: コピー先フォルダが指定されていません。"}},
-        RefusalCase{"DestinationMissingWithoutNewFiles",
-                    [](auto& s, auto& t) {
-                        s.set(Switch::NewFileCopy, false);
-                        s.setText(TextField::DestFolder, t.folder("new"));
-                    },
-                    {}, RunOutcome::Refused, {"sound warning", "警告: コピー先フォルダが存在しません。"}},
-        RefusalCase{"DestinationNotCreated", [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new")); },
-                    {Answer::No}, RunOutcome::Cancelled, {"確認: コピー先フォルダが存在しません。作成しますか?"}},
-        RefusalCase{"DestinationParentMissing",
-                    [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new/deeper")); }, {Answer::Yes},
-                    RunOutcome::Refused,
-                    {"確認: コピー先フォルダが存在しません。作成しますか?", "警告: フォルダが作成できませんでした。"}},
-        RefusalCase{"SameFolderInOtherCase",
-                    [](auto& s, auto& t) {
-                        fs::create_directories(t.path() / "Src");
-                        s.setText(TextField::DestFolder, (t.path() / "Src").string());
-                    },
-                    {}, RunOutcome::Refused, {"sound warning", "警告: コピー元とコピー先フォルダが同じです。"}},
-        RefusalCase{"StartQuestionCancelled", [](auto&, auto&) {}, {Answer::Cancel}, RunOutcome::Cancelled,
-                    {"sound default", "確認: コピー開始していいですか？"}},
-        RefusalCase{"ScriptFileMissing",
-                    [](auto& s, auto& t) {
-                        s.set(Switch::ScriptFileLoad, true);
-                        s.setText(TextField::ScriptFileName, (t.path() / "none.nbs").string());
-                    },
-                    {}, RunOutcome::Refused,
-                    {"sound warning", "エラー: スクリプトファイル[{tmp}/none.nbs]がありません。"}}),
+    ::testing::Values(RefusalCase{"SourceEmpty",
+                                  [](auto& s, auto&) { s.setText(TextField::SourceFolder, ""); },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピーもとフォルダが指定されていません。"}},
+                      RefusalCase{"SourceMissing",
+                                  [](auto& s, auto& t) { s.setText(TextField::SourceFolder, t.folder("nope")); },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピーもとフォルダが存在しません。"}},
+                      RefusalCase{"DestinationEmpty",
+                                  [](auto& s, auto&) { s.setText(TextField::DestFolder, ""); },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピー先フォルダが指定されていません。"}},
+                      RefusalCase{"DestinationMissingWithoutNewFiles",
+                                  [](auto& s, auto& t) {
+                                      s.set(Switch::NewFileCopy, false);
+                                      s.setText(TextField::DestFolder, t.folder("new"));
+                                  },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピー先フォルダが存在しません。"}},
+                      RefusalCase{"DestinationNotCreated",
+                                  [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new")); },
+                                  {Answer::No},
+                                  RunOutcome::Cancelled,
+                                  {"確認: コピー先フォルダが存在しません。作成しますか?"}},
+                      RefusalCase{"DestinationParentMissing",
+                                  [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new/deeper")); },
+                                  {Answer::Yes},
+                                  RunOutcome::Refused,
+                                  {"確認: コピー先フォルダが存在しません。作成しますか?",
+                                   "警告: フォルダが作成できませんでした。"}},
+                      RefusalCase{"SameFolderInOtherCase",
+                                  [](auto& s, auto& t) {
+                                      fs::create_directories(t.path() / "Src");
+                                      s.setText(TextField::DestFolder, (t.path() / "Src").string());
+                                  },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピー元とコピー先フォルダが同じです。"}},
+                      RefusalCase{"StartQuestionCancelled",
+                                  [](auto&, auto&) {},
+                                  {Answer::Cancel},
+                                  RunOutcome::Cancelled,
+                                  {"sound default", "確認: コピー開始していいですか？"}},
+                      RefusalCase{"ScriptFileMissing",
+                                  [](auto& s, auto& t) {
+                                      s.set(Switch::ScriptFileLoad, true);
+                                      s.setText(TextField::ScriptFileName, (t.path() / "none.nbs").string());
+                                  },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "エラー: スクリプトファイル[{tmp}/none.nbs]がありません。"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
@@ -110,8 +131,9 @@ TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
     writeFile(tmp.path() / "src/sub/b.txt", "b");
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "dst/sub/b.txt"), "b");
-    EXPECT_EQ(shown(), (std::vector<std::string>{"sound default", "確認: コピー開始していいですか？", "sound default",
-                                                 "情報: 処理終了しました。"}));
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{"sound default", "確認: コピー開始していいですか？", "sound default",
+                                        "情報: 処理終了しました。"}));
     EXPECT_EQ(ui.boxes[0].buttons, Buttons::OkCancel);
     // The lock is held exactly around the walk.
     auto lockAt = std::find(ui.events.begin(), ui.events.end(), "lock");
@@ -274,8 +296,9 @@ TEST_F(RunTest, FailedFlushIsReportedLikeAFailedWrite)
     writeFile(tmp.path() / "src/a.txt", "a");
     faulty.faults.failFlush = [](const std::string&) { return true; };
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
-    EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "書き込み先のディスクがいっぱいです。",
-                                                       "処理終了しましたが、エラーがありました。"}));
+    EXPECT_EQ(ui.boxTexts(),
+              (std::vector<std::string>{"コピー開始していいですか？", "書き込み先のディスクがいっぱいです。",
+                                        "処理終了しましたが、エラーがありました。"}));
 }
 
 TEST_F(RunTest, DryRunChangesNothing)
@@ -382,7 +405,8 @@ protected:
         std::string script = "# three jobs\n";
         for (int j = 1; j <= 3; ++j) {
             std::string pair = tmp.folder("j" + std::to_string(j));
-            script += std::string(1, modes[(j - 1) * 2]) + ",\"" + pair + "src/\",\"" + pair + "dst/\",1,1,1,0,0,1,0,0,0\n";
+            script +=
+                std::string(1, modes[(j - 1) * 2]) + ",\"" + pair + "src/\",\"" + pair + "dst/\",1,1,1,0,0,1,0,0,0\n";
             if (j == 1)
                 script += extraLine;
         }

@@ -52,7 +52,8 @@ protected:
     }
     std::vector<std::string> day() const
     {
-        return {settings.text(TextField::SetDateY), settings.text(TextField::SetDateM), settings.text(TextField::SetDateD)};
+        return {settings.text(TextField::SetDateY), settings.text(TextField::SetDateM),
+                settings.text(TextField::SetDateD)};
     }
 
     CopySettings settings;
@@ -72,33 +73,74 @@ struct ExampleLine {
 TEST_F(ScriptTest, ExampleJobLinesSetWhatTheyName)
 {
     const std::vector<ExampleLine> examples = {
-        {R"(1,"C:\Data\","D:\Backup\",1,1,1,0,0,0,0,0,0)", false, 1,
-         {{Switch::NewFileCopy, true}, {Switch::SubDirCopy, true}, {Switch::CreateSubDir, true},
-          {Switch::CopyCheck, false}, {Switch::OWCheck, false}, {Switch::LogFileCreate, false},
-          {Switch::LogFileNameSet, false}, {Switch::SetDateCheck, false}, {Switch::ExtCheck, false},
+        {R"(1,"C:\Data\","D:\Backup\",1,1,1,0,0,0,0,0,0)",
+         false,
+         1,
+         {{Switch::NewFileCopy, true},
+          {Switch::SubDirCopy, true},
+          {Switch::CreateSubDir, true},
+          {Switch::CopyCheck, false},
+          {Switch::OWCheck, false},
+          {Switch::LogFileCreate, false},
+          {Switch::LogFileNameSet, false},
+          {Switch::SetDateCheck, false},
+          {Switch::ExtCheck, false},
           {Switch::Copied, false}},
-         {{TextField::SourceFolder, R"(C:\Data\)"}, {TextField::DestFolder, R"(D:\Backup\)"},
-          {TextField::LogFileName, "old.log"}, {TextField::SetDateY, "1999"}, {TextField::SetDateM, "12"},
-          {TextField::SetDateD, "31"}, {TextField::SetExt01, "old1"}, {TextField::SetExt10, "old10"}}},
-        {R"(0,"C:\Work\","E:\Work\",0,1,0,0,0,1,1,"C:\Logs\copy.log",1,2004/05/06,1,1,".txt",".doc",".xls")", false, 0,
-         {{Switch::NewFileCopy, false}, {Switch::SubDirCopy, true}, {Switch::CreateSubDir, false},
-          {Switch::CopyCheck, false}, {Switch::OWCheck, false}, {Switch::LogFileCreate, true},
-          {Switch::LogFileNameSet, true}, {Switch::SetDateCheck, true}, {Switch::ExtCheck, true},
-          {Switch::Copied, true}},
-         {{TextField::SourceFolder, R"(C:\Work\)"}, {TextField::DestFolder, R"(E:\Work\)"},
-          {TextField::LogFileName, R"(C:\Logs\copy.log)"}, {TextField::SetDateY, "2004"},
-          {TextField::SetDateM, "05"}, {TextField::SetDateD, "06"}, {TextField::SetExt01, "txt"},
-          {extensionField(1), ".doc"}, {extensionField(2), ".xls"}, {extensionField(3), "old4"},
+         {{TextField::SourceFolder, R"(C:\Data\)"},
+          {TextField::DestFolder, R"(D:\Backup\)"},
+          {TextField::LogFileName, "old.log"},
+          {TextField::SetDateY, "1999"},
+          {TextField::SetDateM, "12"},
+          {TextField::SetDateD, "31"},
+          {TextField::SetExt01, "old1"},
           {TextField::SetExt10, "old10"}}},
-        {R"(1,"D:\Photos\","F:\Photos\",1,1,1,1,1,0,0,1,date,1,2,".tmp",".bak")", true, 1,
-         {{Switch::NewFileCopy, true}, {Switch::SubDirCopy, true}, {Switch::CreateSubDir, true},
-          {Switch::CopyCheck, true}, {Switch::OWCheck, true}, {Switch::LogFileCreate, false},
-          {Switch::LogFileNameSet, false}, {Switch::SetDateCheck, true}, {Switch::ExtCheck, true},
+        {R"(0,"C:\Work\","E:\Work\",0,1,0,0,0,1,1,"C:\Logs\copy.log",1,2004/05/06,1,1,".txt",".doc",".xls")",
+         false,
+         0,
+         {{Switch::NewFileCopy, false},
+          {Switch::SubDirCopy, true},
+          {Switch::CreateSubDir, false},
+          {Switch::CopyCheck, false},
+          {Switch::OWCheck, false},
+          {Switch::LogFileCreate, true},
+          {Switch::LogFileNameSet, true},
+          {Switch::SetDateCheck, true},
+          {Switch::ExtCheck, true},
+          {Switch::Copied, true}},
+         {{TextField::SourceFolder, R"(C:\Work\)"},
+          {TextField::DestFolder, R"(E:\Work\)"},
+          {TextField::LogFileName, R"(C:\Logs\copy.log)"},
+          {TextField::SetDateY, "2004"},
+          {TextField::SetDateM, "05"},
+          {TextField::SetDateD, "06"},
+          {TextField::SetExt01, "txt"},
+          {extensionField(1), ".doc"},
+          {extensionField(2), ".xls"},
+          {extensionField(3), "old4"},
+          {TextField::SetExt10, "old10"}}},
+        {R"(1,"D:\Photos\","F:\Photos\",1,1,1,1,1,0,0,1,date,1,2,".tmp",".bak")",
+         true,
+         1,
+         {{Switch::NewFileCopy, true},
+          {Switch::SubDirCopy, true},
+          {Switch::CreateSubDir, true},
+          {Switch::CopyCheck, true},
+          {Switch::OWCheck, true},
+          {Switch::LogFileCreate, false},
+          {Switch::LogFileNameSet, false},
+          {Switch::SetDateCheck, true},
+          {Switch::ExtCheck, true},
           {Switch::Copied, false}},
-         {{TextField::SourceFolder, R"(D:\Photos\)"}, {TextField::DestFolder, R"(F:\Photos\)"},
-          {TextField::LogFileName, "old.log"}, {TextField::SetDateY, "2007"}, {TextField::SetDateM, "03"},
-          {TextField::SetDateD, "09"}, {TextField::SetExt01, "tmp"}, {extensionField(1), ".bak"},
-          {extensionField(2), "old3"}, {TextField::SetExt10, "old10"}}},
+         {{TextField::SourceFolder, R"(D:\Photos\)"},
+          {TextField::DestFolder, R"(F:\Photos\)"},
+          {TextField::LogFileName, "old.log"},
+          {TextField::SetDateY, "2007"},
+          {TextField::SetDateM, "03"},
+          {TextField::SetDateD, "09"},
+          {TextField::SetExt01, "tmp"},
+          {extensionField(1), ".bak"},
+          {extensionField(2), "old3"},
+          {TextField::SetExt10, "old10"}}},
     };
     for (const auto& example : examples) {
         SCOPED_TRACE(example.line);
@@ -170,13 +212,15 @@ TEST_F(ScriptTest, ExtensionFieldsFromLineTail)
         return all;
     };
     const std::vector<TailCase> cases = {
-        {"0", false, true, old},                        // ends after ExtCheck without a comma
-        {"0,1,2,\"junk", false, true, old},             // the rest is ignored when off
-        {"2,2,\".a\"", true, false, with({"a"})},       // 2 counts as on
-        {"1,3,\".a\"", true, true, with({"a"})},        // mode 3 leaves Copied
+        {"0", false, true, old},                   // ends after ExtCheck without a comma
+        {"0,1,2,\"junk", false, true, old},        // the rest is ignored when off
+        {"2,2,\".a\"", true, false, with({"a"})},  // 2 counts as on
+        {"1,3,\".a\"", true, true, with({"a"})},   // mode 3 leaves Copied
         {R"(1,2,"txt","doc")", true, false, with({"xt", "doc"})},
         {R"(1,1,".a",".b",".c")", true, true, with({"a", ".b", ".c"})},
-        {R"(1,1,".1",".2",".3",".4",".5",".6",".7",".8",".9",".10",".11")", true, true,
+        {R"(1,1,".1",".2",".3",".4",".5",".6",".7",".8",".9",".10",".11")",
+         true,
+         true,
          {"1", ".2", ".3", ".4", ".5", ".6", ".7", ".8", ".9", ".10"}},
         {R"(1,1,".表",".表示")", true, true, with({"表", ".表示"})},
         {R"(1,1,"表示")", true, true, with({"示"})},
@@ -246,10 +290,12 @@ TEST_F(ScriptTest, ReaderSplitsLinesAtLineFeeds)
         {"a\rb\r\r\nc\r", {"ab", "c"}},
         {"a\n\nb", {"a", "", "b"}},
         {"a\nb\x1A\nc\n", {"a", "b"}},
-        {"\x1A" "a", {}},
+        {"\x1A"
+         "a",
+         {}},
         {"\xEF\xBB\xBF#表\n", {"#表"}},
-        {"#\x95\x5C\r\n", {"#表"}},        // CP932
-        {"#\x80\xFF\n", {"#\x80\xFF"}},   // neither: kept as bytes
+        {"#\x95\x5C\r\n", {"#表"}},      // CP932
+        {"#\x80\xFF\n", {"#\x80\xFF"}},  // neither: kept as bytes
     };
     for (const auto& [bytes, lines] : cases) {
         SCOPED_TRACE(bytes);

@@ -79,17 +79,18 @@ TEST_F(IniFileTest, ReadsValuesByTheFileFormatRules)
 
 TEST_F(IniFileTest, FindsSectionsAndKeysWithoutRegardToCase)
 {
-    store("\xEF\xBB\xBF"
-          "Key=before any section\r\n"
-          "; Key=commented\r\n"
-          "[ other ]\r\n"
-          "Key=other section\r\n"
-          "[sElEcTiOn] trailing words\r\n"
-          "  newfilecopy = 0 \r\n"
-          "NEWFILECOPY=1\r\n"
-          "line without equals\r\n"
-          "[Broken\r\n"
-          "Tail=in selection still");
+    store(
+        "\xEF\xBB\xBF"
+        "Key=before any section\r\n"
+        "; Key=commented\r\n"
+        "[ other ]\r\n"
+        "Key=other section\r\n"
+        "[sElEcTiOn] trailing words\r\n"
+        "  newfilecopy = 0 \r\n"
+        "NEWFILECOPY=1\r\n"
+        "line without equals\r\n"
+        "[Broken\r\n"
+        "Tail=in selection still");
     IniFile file = open();
     EXPECT_FALSE(file.readSwitch("Selection", "NewFileCopy", true));  // the first of two wins
     EXPECT_EQ(file.IniReadString("SELECTION", "tail", ""), "in selection still");
@@ -129,39 +130,41 @@ TEST_F(IniFileTest, LinkedFileStaysALink)
 
 TEST_F(IniFileTest, WriteChangesOneLineAndKeepsEveryOtherByteForByte)
 {
-    const std::string before = "; kept comment\r\n"
-                               "[Option]\r\n"
-                               "LogFileCreate = 0 \r\n"
-                               "Foreign=\"kept\"\r\n"
-                               "\r\n"
-                               "; about Extra\r\n"
-                               "[Extra]\r\n"
-                               "Unknown=1";
+    const std::string before =
+        "; kept comment\r\n"
+        "[Option]\r\n"
+        "LogFileCreate = 0 \r\n"
+        "Foreign=\"kept\"\r\n"
+        "\r\n"
+        "; about Extra\r\n"
+        "[Extra]\r\n"
+        "Unknown=1";
     store(before);
     IniFile file = open();
     file.writeSwitch("option", "logfilecreate", true);
     file.IniWriteString("Option", "ScriptFileName", "/s.nbs");
     file.IniWriteInteger("MainFormPos", "Top", -4);
     file.IniWriteString("Extra", "Added", "x");
-    EXPECT_EQ(readFile(path), "; kept comment\r\n"
-                              "[Option]\r\n"
-                              "LogFileCreate=1\r\n"
-                              "Foreign=\"kept\"\r\n"
-                              "ScriptFileName=/s.nbs\n"
-                              "\r\n"
-                              "; about Extra\r\n"
-                              "[Extra]\r\n"
-                              "Unknown=1\n"
-                              "Added=x\n"
-                              "[MainFormPos]\n"
-                              "Top=-4\n");
+    EXPECT_EQ(readFile(path),
+              "; kept comment\r\n"
+              "[Option]\r\n"
+              "LogFileCreate=1\r\n"
+              "Foreign=\"kept\"\r\n"
+              "ScriptFileName=/s.nbs\n"
+              "\r\n"
+              "; about Extra\r\n"
+              "[Extra]\r\n"
+              "Unknown=1\n"
+              "Added=x\n"
+              "[MainFormPos]\n"
+              "Top=-4\n");
     EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"nimbra.ini"});
 }
 
 TEST_F(IniFileTest, WrittenTextsReadBackUnchanged)
 {
-    const std::vector<std::string> values = {"", " padded ", "\"quoted\"", "'single'", "\"", "'half\"",
-                                             "a=b;c", "/home/u/表/", "\t", "[Section]"};
+    const std::vector<std::string> values = {"",        " padded ", "\"quoted\"",  "'single'", "\"",
+                                             "'half\"", "a=b;c",    "/home/u/表/", "\t",       "[Section]"};
     {
         IniFile file = open();
         for (std::size_t i = 0; i < values.size(); ++i)

@@ -1,12 +1,12 @@
-#include "core/texts/Texts.h"
 #include "Support.h"
+#include "core/texts/Texts.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/SettingsFolders.h"
-#include "support/FaultyFileSystem.h"
 #include "os/Paths.h"
+#include "support/FaultyFileSystem.h"
 
 namespace nimbra::test {
 namespace {
@@ -56,15 +56,17 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults)
 
     AppSettings app = open();
     MainFormPos pos = app.readMainFormPos();
-    EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}), (std::vector<int>{0, 0, 0, 430, 500}));
+    EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}),
+              (std::vector<int>{0, 0, 0, 430, 500}));
     EXPECT_EQ(app.readMediaDrive(), "0");
     EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(SettingsTest, StoredSwitchesLoadWithTheirDependentControls)
 {
-    store("[Selection]\nNewFileCopy=true\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=\nOWCheck=01\n"
-          "[Option]\nCopied=true\nSetDateCheck=1\nSetDateY=2004\nExtCheck=1\nSetExt03=.txt\n");
+    store(
+        "[Selection]\nNewFileCopy=true\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=\nOWCheck=01\n"
+        "[Option]\nCopied=true\nSetDateCheck=1\nSetDateY=2004\nExtCheck=1\nSetExt03=.txt\n");
     CopySettings settings = start();
     EXPECT_FALSE(settings.on(Switch::NewFileCopy));
     EXPECT_TRUE(settings.on(Switch::CreateSubDir));
@@ -94,15 +96,16 @@ TEST_F(SettingsTest, StoredScriptModeLocksTheMainControls)
 
 TEST_F(SettingsTest, ExitWritesEveryKeyInOrderAmongForeignLines)
 {
-    store("; written by hand\n"
-          "[Option]\n"
-          "LogFileCreate=1\n"
-          "Foreign=keep me\n"
-          "\n"
-          "[Extra]\n"
-          "Other=1\n"
-          "[MainFormPos]\n"
-          "Pos=3\n");
+    store(
+        "; written by hand\n"
+        "[Option]\n"
+        "LogFileCreate=1\n"
+        "Foreign=keep me\n"
+        "\n"
+        "[Extra]\n"
+        "Other=1\n"
+        "[MainFormPos]\n"
+        "Pos=3\n");
     CopySettings settings = start();
     settings.set(Switch::NewFileCopy, false);  // CreateSubDir unavailable, yet written as checked
     settings.set(Switch::CopyCheck, false);
@@ -115,52 +118,53 @@ TEST_F(SettingsTest, ExitWritesEveryKeyInOrderAmongForeignLines)
     settings.setHistory(History::Destination, list({"/dst/"}));
     open().saveAtExit(settings, "sdb", bounds);
 
-    EXPECT_EQ(readFile(path), "; written by hand\n"
-                              "[Option]\n"
-                              "LogFileCreate=0\n"
-                              "Foreign=keep me\n"
-                              "LogFileNameSet=0\n"
-                              "LogFileName=\" /logs/a.log\"\n"
-                              "ScriptFileLoad=0\n"
-                              "ScriptFileName=\n"
-                              "SetDateCheck=0\n"
-                              "SetDateY=\n"
-                              "SetDateM=\n"
-                              "SetDateD=\n"
-                              "ExtCheck=0\n"
-                              "Copied=0\n"
-                              "SetExt01=.txt\n"
-                              "SetExt02=\n"
-                              "SetExt03=\n"
-                              "SetExt04=\n"
-                              "SetExt05=\n"
-                              "SetExt06=\n"
-                              "SetExt07=\n"
-                              "SetExt08=\n"
-                              "SetExt09=\n"
-                              "SetExt10=.doc\n"
-                              "\n"
-                              "[Extra]\n"
-                              "Other=1\n"
-                              "[MainFormPos]\n"
-                              "Pos=3\n"
-                              "Top=12\n"
-                              "Left=-4\n"
-                              "Width=470\n"
-                              "Height=520\n"
-                              "[Selection]\n"
-                              "NewFileCopy=0\n"
-                              "SubDirCopy=1\n"
-                              "CreateSubDir=1\n"
-                              "CopyCheck=0\n"
-                              "OWCheck=1\n"
-                              "[MediaDrive]\n"
-                              "Drive=sdb\n"
-                              "[SourceDir]\n"
-                              "01=/src/\n"
-                              "02=/src2/\n"
-                              "[DestDir]\n"
-                              "01=/dst/\n");
+    EXPECT_EQ(readFile(path),
+              "; written by hand\n"
+              "[Option]\n"
+              "LogFileCreate=0\n"
+              "Foreign=keep me\n"
+              "LogFileNameSet=0\n"
+              "LogFileName=\" /logs/a.log\"\n"
+              "ScriptFileLoad=0\n"
+              "ScriptFileName=\n"
+              "SetDateCheck=0\n"
+              "SetDateY=\n"
+              "SetDateM=\n"
+              "SetDateD=\n"
+              "ExtCheck=0\n"
+              "Copied=0\n"
+              "SetExt01=.txt\n"
+              "SetExt02=\n"
+              "SetExt03=\n"
+              "SetExt04=\n"
+              "SetExt05=\n"
+              "SetExt06=\n"
+              "SetExt07=\n"
+              "SetExt08=\n"
+              "SetExt09=\n"
+              "SetExt10=.doc\n"
+              "\n"
+              "[Extra]\n"
+              "Other=1\n"
+              "[MainFormPos]\n"
+              "Pos=3\n"
+              "Top=12\n"
+              "Left=-4\n"
+              "Width=470\n"
+              "Height=520\n"
+              "[Selection]\n"
+              "NewFileCopy=0\n"
+              "SubDirCopy=1\n"
+              "CreateSubDir=1\n"
+              "CopyCheck=0\n"
+              "OWCheck=1\n"
+              "[MediaDrive]\n"
+              "Drive=sdb\n"
+              "[SourceDir]\n"
+              "01=/src/\n"
+              "02=/src2/\n"
+              "[DestDir]\n"
+              "01=/dst/\n");
 
     CopySettings next = start();
     EXPECT_EQ(next.text(TextField::LogFileName), " /logs/a.log");
@@ -200,18 +204,21 @@ TEST_F(SettingsTest, TwelveHistoryEntriesStoreTheFirstTen)
 TEST_F(SettingsTest, RefusedWriteStopsTheExitAtThatKey)
 {
     // The seventh write is the first of section Option.
-    const std::string firstSix = "[Selection]\nNewFileCopy=1\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=1\nOWCheck=1\n"
-                                 "[MediaDrive]\nDrive=sdb\n";
+    const std::string firstSix =
+        "[Selection]\nNewFileCopy=1\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=1\nOWCheck=1\n"
+        "[MediaDrive]\nDrive=sdb\n";
     int renames = 0;
     struct Fault {
         const char* name;
         std::function<void(os::FaultyFileSystem&)> arm;
     };
     const std::vector<Fault> faults = {
-        {"create", [](os::FaultyFileSystem& f) {
+        {"create",
+         [](os::FaultyFileSystem& f) {
              f.faults.failCreate = [&f](const std::string&) { return f.counts.creates >= 7; };
          }},
-        {"rename", [&renames](os::FaultyFileSystem& f) {
+        {"rename",
+         [&renames](os::FaultyFileSystem& f) {
              f.faults.failRename = [&renames](const std::string&) { return ++renames == 7; };
          }},
     };
@@ -244,7 +251,8 @@ TEST_F(SettingsTest, StartupPositionIsWrittenOnlyByTheDialog)
     store("[MainFormPos]\nPos=0x5\nTop=$10\nLeft=abc\nWidth=\nHeight=2147483648\n");
     AppSettings app = open();
     MainFormPos pos = app.readMainFormPos();
-    EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}), (std::vector<int>{5, 16, 0, 430, 500}));
+    EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}),
+              (std::vector<int>{5, 16, 0, 430, 500}));
 
     app.saveAtExit(CopySettings(), "0", bounds);
     EXPECT_EQ(open().readStartupPosition(), 5);
@@ -308,8 +316,11 @@ TEST_F(SettingsTest, SettingsFolderFailureBeepsAndShowsTheError)
     ASSERT_FALSE(prepareSettingsFolder(faulty, paths));
     RecordingUi ui;
     reportSettingsFolderFailure(ui);
-    EXPECT_EQ(ui.events, list({"sound default",
-                               "エラー: 作業用フォルダが作成できませんでした。\nディスクがいっぱいでないか、異常がないか確認してください。"}));
+    EXPECT_EQ(
+        ui.events,
+        list({"sound default",
+              "エラー: "
+              "作業用フォルダが作成できませんでした。\nディスクがいっぱいでないか、異常がないか確認してください。"}));
 
     faulty.faults = {};
     EXPECT_TRUE(prepareSettingsFolder(faulty, paths));

@@ -2,11 +2,11 @@
 
 #include "core/common/UiPort.h"
 
-#include <chrono>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
-#include "core/texts/Texts.h"
 #include "core/Support.h"
 #include "core/common/FileDate.h"
-#include "core/settings/AppSettings.h"
 #include "core/media/Drives.h"
+#include "core/settings/AppSettings.h"
+#include "core/texts/Texts.h"
 #include "gui/DispPosForm.h"
 #include "gui/GuiUiPort.h"
 #include "gui/LogForm.h"
@@ -855,19 +855,49 @@ TEST(MessageBoxesTest, ShowsTheConventionalCaptionsButtonsAndAnswers)
         const char* press;  // the button's text; nullptr closes the box
         Answer expected;
     } cases[] = {
-        {BoxKind::Confirmation, Buttons::YesNo, "確認", QMessageBox::Question,
-         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}, "はい(&Y)", Answer::Yes},
-        {BoxKind::Confirmation, Buttons::YesNo, "確認", QMessageBox::Question,
-         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}, nullptr, Answer::No},
-        {BoxKind::Confirmation, Buttons::OkCancel, "確認", QMessageBox::Question,
-         {QStringLiteral("OK"), QStringLiteral("キャンセル")}, "OK", Answer::Ok},
-        {BoxKind::Confirmation, Buttons::OkCancel, "確認", QMessageBox::Question,
-         {QStringLiteral("OK"), QStringLiteral("キャンセル")}, nullptr, Answer::Cancel},
+        {BoxKind::Confirmation,
+         Buttons::YesNo,
+         "確認",
+         QMessageBox::Question,
+         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")},
+         "はい(&Y)",
+         Answer::Yes},
+        {BoxKind::Confirmation,
+         Buttons::YesNo,
+         "確認",
+         QMessageBox::Question,
+         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")},
+         nullptr,
+         Answer::No},
+        {BoxKind::Confirmation,
+         Buttons::OkCancel,
+         "確認",
+         QMessageBox::Question,
+         {QStringLiteral("OK"), QStringLiteral("キャンセル")},
+         "OK",
+         Answer::Ok},
+        {BoxKind::Confirmation,
+         Buttons::OkCancel,
+         "確認",
+         QMessageBox::Question,
+         {QStringLiteral("OK"), QStringLiteral("キャンセル")},
+         nullptr,
+         Answer::Cancel},
         {BoxKind::Warning, Buttons::Ok, "警告", QMessageBox::Warning, {QStringLiteral("OK")}, "OK", Answer::Ok},
-        {BoxKind::Information, Buttons::Ok, "情報", QMessageBox::Information, {QStringLiteral("OK")}, nullptr,
+        {BoxKind::Information,
+         Buttons::Ok,
+         "情報",
+         QMessageBox::Information,
+         {QStringLiteral("OK")},
+         nullptr,
          Answer::Ok},
         {BoxKind::Error, Buttons::Ok, "エラー", QMessageBox::Critical, {QStringLiteral("OK")}, "OK", Answer::Ok},
-        {BoxKind::PlatformError, Buttons::Ok, "Nimbra", QMessageBox::Critical, {QStringLiteral("OK")}, "OK",
+        {BoxKind::PlatformError,
+         Buttons::Ok,
+         "Nimbra",
+         QMessageBox::Critical,
+         {QStringLiteral("OK")},
+         "OK",
          Answer::Ok},
     };
     for (const Case& c : cases) {
@@ -972,8 +1002,9 @@ TEST_F(MainFormTest, SpeaksEnglishUnderAnEnglishLocale)
     std::vector<std::string> texts;
     for (const BoxRequest& box : boxes)
         texts.push_back(box.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"The destination folder does not exist. Create it?", "Start copying?",
-                                               "Done."}));
+    EXPECT_EQ(
+        texts,
+        (std::vector<std::string>{"The destination folder does not exist. Create it?", "Start copying?", "Done."}));
     EXPECT_NE(child<QPlainTextEdit>(*form, "RichEdit1")->toPlainText().indexOf(QStringLiteral(",サイズ:1,Date:")), -1);
 }
 

@@ -1,5 +1,5 @@
-#include "core/texts/Texts.h"
 #include "TempXdgHome.h"
+#include "core/texts/Texts.h"
 
 #include "core/common/CopySettings.h"
 #include "gui/OptionForm.h"
@@ -62,9 +62,9 @@ protected:
     std::unique_ptr<TOptionForm> form;
 };
 
-const char* const kParmEOWidgets[] = {"LogCheckBox", "LogNameCheckBox", "LogPathEdit", "LogSanshoBitBtn",
-                                      "CheckDateCheckBox", "DateEditY", "DateEditM", "DateEditD",
-                                      "ExtCheckBox", "GroupBox1"};
+const char* const kParmEOWidgets[] = {"LogCheckBox",       "LogNameCheckBox", "LogPathEdit", "LogSanshoBitBtn",
+                                      "CheckDateCheckBox", "DateEditY",       "DateEditM",   "DateEditD",
+                                      "ExtCheckBox",       "GroupBox1"};
 
 TEST_F(OptionFormTest, WithNothingStoredShowsTheDesignStates)
 {
@@ -141,8 +141,8 @@ TEST_F(OptionFormTest, UncheckingScriptModeUnlocksEverything)
     EXPECT_FALSE(settings.on(Switch::ScriptFileLoad));
     EXPECT_EQ(settings.text(TextField::MainLabel), nimbra::texts::text(nimbra::texts::Id::MainLabelFolders));
     // All of them, whatever the switches' own dependency rules would give.
-    for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder,
-                      Control::CreateFolder, Control::CopyCheck, Control::OWCheck, Control::StopButton})
+    for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder, Control::CreateFolder,
+                      Control::CopyCheck, Control::OWCheck, Control::StopButton})
         EXPECT_TRUE(settings.enabled(c)) << static_cast<int>(c);
     EXPECT_FALSE(enabled("ScriptFileNameEdit"));
     EXPECT_FALSE(enabled("SanshoBitBtn"));
@@ -157,10 +157,9 @@ TEST_F(OptionFormTest, EveryControlWritesItsSetting)
         const char* box;
         Switch which;
     };
-    for (auto [name, which] : {SwitchCase{"LogCheckBox", Switch::LogFileCreate},
-                               SwitchCase{"LogNameCheckBox", Switch::LogFileNameSet},
-                               SwitchCase{"CheckDateCheckBox", Switch::SetDateCheck},
-                               SwitchCase{"ExtCheckBox", Switch::ExtCheck}}) {
+    for (auto [name, which] :
+         {SwitchCase{"LogCheckBox", Switch::LogFileCreate}, SwitchCase{"LogNameCheckBox", Switch::LogFileNameSet},
+          SwitchCase{"CheckDateCheckBox", Switch::SetDateCheck}, SwitchCase{"ExtCheckBox", Switch::ExtCheck}}) {
         box(name)->click();
         EXPECT_TRUE(settings.on(which)) << name;
     }
@@ -179,12 +178,11 @@ TEST_F(OptionFormTest, EveryControlWritesItsSetting)
         const char* edit;
         TextField field;
     };
-    for (auto [name, field] : {TextCase{"ScriptFileNameEdit", TextField::ScriptFileName},
-                               TextCase{"LogPathEdit", TextField::LogFileName}, TextCase{"DateEditY", TextField::SetDateY},
-                               TextCase{"DateEditM", TextField::SetDateM}, TextCase{"DateEditD", TextField::SetDateD},
-                               TextCase{"ExtEdit01", nimbra::extensionField(0)},
-                               TextCase{"ExtEdit06", nimbra::extensionField(5)},
-                               TextCase{"ExtEdit10", nimbra::extensionField(9)}}) {
+    for (auto [name, field] :
+         {TextCase{"ScriptFileNameEdit", TextField::ScriptFileName}, TextCase{"LogPathEdit", TextField::LogFileName},
+          TextCase{"DateEditY", TextField::SetDateY}, TextCase{"DateEditM", TextField::SetDateM},
+          TextCase{"DateEditD", TextField::SetDateD}, TextCase{"ExtEdit01", nimbra::extensionField(0)},
+          TextCase{"ExtEdit06", nimbra::extensionField(5)}, TextCase{"ExtEdit10", nimbra::extensionField(9)}}) {
         edit(name)->setText(QStringLiteral("表%1").arg(name));
         EXPECT_EQ(settings.text(field), QStringLiteral("表%1").arg(name).toStdString()) << name;
     }
@@ -241,8 +239,9 @@ TEST_F(OptionFormTest, ScriptPickerPutsThePickedPathIntoTheBox)
 
     pick("SanshoBitBtn", [](QFileDialog& picker) {
         EXPECT_EQ(picker.objectName(), QStringLiteral("OpenDialog1"));
-        EXPECT_EQ(picker.nameFilters(), QStringList({QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"),
-                                                     QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("すべて(*)")}));
+        EXPECT_EQ(picker.nameFilters(),
+                  QStringList({QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"),
+                               QStringLiteral("すべて(*)")}));
         EXPECT_EQ(picker.selectedNameFilter(), QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"));
         EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("nbs"));
         picker.reject();
@@ -281,10 +280,11 @@ TEST_F(OptionFormTest, TabOrderRunsFromTopToBottom)
 {
     create();
     const QStringList expected = {
-        "ScriptCheckBox", "ScriptFileNameEdit", "SanshoBitBtn", "LogCheckBox", "LogNameCheckBox", "LogPathEdit",
-        "LogSanshoBitBtn", "CheckDateCheckBox", "DateEditY", "DateEditM", "DateEditD", "ExtCheckBox",
-        "CopiedRadioButton", "NotcopyRadioButton", "ExtEdit01", "ExtEdit02", "ExtEdit03", "ExtEdit04", "ExtEdit05",
-        "ExtEdit06", "ExtEdit07", "ExtEdit08", "ExtEdit09", "ExtEdit10", "OkBitBtn", "CancelBitBtn"};
+        "ScriptCheckBox",    "ScriptFileNameEdit", "SanshoBitBtn", "LogCheckBox", "LogNameCheckBox", "LogPathEdit",
+        "LogSanshoBitBtn",   "CheckDateCheckBox",  "DateEditY",    "DateEditM",   "DateEditD",       "ExtCheckBox",
+        "CopiedRadioButton", "NotcopyRadioButton", "ExtEdit01",    "ExtEdit02",   "ExtEdit03",       "ExtEdit04",
+        "ExtEdit05",         "ExtEdit06",          "ExtEdit07",    "ExtEdit08",   "ExtEdit09",       "ExtEdit10",
+        "OkBitBtn",          "CancelBitBtn"};
     QStringList order;
     QWidget* first = child("ScriptCheckBox");
     QWidget* w = first;

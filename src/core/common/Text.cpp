@@ -60,7 +60,8 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t i)
         if ((byte(i + k) & 0xC0) != 0x80)
             return 0;
     unsigned char b1 = byte(i + 1);
-    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F))
+    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90)
+        || (b0 == 0xF4 && b1 > 0x8F))
         return 0;
     return length;
 }
@@ -250,10 +251,10 @@ std::optional<std::int32_t> parseInt32(std::string_view text)
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
         char c = text[i];
-        int digit = (c >= '0' && c <= '9') ? c - '0'
+        int digit = (c >= '0' && c <= '9')         ? c - '0'
             : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
             : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                     : -1;
+                                                   : -1;
         if (digit < 0)
             return std::nullopt;
         value = value * base + digit;

@@ -11,11 +11,11 @@ namespace nimbra {
 enum class Sound { Default, Warning, Question };
 
 enum class BoxKind {
-    Warning,       // "警告"
-    Error,         // "エラー"
-    Information,   // "情報"
-    Confirmation,  // "確認"
-    PlatformError, // the program's title as caption, error icon
+    Warning,        // "警告"
+    Error,          // "エラー"
+    Information,    // "情報"
+    Confirmation,   // "確認"
+    PlatformError,  // the program's title as caption, error icon
 };
 
 enum class Buttons { Ok, OkCancel, YesNo };

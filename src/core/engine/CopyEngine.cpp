@@ -254,8 +254,8 @@ std::int32_t CopyEngine::enterFolder(os::Folder& source, const std::string& sour
     return result;
 }
 
-EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& sourcePath, DestinationLevel& destinationLevel,
-                                   const os::ListedEntry& item)
+EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& sourcePath,
+                                   DestinationLevel& destinationLevel, const os::ListedEntry& item)
 {
     if (isDotEntry(item.name))
         return entry::Done;
@@ -353,8 +353,8 @@ EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, Destinatio
 
 std::string CopyEngine::logLine(const CopyRequest& request, bool destinationExisted) const
 {
-    std::string line = std::to_string(state_.copyCount) + ":" + displayText(request.sourcePath) + ",サイズ:"
-        + std::to_string(request.sourceSize) + ",Date:" + dateText(request.sourceDate) + "→"
+    std::string line = std::to_string(state_.copyCount) + ":" + displayText(request.sourcePath)
+        + ",サイズ:" + std::to_string(request.sourceSize) + ",Date:" + dateText(request.sourceDate) + "→"
         + displayText(request.destinationPath);
     if (destinationExisted)
         line += ",Date:" + dateText(request.destinationDate);

@@ -59,8 +59,7 @@ private:
         }
         int jobCount = 0;
         for (;;) {
-            if (scriptMode ? NextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End
-                           : jobCount > 0)
+            if (scriptMode ? NextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End : jobCount > 0)
                 break;
             if (auto end = job(jobCount))
                 return *end;
@@ -77,8 +76,8 @@ private:
     // A dry run says so, so that its end is never read as a finished copy.
     std::string endMessage() const
     {
-        const std::string& done = texts::text(unlistedFolders_ > 0 ? Id::EndWithUnreadFolders
-                                                  : walkFailed_        ? Id::EndWithErrors
+        const std::string& done = texts::text(unlistedFolders_ > 0       ? Id::EndWithUnreadFolders
+                                                  : walkFailed_          ? Id::EndWithErrors
                                                   : state_.copyCount > 0 ? Id::EndDone
                                                                          : Id::EndNothingToCopy);
         return dryRun_ ? done + " " + texts::text(Id::DryRunMark) : done;
@@ -151,10 +150,9 @@ private:
             log_.OpenCopyLog();
         // The run owns the job's engine, so that an error anywhere in the job still finds
         // what the engine wrote and makes it durable.
-        CopyEngine& engine = engine_.emplace(settings_, state_, fs_, clock_, ui_,
-                                             EngineHooks{nullptr, nullptr, [this](const std::string& line) {
-                                                             log_.AppendLogLine(line);
-                                                         }});
+        CopyEngine& engine = engine_.emplace(
+            settings_, state_, fs_, clock_, ui_,
+            EngineHooks{nullptr, nullptr, [this](const std::string& line) { log_.AppendLogLine(line); }});
         engine.setDryRun(dryRun_);
         if (engine.SearchFolder(source, destination) < 0 && !state_.abortRequested)
             walkFailed_ = true;

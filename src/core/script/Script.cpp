@@ -37,7 +37,10 @@ std::size_t bytesOfCharacters(std::string_view text, std::size_t n)
     return i;
 }
 
-std::string_view firstCharacters(std::string_view text, std::size_t n) { return text.substr(0, bytesOfCharacters(text, n)); }
+std::string_view firstCharacters(std::string_view text, std::size_t n)
+{
+    return text.substr(0, bytesOfCharacters(text, n));
+}
 
 // Characters from..to (counting from 1, both included) of text, fewer or none when it is shorter.
 std::string characterRange(std::string_view text, std::size_t from, std::size_t to)

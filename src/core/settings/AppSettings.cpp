@@ -38,7 +38,10 @@ struct OptionKey {
     bool defaultOn;
 };
 
-OptionKey switchKey(const char* key, Switch which, bool defaultOn) { return {key, true, which, TextField::Count, defaultOn}; }
+OptionKey switchKey(const char* key, Switch which, bool defaultOn)
+{
+    return {key, true, which, TextField::Count, defaultOn};
+}
 OptionKey textKey(std::string key, TextField field) { return {std::move(key), false, Switch::Count, field, false}; }
 
 // In the order the options dialog loads them and the exit writes them.

@@ -80,8 +80,8 @@ std::string valueAsStored(std::string value)
 int digitValue(char c, int base)
 {
     int d = c >= '0' && c <= '9' ? c - '0'
-          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+        : c >= 'a' && c <= 'f'   ? c - 'a' + 10
+        : c >= 'A' && c <= 'F'   ? c - 'A' + 10
                                  : 99;
     return d < base ? d : -1;
 }
@@ -159,8 +159,8 @@ IniFile::Line::Line(std::string text, std::string end) : text(std::move(text)), 
 {
     ParsedLine parsed = parseLine(this->text);
     kind = parsed.kind == ParsedLine::Kind::Section ? Kind::Section
-         : parsed.kind == ParsedLine::Kind::Key   ? Kind::Key
-                                                  : Kind::Other;
+        : parsed.kind == ParsedLine::Kind::Key      ? Kind::Key
+                                                    : Kind::Other;
     name = lowerCase(parsed.name);
 }
 
@@ -217,7 +217,8 @@ void IniFile::IniWriteString(const std::string& section, const std::string& key,
         line = Line(std::string(parseLine(line.text).name) + "=" + stored, line.end);
     } else if (place.insertAfter) {
         giveLineEnd(*place.insertAfter);
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*place.insertAfter + 1), Line(key + "=" + stored, "\n"));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*place.insertAfter + 1),
+                     Line(key + "=" + stored, "\n"));
     } else {
         if (!lines.empty())
             giveLineEnd(lines.size() - 1);
@@ -307,7 +308,7 @@ void IniFile::writeAtomically(const std::string& content)
     if (!writer)
         refuse();
     bool written = writer->write(content.data(), content.size()) == static_cast<std::int64_t>(content.size())
-                && writer->sync() && writer->close();
+        && writer->sync() && writer->close();
     writer.reset();
     if (!written || !fs_.rename(temporary, target)) {
         fs_.remove(temporary);

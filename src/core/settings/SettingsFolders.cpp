@@ -23,9 +23,8 @@ SettingsPaths makeSettingsPaths(char separator, const std::string& programFolder
 {
     SettingsPaths paths;
     paths.ProgramFolder = withTrailing(programFolder, separator);
-    paths.SettingsFolder = userDataPath.empty()
-                             ? paths.ProgramFolder
-                             : withTrailing(userDataPath, separator) + "Nimbra" + separator;
+    paths.SettingsFolder =
+        userDataPath.empty() ? paths.ProgramFolder : withTrailing(userDataPath, separator) + "Nimbra" + separator;
     paths.settingsFile = paths.SettingsFolder + iniNameOf(programName, separator);
     return paths;
 }

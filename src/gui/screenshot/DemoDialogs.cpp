@@ -45,7 +45,8 @@ std::vector<DemoDialog> makeDemoDialogs(CopySettings& settings, QWidget* owner)
     fillSampleOptions(settings);
     std::vector<DemoDialog> dialogs;
     dialogs.push_back({QStringLiteral("options"), std::make_unique<TOptionForm>(settings, owner)});
-    dialogs.push_back({QStringLiteral("confirm-overwrite"), std::make_unique<TOWCheckDlg>(sampleQuestion(true), owner)});
+    dialogs.push_back(
+        {QStringLiteral("confirm-overwrite"), std::make_unique<TOWCheckDlg>(sampleQuestion(true), owner)});
     dialogs.push_back({QStringLiteral("confirm-newfile"), std::make_unique<TOWCheckDlg>(sampleQuestion(false), owner)});
     return dialogs;
 }

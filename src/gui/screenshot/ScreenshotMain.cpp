@@ -4,10 +4,10 @@
 #include "core/common/CopySettings.h"
 #include "core/media/Drives.h"
 #include "core/texts/Texts.h"
-#include "gui/screenshot/DemoDialogs.h"
 #include "gui/DispPosForm.h"
 #include "gui/LogForm.h"
 #include "gui/MainForm.h"
+#include "gui/screenshot/DemoDialogs.h"
 #include "os/FileSystem.h"
 
 #include <QApplication>
@@ -52,10 +52,12 @@ void fillSampleRun(TMainForm& form)
     form.setStatusText(2, panel(Id::StatusSize, " 56,789"));
     form.setStatusText(3, panel(Id::StatusCopied, "2"));
     form.setGauge(60);
-    form.logForm()->appendLine("1:/home/user/文書/報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
-                               "/media/user/USB/文書/報告書.txt,Date:2004/05/06 9:08:06");
-    form.logForm()->appendLine("2:/home/user/文書/見積書.xls,サイズ:20480,Date:2024/03/02→"
-                               "/media/user/USB/文書/見積書.xls");
+    form.logForm()->appendLine(
+        "1:/home/user/文書/報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
+        "/media/user/USB/文書/報告書.txt,Date:2004/05/06 9:08:06");
+    form.logForm()->appendLine(
+        "2:/home/user/文書/見積書.xls,サイズ:20480,Date:2024/03/02→"
+        "/media/user/USB/文書/見積書.xls");
 }
 
 }  // namespace
