@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CopySettings settings;
         RunState state;
         try {
-            ParseScriptLine(line, settings, state, clock);
+            parseScriptLine(line, settings, state, clock);
         } catch (const PlatformError&) {
         }
         bool lineUtf8 = isUtf8(line);
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptReader loop(bytes);
     while (!loop.atEnd()) {
         try {
-            NextScriptJob(loop, settings, state, ui, clock);
+            nextScriptJob(loop, settings, state, ui, clock);
         } catch (const PlatformError&) {
         }
     }

@@ -64,7 +64,7 @@ int run(const nimbra::cli::Options& options)
 
     nimbra::os::installInterruptHandler(state.abortRequested);
     const auto started = nimbra::cli::TerminalUi::Clock::now();
-    RunOutcome outcome = copyRun.CopStartActionExecute();
+    RunOutcome outcome = copyRun.start();
     std::cout.flush();
     ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started);
     return exitStatus(outcome);

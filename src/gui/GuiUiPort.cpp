@@ -1,9 +1,9 @@
 #include "gui/GuiUiPort.h"
 
-#include "gui/LogForm.h"
-#include "gui/MainForm.h"
+#include "gui/CopyConfirmationDialog.h"
+#include "gui/CopyLogDock.h"
+#include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
-#include "gui/OWCheckDlg.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -79,7 +79,7 @@ void GuiUiPort::showPending()
         form_.setGauge(gauge_);
     }
     if (!lines_.isEmpty()) {
-        form_.logForm()->appendLines(lines_);
+        form_.logDock()->appendLines(lines_);
         lines_.clear();
     }
 }
@@ -110,7 +110,7 @@ nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& quest
     if (windingDown())
         return nimbra::ConfirmAnswer::Abort;
     showPending();
-    return TOWCheckDlg::ask(question, &form_);
+    return CopyConfirmationDialog::ask(question, &form_);
 }
 
 void GuiUiPort::setJobLock(bool locked)
@@ -123,7 +123,7 @@ void GuiUiPort::setJobLock(bool locked)
 void GuiUiPort::clearLog()
 {
     lines_.clear();
-    form_.logForm()->clear();
+    form_.logDock()->clear();
 }
 
 void GuiUiPort::appendLogWindow(const std::string& line) { lines_.append(QString::fromStdString(line)); }

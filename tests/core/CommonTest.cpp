@@ -200,7 +200,7 @@ TEST(ExtensionFilterTest, Table)
         for (auto& [box, text] : c.boxes)
             s.setText(extensionField(box), text);
         for (auto& [name, expected] : c.files)
-            EXPECT_EQ(CheckExtension(s, "/data.d/" + name, '/'), expected) << name << " copied=" << c.copied;
+            EXPECT_EQ(checkExtension(s, "/data.d/" + name, '/'), expected) << name << " copied=" << c.copied;
     }
 }
 

@@ -21,7 +21,7 @@ protected:
     std::int32_t search()
     {
         CopyEngine engine = makeEngine();
-        std::int32_t result = engine.SearchFolder(src, dst);
+        std::int32_t result = engine.searchFolder(src, dst);
         EXPECT_TRUE(engine.finishDurably());
         return result;
     }
@@ -287,7 +287,7 @@ TEST_F(EngineTest, SpansFollowTheMeasuredSpeedAndProgressStaysBlockExact)
         ui.gaugeRepaints.clear();
         faulty.counts = {};
         CopyEngine engine(settings, state, faulty, clock, ui, {});
-        EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+        EXPECT_EQ(engine.searchFolder(src, dst), 0);
         EXPECT_EQ(faulty.counts.smallestSpan, c.smallest);
         EXPECT_EQ(faulty.counts.largestSpan, c.largest);
         EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), payload);
@@ -440,7 +440,7 @@ TEST_F(EngineTest, AbortBeforeTheTransferTouchesNothing)
                               },
                               nullptr});
     settings.set(Switch::CopyCheck, true);
-    EXPECT_EQ(engine.SearchFolder(src, dst), -1);
+    EXPECT_EQ(engine.searchFolder(src, dst), -1);
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
     EXPECT_EQ(ui.logWindow.back(), "Aborted!");
     EXPECT_TRUE(ui.sounds.empty());
@@ -502,7 +502,7 @@ TEST_F(EngineTest, LinksLoopsSpecialFilesAndDestinationInsideSource)
     std::string inner = src + "backup/";
     fs::create_directories(inner);
     ui.logWindow.clear();
-    EXPECT_EQ(makeEngine().SearchFolder(src, inner), 0);
+    EXPECT_EQ(makeEngine().searchFolder(src, inner), 0);
     EXPECT_EQ(namesIn(tmp.path() / "src/backup"), (std::vector<std::string>{"link.txt", "real.txt", "sub"}));
     EXPECT_FALSE(fs::exists(tmp.path() / "src/backup/backup"));
 }
@@ -537,7 +537,7 @@ TEST_F(EngineTest, DestinationFolderGivenAsALinkIsFollowed)
     fs::create_directories(tmp.path() / "real");
     fs::create_symlink(tmp.path() / "real", tmp.path() / "alias");
     CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.SearchFolder(src, tmp.folder("alias")), 0);
+    EXPECT_EQ(engine.searchFolder(src, tmp.folder("alias")), 0);
     EXPECT_TRUE(engine.finishDurably());
     EXPECT_EQ(readFile(tmp.path() / "real/a.txt"), "a");
 }
@@ -589,7 +589,7 @@ TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMe
     writeFile(tmp.path() / "src/b.txt", "b", newer);
     writeFile(tmp.path() / "dst/b.txt", "old", older);
     CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+    EXPECT_EQ(engine.searchFolder(src, dst), 0);
     // As a power cut before the checkpoint leaves them: the new copy looks older than any source.
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
@@ -642,7 +642,7 @@ TEST_F(EngineTest, UnlistedFoldersAreToldAndTheWalkGoesOn)
     faulty.faults.failList = [&](const std::string& path) { return path == src + "a/"; };
     faulty.faults.errorCode = os::error::AccessDenied;
     CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+    EXPECT_EQ(engine.searchFolder(src, dst), 0);
     EXPECT_EQ(engine.unlistedFolders(), 1);
     EXPECT_EQ(readFile(tmp.path() / "dst/b/y.txt"), "y");
     ASSERT_FALSE(ui.logWindow.empty());
@@ -668,7 +668,7 @@ TEST_F(EngineTest, PathsLongerThanTheSystemsLimitAreWalked)
     ASSERT_GT((src + relative).size(), 4096u);
 
     CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+    EXPECT_EQ(engine.searchFolder(src, dst), 0);
     EXPECT_TRUE(engine.finishDurably());
     EXPECT_EQ(engine.unlistedFolders(), 0);
     EXPECT_EQ(state.copyCount, 1);  // the file is new to the destination, whatever its date

@@ -18,7 +18,7 @@ protected:
         settings.setText(TextField::DestFolder, tmp.path() / "dst");
     }
 
-    RunOutcome start() { return run.CopStartActionExecute(); }
+    RunOutcome start() { return run.start(); }
 
     // "sound kind: text" lines of what the run showed, in order.
     std::vector<std::string> shown() const
@@ -188,7 +188,7 @@ TEST_F(RunTest, StopDuringACopyReportsTheAbort)
 {
     writeFile(tmp.path() / "src/big.bin", std::string(1 << 20, 'b'));
     writeFile(tmp.path() / "dst/big.bin", "old", localTime(2000, 1, 1));
-    ui.onProcessEvents = [&] { run.StopBitBtnClick(); };
+    ui.onProcessEvents = [&] { run.requestStop(); };
     EXPECT_EQ(start(), RunOutcome::Aborted);
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), "old");
     EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"big.bin"});
@@ -200,7 +200,7 @@ TEST_F(RunTest, StopDuringACopyReportsTheAbort)
 
     // A stop pressed between runs does not carry over into the next one.
     ui.onProcessEvents = nullptr;
-    run.StopBitBtnClick();
+    run.requestStop();
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), std::string(1 << 20, 'b'));
 }
@@ -358,7 +358,7 @@ TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)
     CopySettings settings;
     auto push = [&](const std::string& text) {
         settings.setText(TextField::SourceFolder, text);
-        PushFolderHistory(settings);
+        pushFolderHistory(settings);
         return settings.history(History::Source);
     };
     EXPECT_TRUE(push("").empty());
@@ -422,7 +422,7 @@ TEST_F(ScriptRunTest, CountsOverAllJobsAndWritesALogFilePerJob)
     CopyLog ownLog(settings, faulty, ticking, ui, tmp.folder("logs"));
     CopyRun ownRun(settings, state, faulty, ticking, ui, ownLog);
     threeJobs();
-    EXPECT_EQ(ownRun.CopStartActionExecute(), RunOutcome::Completed);
+    EXPECT_EQ(ownRun.start(), RunOutcome::Completed);
     EXPECT_EQ(ui.panels[3], "コピー：3");
     EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "処理終了しました。"}));
     EXPECT_EQ(ui.logWindow.size(), 3u);
@@ -456,7 +456,7 @@ TEST_F(ScriptRunTest, StopEndsTheScriptAfterThatJob)
 {
     threeJobs();
     writeFile(tmp.path() / "j1/src/big.bin", std::string(1 << 20, 'x'));
-    ui.onProcessEvents = [&] { run.StopBitBtnClick(); };
+    ui.onProcessEvents = [&] { run.requestStop(); };
     EXPECT_EQ(start(), RunOutcome::Aborted);
     EXPECT_EQ(ui.boxTexts().back(), "コピーを中止しました。");
     EXPECT_FALSE(fs::exists(tmp.path() / "j3/dst/c.txt"));  // later lines are not read

@@ -35,8 +35,8 @@ const std::string kPlainHead = R"(1,"/s/","/d/",0,0,0,0,0,0,0,0,)";
 
 class ScriptTest : public ::testing::Test {
 protected:
-    void parse(const std::string& line) { ParseScriptLine(line, settings, state, clock); }
-    ScriptStep next(ScriptReader& reader) { return NextScriptJob(reader, settings, state, ui, clock); }
+    void parse(const std::string& line) { parseScriptLine(line, settings, state, clock); }
+    ScriptStep next(ScriptReader& reader) { return nextScriptJob(reader, settings, state, ui, clock); }
 
     void fillExtensions(const std::string& prefix)
     {

@@ -55,7 +55,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults)
     EXPECT_TRUE(settings.enabled(Control::SourceBox));
 
     AppSettings app = open();
-    MainFormPos pos = app.readMainFormPos();
+    MainWindowPosition pos = app.readMainWindowPosition();
     EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}),
               (std::vector<int>{0, 0, 0, 430, 500}));
     EXPECT_EQ(app.readMediaDrive(), "0");
@@ -181,7 +181,7 @@ TEST_F(SettingsTest, HistoryGapClosesOnLoadAndTheOldKeyStays)
     EXPECT_EQ(settings.history(History::Destination), list({"D"}));
     EXPECT_EQ(settings.text(TextField::DestFolder), "");  // only key "01" fills the box
 
-    open().SaveFolderHistory(settings);
+    open().saveFolderHistory(settings);
     EXPECT_EQ(readFile(path), "[SourceDir]\n01=A\n02=B\n03=B\n[DestDir]\n02=D\n01=D\n");
     EXPECT_EQ(start().history(History::Source), list({"A", "B", "B"}));
 }
@@ -193,11 +193,11 @@ TEST_F(SettingsTest, TwelveHistoryEntriesStoreTheFirstTen)
     for (int i = 1; i <= 12; ++i)
         twelve.push_back("/f" + std::to_string(i) + "/");
     settings.setHistory(History::Source, twelve);
-    open().SaveFolderHistory(settings);
+    open().saveFolderHistory(settings);
 
     AppSettings app = open();
-    EXPECT_EQ(app.file().IniReadString("SourceDir", "10", ""), "/f10/");
-    EXPECT_EQ(app.file().IniReadString("SourceDir", "11", "absent"), "absent");
+    EXPECT_EQ(app.file().iniReadString("SourceDir", "10", ""), "/f10/");
+    EXPECT_EQ(app.file().iniReadString("SourceDir", "11", "absent"), "absent");
     EXPECT_EQ(start().history(History::Source), std::vector<std::string>(twelve.begin(), twelve.begin() + 10));
 }
 
@@ -241,7 +241,7 @@ TEST_F(SettingsTest, RefusedWriteStopsTheExitAtThatKey)
         // Closing again repeats every write.
         faulty.faults = {};
         app.saveAtExit(settings, "sdb", bounds);
-        EXPECT_EQ(open().readMainFormPos().Height, 520);
+        EXPECT_EQ(open().readMainWindowPosition().Height, 520);
         EXPECT_TRUE(readFile(path).starts_with(firstSix + "[Option]\nLogFileCreate=0\n"));
     }
 }
@@ -250,7 +250,7 @@ TEST_F(SettingsTest, StartupPositionIsWrittenOnlyByTheDialog)
 {
     store("[MainFormPos]\nPos=0x5\nTop=$10\nLeft=abc\nWidth=\nHeight=2147483648\n");
     AppSettings app = open();
-    MainFormPos pos = app.readMainFormPos();
+    MainWindowPosition pos = app.readMainWindowPosition();
     EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}),
               (std::vector<int>{5, 16, 0, 430, 500}));
 
@@ -264,14 +264,14 @@ TEST_F(SettingsTest, StartupPositionIsWrittenOnlyByTheDialog)
 TEST_F(SettingsTest, EnsureFolderReportsExistingCreatedOrFailed)
 {
     const std::string nested = (tmp.path() / "a/b/c").string();
-    EXPECT_EQ(EnsureFolder(faulty, nested + "/"), 2);
+    EXPECT_EQ(ensureFolder(faulty, nested + "/"), 2);
     EXPECT_TRUE(fs::is_directory(nested));
-    EXPECT_EQ(EnsureFolder(faulty, nested), 1);
+    EXPECT_EQ(ensureFolder(faulty, nested), 1);
 
     writeFile(tmp.path() / "file", "x");
-    EXPECT_EQ(EnsureFolder(faulty, (tmp.path() / "file/sub").string()), 0);
+    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "file/sub").string()), 0);
     faulty.faults.failMakeFolder = [](const std::string&) { return true; };
-    EXPECT_EQ(EnsureFolder(faulty, (tmp.path() / "d/e").string()), 0);
+    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "d/e").string()), 0);
     EXPECT_FALSE(fs::exists(tmp.path() / "d"));
 }
 

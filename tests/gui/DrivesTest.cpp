@@ -323,7 +323,7 @@ TEST_F(DrivesTest, UnmountsEveryMountedFileSystemBeforePoweringOff)
     ShownBoxes shown;
     UdisksDrives drives = client();
 
-    EXPECT_EQ(EjectSelectedDrive("sdb", drives, shown.show()), EjectResult::Ejected);
+    EXPECT_EQ(ejectSelectedDrive("sdb", drives, shown.show()), EjectResult::Ejected);
     EXPECT_TRUE(shown.boxes.empty()) << "success is silent";
     EXPECT_EQ(fake_->callNames(), (std::vector<QString>{"Unmount sdb1", "Unmount sdb2", "PowerOff Stick"}));
 }
@@ -366,7 +366,7 @@ TEST_P(DrivesRefusalTest, StopsAtTheRefusalWithTheBusyWarning)
     ShownBoxes shown;
     UdisksDrives drives = client();
 
-    EXPECT_EQ(EjectSelectedDrive("sdb", drives, shown.show()), c.expected);
+    EXPECT_EQ(ejectSelectedDrive("sdb", drives, shown.show()), c.expected);
     EXPECT_EQ(fake_->callNames(), c.calls);
     EXPECT_EQ(shown.boxes, warningBox(BusyText));
 }
@@ -394,7 +394,7 @@ TEST_F(DrivesTest, UnknownOrFixedDriveIsNotTouched)
 
     for (const std::string device : {"sda", "sda1", "sdx", "", "0"}) {
         ShownBoxes shown;
-        EXPECT_EQ(EjectSelectedDrive(device, drives, shown.show()), EjectResult::NotFound) << device;
+        EXPECT_EQ(ejectSelectedDrive(device, drives, shown.show()), EjectResult::NotFound) << device;
         EXPECT_EQ(shown.boxes, warningBox(NotFoundText)) << device;
     }
     EXPECT_TRUE(fake_->calls().empty()) << "nothing of the fixed disk may be unmounted";
@@ -407,7 +407,7 @@ TEST_F(DrivesTest, WithoutTheDiskServiceThereAreNoDrivesAndEjectWarns)
     EXPECT_TRUE(drives.drives().empty());
 
     ShownBoxes shown;
-    EXPECT_EQ(EjectSelectedDrive("sdb", drives, shown.show()), EjectResult::NoService);
+    EXPECT_EQ(ejectSelectedDrive("sdb", drives, shown.show()), EjectResult::NoService);
     EXPECT_EQ(shown.boxes, warningBox(NoServiceText));
 }
 

@@ -6,7 +6,7 @@
 
 namespace nimbra {
 
-int EnsureFolder(os::FileSystem& fs, const std::string& folder)
+int ensureFolder(os::FileSystem& fs, const std::string& folder)
 {
     const char sep = fs.separator();
     std::string path = folder;

@@ -10,7 +10,7 @@ class FileSystem;
 
 // Creates `folder` with every missing folder above it, parents first.
 // 1: it existed; 2: it was created; 0: it could not be created.
-int EnsureFolder(os::FileSystem& fs, const std::string& folder);
+int ensureFolder(os::FileSystem& fs, const std::string& folder);
 
 // A folder as a person types it: "~" alone or before the separator stands for `home`;
 // any other text, and any text when `home` is empty, is given back as it is.

@@ -132,9 +132,9 @@ CopyEngine::CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& 
       sep_(fs.separator())
 {
     if (!hooks_.checkExtension)
-        hooks_.checkExtension = [this](const std::string& path) { return CheckExtension(settings_, path, sep_); };
+        hooks_.checkExtension = [this](const std::string& path) { return checkExtension(settings_, path, sep_); };
     if (!hooks_.confirmCopy)
-        hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return ConfirmCopy(settings_, state_, ui_, q); };
+        hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return confirmCopy(settings_, state_, ui_, q); };
     if (!hooks_.appendLogLine)
         hooks_.appendLogLine = [this](const std::string& line) { ui_.appendLogWindow(line); };
     listsEveryDecision_ = ui_.listsEveryDecision();
@@ -154,7 +154,7 @@ bool isTemporaryName(const std::string& name)
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::int32_t CopyEngine::SearchFolder(const std::string& source, const std::string& destination)
+std::int32_t CopyEngine::searchFolder(const std::string& source, const std::string& destination)
 {
     walkPath_.clear();
     const std::string sourcePath = withTrailing(source, sep_);
@@ -203,7 +203,7 @@ std::int32_t CopyEngine::walk(os::Folder& source, const std::string& sourcePath,
     while (listing && listing->next(item)) {
         if (!first)
             ++counter;
-        EntryResult result = CheckEntry(source, sourcePath, destination, item);
+        EntryResult result = checkEntry(source, sourcePath, destination, item);
         if (result == entry::WalkNewFolder || result == entry::WalkFolder) {
             std::int32_t nested = enterFolder(source, sourcePath, destination, item, result);
             if (nested < 0)
@@ -254,7 +254,7 @@ std::int32_t CopyEngine::enterFolder(os::Folder& source, const std::string& sour
     return result;
 }
 
-EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& sourcePath,
+EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& sourcePath,
                                    DestinationLevel& destinationLevel, const os::ListedEntry& item)
 {
     if (isDotEntry(item.name))
@@ -313,7 +313,7 @@ EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& source
     request.sourceId = item.status.id;
     request.permissions = item.status.permissions;
     std::optional<FileDecision> decision;
-    EntryResult result = CopyOneFile(request, decision);
+    EntryResult result = copyOneFile(request, decision);
     const std::string line = logLine(request, destinationDate.has_value());
     // A real run logs every file handed on; a dry run lists only what it would copy.
     const bool logged = !dryRun_ || decision == FileDecision::Copied;
@@ -368,7 +368,7 @@ bool CopyEngine::passesDateFilter(FileDate sourceDate)
     return !(parseFilterDay(text) > sourceDate);
 }
 
-EntryResult CopyEngine::CopyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision)
+EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision)
 {
     decision = FileDecision::Filtered;
     if (settings_.on(Switch::SetDateCheck) && !passesDateFilter(request.sourceDate))
@@ -437,7 +437,7 @@ os::Folder* CopyEngine::openDestination(DestinationLevel& level)
         level.makeTried = true;
         bool made = false;
         if (level.parent == nullptr) {
-            made = EnsureFolder(fs_, level.path) == 2;
+            made = ensureFolder(fs_, level.path) == 2;
             level.folder = fs_.openFolder(level.path);
         } else if (os::Folder* parent = openDestination(*level.parent)) {
             made = parent->makeFolder(level.name, level.permissions | kOwnerAll);

@@ -4,7 +4,7 @@
 
 namespace nimbra {
 
-// Results of CheckEntry and CopyOneFile; any negative one stops the whole walk.
+// Results of checkEntry and copyOneFile; any negative one stops the whole walk.
 using EntryResult = std::int32_t;
 
 namespace entry {

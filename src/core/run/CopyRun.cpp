@@ -59,7 +59,7 @@ private:
         }
         int jobCount = 0;
         for (;;) {
-            if (scriptMode ? NextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End : jobCount > 0)
+            if (scriptMode ? nextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End : jobCount > 0)
                 break;
             if (auto end = job(jobCount))
                 return *end;
@@ -147,21 +147,21 @@ private:
 
         const bool logToFile = settings_.on(Switch::LogFileCreate) && !dryRun_;
         if (logToFile)
-            log_.OpenCopyLog();
+            log_.openCopyLog();
         // The run owns the job's engine, so that an error anywhere in the job still finds
         // what the engine wrote and makes it durable.
         CopyEngine& engine = engine_.emplace(
             settings_, state_, fs_, clock_, ui_,
-            EngineHooks{nullptr, nullptr, [this](const std::string& line) { log_.AppendLogLine(line); }});
+            EngineHooks{nullptr, nullptr, [this](const std::string& line) { log_.appendLogLine(line); }});
         engine.setDryRun(dryRun_);
-        if (engine.SearchFolder(source, destination) < 0 && !state_.abortRequested)
+        if (engine.searchFolder(source, destination) < 0 && !state_.abortRequested)
             walkFailed_ = true;
         unlistedFolders_ += engine.unlistedFolders();
         if (logToFile)
-            log_.CloseCopyLog();
+            log_.closeCopyLog();
         finishEngine();
         unlock();
-        PushFolderHistory(settings_);
+        pushFolderHistory(settings_);
         if (state_.abortRequested) {
             ui_.playSound(Sound::Question);
             ui_.showMessage(BoxKind::Information, texts::text(Id::RunAborted), Buttons::Ok);
@@ -205,7 +205,7 @@ private:
         engine_.reset();
         if (log_.isOpen()) {
             try {
-                log_.CloseCopyLog();
+                log_.closeCopyLog();
             } catch (const PlatformError&) {
                 // the error being reported already ends the run
             }
@@ -249,14 +249,11 @@ CopyRun::CopyRun(CopySettings& settings, RunState& state, os::FileSystem& fs, os
 {
 }
 
-RunOutcome CopyRun::CopStartActionExecute()
-{
-    return Run(settings_, state_, fs_, clock_, ui_, log_, dryRun_).execute();
-}
+RunOutcome CopyRun::start() { return Run(settings_, state_, fs_, clock_, ui_, log_, dryRun_).execute(); }
 
-void CopyRun::StopBitBtnClick() { state_.abortRequested = true; }
+void CopyRun::requestStop() { state_.abortRequested = true; }
 
-void PushFolderHistory(CopySettings& settings)
+void pushFolderHistory(CopySettings& settings)
 {
     pushHistory(settings, History::Source, TextField::SourceFolder);
     pushHistory(settings, History::Destination, TextField::DestFolder);

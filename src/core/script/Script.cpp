@@ -275,7 +275,7 @@ std::string ScriptReader::readLine()
     return line;
 }
 
-ScriptStep NextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock)
+ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock)
 {
     while (!reader.atEnd()) {
         std::string line = reader.readLine();
@@ -289,13 +289,13 @@ ScriptStep NextScriptJob(ScriptReader& reader, CopySettings& settings, RunState&
                 return ScriptStep::End;
             continue;
         }
-        ParseScriptLine(line, settings, state, clock);
+        parseScriptLine(line, settings, state, clock);
         return ScriptStep::Job;
     }
     return ScriptStep::End;
 }
 
-void ParseScriptLine(const std::string& line, CopySettings& settings, RunState& state, os::Clock& clock)
+void parseScriptLine(const std::string& line, CopySettings& settings, RunState& state, os::Clock& clock)
 {
     JobLineParser(line, settings, state, clock).parse();
 }

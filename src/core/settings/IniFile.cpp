@@ -169,12 +169,12 @@ IniFile::IniFile(os::FileSystem& fs, std::string path) : fs_(fs), path_(std::mov
     temporaryCounter_ = std::random_device{}();
 }
 
-std::string IniFile::IniReadString(const std::string& section, const std::string& key, const std::string& defaultValue)
+std::string IniFile::iniReadString(const std::string& section, const std::string& key, const std::string& defaultValue)
 {
     return find(section, key).value_or(defaultValue);
 }
 
-std::int32_t IniFile::IniReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue)
+std::int32_t IniFile::iniReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue)
 {
     auto text = find(section, key);
     if (!text)
@@ -184,20 +184,20 @@ std::int32_t IniFile::IniReadInteger(const std::string& section, const std::stri
 
 bool IniFile::readSwitch(const std::string& section, const std::string& key, bool defaultValue)
 {
-    return IniReadString(section, key, defaultValue ? "1" : "0") == "1";
+    return iniReadString(section, key, defaultValue ? "1" : "0") == "1";
 }
 
 void IniFile::writeSwitch(const std::string& section, const std::string& key, bool value)
 {
-    IniWriteString(section, key, value ? "1" : "0");
+    iniWriteString(section, key, value ? "1" : "0");
 }
 
-void IniFile::IniWriteInteger(const std::string& section, const std::string& key, std::int32_t value)
+void IniFile::iniWriteInteger(const std::string& section, const std::string& key, std::int32_t value)
 {
-    IniWriteString(section, key, std::to_string(value));
+    iniWriteString(section, key, std::to_string(value));
 }
 
-void IniFile::IniWriteString(const std::string& section, const std::string& key, const std::string& value)
+void IniFile::iniWriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     load();
     const std::string stored = valueAsStored(value);

@@ -16,7 +16,7 @@ std::string iniNameOf(const std::string& programName, char separator)
 
 }  // namespace
 
-std::string GetUserDataPath() { return os::userConfigFolder(); }
+std::string getUserDataPath() { return os::userConfigFolder(); }
 
 SettingsPaths makeSettingsPaths(char separator, const std::string& programFolder, const std::string& userDataPath,
                                 const std::string& programName)
@@ -31,12 +31,12 @@ SettingsPaths makeSettingsPaths(char separator, const std::string& programFolder
 
 SettingsPaths currentSettingsPaths(char separator, const std::string& programName)
 {
-    return makeSettingsPaths(separator, os::executableFolder(), GetUserDataPath(), programName);
+    return makeSettingsPaths(separator, os::executableFolder(), getUserDataPath(), programName);
 }
 
 bool prepareSettingsFolder(os::FileSystem& fs, const SettingsPaths& paths)
 {
-    return EnsureFolder(fs, paths.SettingsFolder) != 0;
+    return ensureFolder(fs, paths.SettingsFolder) != 0;
 }
 
 void reportSettingsFolderFailure(UiPort& ui)

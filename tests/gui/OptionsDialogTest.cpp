@@ -2,7 +2,7 @@
 #include "core/texts/Texts.h"
 
 #include "core/common/CopySettings.h"
-#include "gui/OptionForm.h"
+#include "gui/OptionsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +28,7 @@ using nimbra::TextField;
 
 namespace {
 
-class OptionFormTest : public ::testing::Test {
+class OptionsDialogTest : public ::testing::Test {
 protected:
     template <class W = QWidget>
     W* child(const char* name) const
@@ -40,7 +40,7 @@ protected:
     QCheckBox* box(const char* name) const { return child<QCheckBox>(name); }
     QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
     bool enabled(const char* name) const { return child(name)->isEnabled(); }
-    void create() { form = std::make_unique<TOptionForm>(settings, nullptr); }
+    void create() { form = std::make_unique<OptionsDialog>(settings, nullptr); }
 
     // Runs the picker opened by clicking the button, with what the user does in it.
     void pick(const char* button, const std::function<void(QFileDialog&)>& user)
@@ -59,14 +59,14 @@ protected:
 
     TempXdgHome home;
     CopySettings settings;
-    std::unique_ptr<TOptionForm> form;
+    std::unique_ptr<OptionsDialog> form;
 };
 
 const char* const kParmEOWidgets[] = {"LogCheckBox",       "LogNameCheckBox", "LogPathEdit", "LogSanshoBitBtn",
                                       "CheckDateCheckBox", "DateEditY",       "DateEditM",   "DateEditD",
                                       "ExtCheckBox",       "GroupBox1"};
 
-TEST_F(OptionFormTest, WithNothingStoredShowsTheDesignStates)
+TEST_F(OptionsDialogTest, WithNothingStoredShowsTheDesignStates)
 {
     create();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("オプション設定"));
@@ -84,7 +84,7 @@ TEST_F(OptionFormTest, WithNothingStoredShowsTheDesignStates)
     EXPECT_TRUE(child<QPushButton>("OkBitBtn")->isDefault());
 }
 
-TEST_F(OptionFormTest, ShowsTheValuesLoadedBeforeItWasCreated)
+TEST_F(OptionsDialogTest, ShowsTheValuesLoadedBeforeItWasCreated)
 {
     settings.set(Switch::LogFileCreate, true);
     settings.setText(TextField::LogFileName, "/var/tmp/ログ.txt");
@@ -109,7 +109,7 @@ TEST_F(OptionFormTest, ShowsTheValuesLoadedBeforeItWasCreated)
     EXPECT_EQ(settings.text(TextField::SetDateM), "");
 }
 
-TEST_F(OptionFormTest, ScriptModeLoadedOnLocksTheMainAndOptionControls)
+TEST_F(OptionsDialogTest, ScriptModeLoadedOnLocksTheMainAndOptionControls)
 {
     for (bool createdFirst : {true, false}) {
         SCOPED_TRACE(createdFirst ? "dialog created before loading" : "dialog created after loading");
@@ -132,7 +132,7 @@ TEST_F(OptionFormTest, ScriptModeLoadedOnLocksTheMainAndOptionControls)
     }
 }
 
-TEST_F(OptionFormTest, UncheckingScriptModeUnlocksEverything)
+TEST_F(OptionsDialogTest, UncheckingScriptModeUnlocksEverything)
 {
     settings.set(Switch::ScriptFileLoad, true);
     create();
@@ -150,7 +150,7 @@ TEST_F(OptionFormTest, UncheckingScriptModeUnlocksEverything)
         EXPECT_TRUE(enabled(name)) << name;
 }
 
-TEST_F(OptionFormTest, EveryControlWritesItsSetting)
+TEST_F(OptionsDialogTest, EveryControlWritesItsSetting)
 {
     create();
     struct SwitchCase {
@@ -188,7 +188,7 @@ TEST_F(OptionFormTest, EveryControlWritesItsSetting)
     }
 }
 
-TEST_F(OptionFormTest, FollowsChangesMadeElsewhere)
+TEST_F(OptionsDialogTest, FollowsChangesMadeElsewhere)
 {
     create();
     // As a script job line sets them.
@@ -206,7 +206,7 @@ TEST_F(OptionFormTest, FollowsChangesMadeElsewhere)
     EXPECT_TRUE(child<QRadioButton>("CopiedRadioButton")->isChecked());
 }
 
-TEST_F(OptionFormTest, OkCancelAndEscapeOnlyClose)
+TEST_F(OptionsDialogTest, OkCancelAndEscapeOnlyClose)
 {
     for (const char* closer : {"CancelBitBtn", "OkBitBtn", "Escape"}) {
         SCOPED_TRACE(closer);
@@ -228,7 +228,7 @@ TEST_F(OptionFormTest, OkCancelAndEscapeOnlyClose)
     }
 }
 
-TEST_F(OptionFormTest, ScriptPickerPutsThePickedPathIntoTheBox)
+TEST_F(OptionsDialogTest, ScriptPickerPutsThePickedPathIntoTheBox)
 {
     QTemporaryDir folder;
     QString script = folder.filePath(QStringLiteral("ジョブ.nbs"));
@@ -256,7 +256,7 @@ TEST_F(OptionFormTest, ScriptPickerPutsThePickedPathIntoTheBox)
     EXPECT_EQ(settings.text(TextField::ScriptFileName), script.toStdString());
 }
 
-TEST_F(OptionFormTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
+TEST_F(OptionsDialogTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
 {
     QTemporaryDir folder;
     QString log = folder.filePath(QStringLiteral("copy.log"));
@@ -276,7 +276,7 @@ TEST_F(OptionFormTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
     EXPECT_EQ(edit("LogPathEdit")->text(), log);
 }
 
-TEST_F(OptionFormTest, TabOrderRunsFromTopToBottom)
+TEST_F(OptionsDialogTest, TabOrderRunsFromTopToBottom)
 {
     create();
     const QStringList expected = {
@@ -296,7 +296,7 @@ TEST_F(OptionFormTest, TabOrderRunsFromTopToBottom)
     EXPECT_EQ(order, expected);
 }
 
-TEST_F(OptionFormTest, ModelChangesAfterTheDialogIsGoneAreHarmless)
+TEST_F(OptionsDialogTest, ModelChangesAfterTheDialogIsGoneAreHarmless)
 {
     create();
     form.reset();

@@ -1,4 +1,4 @@
-#include "gui/DispPosForm.h"
+#include "gui/StartupPositionDialog.h"
 
 #include "core/common/PlatformError.h"
 #include "gui/DialogFrame.h"
@@ -54,7 +54,8 @@ Qt::Alignment alignmentOf(int column)
 
 }  // namespace
 
-TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+StartupPositionDialog::StartupPositionDialog(nimbra::AppSettings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("DispPosForm"));
     setWindowTitle(uiText(Id::PositionTitle));
@@ -81,7 +82,7 @@ TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDi
     ok->setDefault(true);
     QPushButton* cancel = box->addButton(uiText(Id::ButtonCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
-    connect(ok, &QPushButton::clicked, this, &TDispPosForm::OKBitBtnClick);
+    connect(ok, &QPushButton::clicked, this, &StartupPositionDialog::storeChoice);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -96,7 +97,7 @@ TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDi
     buttons_[stored >= 0 && stored < CodeCount ? stored : LeftTop]->setChecked(true);
 }
 
-int TDispPosForm::selectedCode() const
+int StartupPositionDialog::selectedCode() const
 {
     int code = LeftTop;
     for (int i = 0; i < CodeCount; ++i)
@@ -105,7 +106,7 @@ int TDispPosForm::selectedCode() const
     return code;
 }
 
-void TDispPosForm::OKBitBtnClick()
+void StartupPositionDialog::storeChoice()
 {
     try {
         settings_.writeStartupPosition(selectedCode());
@@ -115,13 +116,13 @@ void TDispPosForm::OKBitBtnClick()
     accept();
 }
 
-void TDispPosForm::showEvent(QShowEvent* event)
+void StartupPositionDialog::showEvent(QShowEvent* event)
 {
     nimbra::gui::centreOnScreen(*this);
     QDialog::showEvent(event);
 }
 
-StartupPlacement placementFor(const nimbra::MainFormPos& stored, QRect primaryScreen, QSize created)
+StartupPlacement placementFor(const nimbra::MainWindowPosition& stored, QRect primaryScreen, QSize created)
 {
     const int W = primaryScreen.width(), H = primaryScreen.height(), w = created.width(), h = created.height();
     const QPoint origin = primaryScreen.topLeft();
@@ -131,7 +132,7 @@ StartupPlacement placementFor(const nimbra::MainFormPos& stored, QRect primarySc
     case RightTop: return {origin + QPoint(W - w, 0)};
     case RightBottom: return {origin + QPoint(W - w, H - h - kTaskbarAllowance)};
     case Centre: return {{stored.Left, stored.Top}, true};
-    // The last position is kept on its screen once the stored size is known (PlaceMainWindow).
+    // The last position is kept on its screen once the stored size is known (placeMainWindow).
     default: return {{stored.Left, stored.Top}};
     }
 }
@@ -163,7 +164,7 @@ QRect keptOnScreen(QRect window, const QList<QRect>& screens)
     return window;
 }
 
-bool PlaceMainWindow(QWidget& window, const nimbra::MainFormPos& stored, const QList<QRect>& screens)
+bool placeMainWindow(QWidget& window, const nimbra::MainWindowPosition& stored, const QList<QRect>& screens)
 {
     StartupPlacement placement = placementFor(stored, screens.front(), window.size());
     window.move(placement.topLeft);
