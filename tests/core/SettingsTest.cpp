@@ -264,14 +264,14 @@ TEST_F(SettingsTest, StartupPositionIsWrittenOnlyByTheDialog)
 TEST_F(SettingsTest, EnsureFolderReportsExistingCreatedOrFailed)
 {
     const std::string nested = (tmp.path() / "a/b/c").string();
-    EXPECT_EQ(ensureFolder(faulty, nested + "/"), 2);
+    EXPECT_EQ(ensureFolder(faulty, nested + "/"), EnsureFolderResult::Created);
     EXPECT_TRUE(fs::is_directory(nested));
-    EXPECT_EQ(ensureFolder(faulty, nested), 1);
+    EXPECT_EQ(ensureFolder(faulty, nested), EnsureFolderResult::Existed);
 
     writeFile(tmp.path() / "file", "x");
-    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "file/sub").string()), 0);
+    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "file/sub").string()), EnsureFolderResult::CouldNotCreate);
     faulty.faults.failMakeFolder = [](const std::string&) { return true; };
-    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "d/e").string()), 0);
+    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "d/e").string()), EnsureFolderResult::CouldNotCreate);
     EXPECT_FALSE(fs::exists(tmp.path() / "d"));
 }
 

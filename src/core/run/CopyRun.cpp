@@ -154,7 +154,7 @@ private:
             settings_, state_, fs_, clock_, ui_,
             EngineHooks{nullptr, nullptr, [this](const std::string& line) { log_.appendLogLine(line); }});
         engine.setDryRun(dryRun_);
-        if (engine.searchFolder(source, destination) < 0 && !state_.abortRequested)
+        if (stopsWalk(engine.searchFolder(source, destination)) && !state_.abortRequested)
             walkFailed_ = true;
         unlistedFolders_ += engine.unlistedFolders();
         if (logToFile)

@@ -1,5 +1,6 @@
 #include "core/settings/SettingsFolders.h"
 
+#include "core/common/Folders.h"
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
 #include "core/texts/Texts.h"
@@ -36,7 +37,7 @@ SettingsPaths currentSettingsPaths(char separator, const std::string& programNam
 
 bool prepareSettingsFolder(os::FileSystem& fs, const SettingsPaths& paths)
 {
-    return ensureFolder(fs, paths.SettingsFolder) != 0;
+    return ensureFolder(fs, paths.SettingsFolder) != EnsureFolderResult::CouldNotCreate;
 }
 
 void reportSettingsFolderFailure(UiPort& ui)
