@@ -37,7 +37,7 @@ class AlternatingUi final : public UiPort {
 public:
     bool textIsUtf8 = false;
 
-    void setStatusText(int, const std::string&) override {}
+    void setStatusText(StatusPanel, const std::string&) override {}
     void setGauge(int, bool) override {}
     void processEvents() override {}
     void playSound(Sound) override {}

@@ -32,7 +32,7 @@ public:
 
     TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostream& err, LineReader readLine);
 
-    void setStatusText(int panel, const std::string& text) override;
+    void setStatusText(StatusPanel panel, const std::string& text) override;
     void setGauge(int percent, bool repaintNow) override;
     void processEvents() override;
     void playSound(Sound) override {}

@@ -29,8 +29,9 @@ std::chrono::steady_clock::duration frameInterval()
 
 }  // namespace
 
-void GuiUiPort::setStatusText(int panel, const std::string& text)
+void GuiUiPort::setStatusText(nimbra::StatusPanel which, const std::string& text)
 {
+    const int panel = static_cast<int>(which);
     if (panel < 0 || panel >= kPanels)
         return;
     panels_[panel] = QString::fromStdString(text);
@@ -71,7 +72,7 @@ void GuiUiPort::showPending()
     for (int panel = 0; panel < kPanels; ++panel) {
         if (panelPending_[panel]) {
             panelPending_[panel] = false;
-            form_.setStatusText(panel, panels_[panel]);
+            form_.setStatusText(static_cast<nimbra::StatusPanel>(panel), panels_[panel]);
         }
     }
     if (gaugePending_) {

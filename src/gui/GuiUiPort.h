@@ -20,7 +20,7 @@ class GuiUiPort : public nimbra::UiPort {
 public:
     explicit GuiUiPort(MainWindow& form) : form_(form) {}
 
-    void setStatusText(int panel, const std::string& text) override;
+    void setStatusText(nimbra::StatusPanel panel, const std::string& text) override;
     void setGauge(int percent, bool repaintNow) override;
     void processEvents() override;
     void playSound(nimbra::Sound sound) override;
@@ -41,7 +41,7 @@ private:
     bool hasPending() const;
 
     MainWindow& form_;
-    static constexpr int kPanels = 4;
+    static constexpr int kPanels = nimbra::kStatusPanelCount;
     static constexpr int kCostShare = 10;  // a frame's cost times this is the least time to the next
     QString panels_[kPanels];
     bool panelPending_[kPanels] = {};

@@ -547,15 +547,14 @@ void MainWindow::showHistory(History history)
 
 // ---- what the run shows ----
 
-void MainWindow::setStatusText(int panel, const QString& text)
+void MainWindow::setStatusText(nimbra::StatusPanel panel, const QString& text)
 {
-    if (panel >= 0 && panel < 4)
-        statusPanels_[panel]->setText(text);
+    statusPanels_[static_cast<int>(panel)]->setText(text);
 }
 
-QString MainWindow::statusText(int panel) const
+QString MainWindow::statusText(nimbra::StatusPanel panel) const
 {
-    return panel >= 0 && panel < 4 ? statusPanels_[panel]->text() : QString();
+    return statusPanels_[static_cast<int>(panel)]->text();
 }
 
 void MainWindow::setGauge(int percent) { progressBar_->setValue(std::clamp(percent, 0, 100)); }

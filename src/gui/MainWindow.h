@@ -73,8 +73,8 @@ public:
     const std::string& logFolder() const { return logFolder_; }
 
     // What a run shows and locks.
-    void setStatusText(int panel, const QString& text);
-    QString statusText(int panel) const;
+    void setStatusText(nimbra::StatusPanel panel, const QString& text);
+    QString statusText(nimbra::StatusPanel panel) const;
     void setGauge(int percent);
     void setJobLock(bool locked);
     // The user closed the window while a job ran; the job is being aborted.
@@ -188,7 +188,7 @@ private:
     QComboBox* driveBox_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* abortRunButton_ = nullptr;
-    QLabel* statusPanels_[4] = {};
+    QLabel* statusPanels_[nimbra::kStatusPanelCount] = {};
     QMainWindow* logDockSite_ = nullptr;
 
     OptionsDialog* optionsDialog_ = nullptr;

@@ -65,7 +65,7 @@ protected:
 struct ExampleLine {
     std::string line;
     bool copiedBefore;
-    std::int32_t runMode;
+    RunMode runMode;
     std::map<Switch, bool> switches;
     std::map<TextField, std::string> texts;
 };
@@ -75,7 +75,7 @@ TEST_F(ScriptTest, ExampleJobLinesSetWhatTheyName)
     const std::vector<ExampleLine> examples = {
         {R"(1,"C:\Data\","D:\Backup\",1,1,1,0,0,0,0,0,0)",
          false,
-         1,
+         RunMode{1},
          {{Switch::NewFileCopy, true},
           {Switch::SubDirCopy, true},
           {Switch::CreateSubDir, true},
@@ -96,7 +96,7 @@ TEST_F(ScriptTest, ExampleJobLinesSetWhatTheyName)
           {TextField::SetExt10, "old10"}}},
         {R"(0,"C:\Work\","E:\Work\",0,1,0,0,0,1,1,"C:\Logs\copy.log",1,2004/05/06,1,1,".txt",".doc",".xls")",
          false,
-         0,
+         RunMode{0},
          {{Switch::NewFileCopy, false},
           {Switch::SubDirCopy, true},
           {Switch::CreateSubDir, false},
@@ -120,7 +120,7 @@ TEST_F(ScriptTest, ExampleJobLinesSetWhatTheyName)
           {TextField::SetExt10, "old10"}}},
         {R"(1,"D:\Photos\","F:\Photos\",1,1,1,1,1,0,0,1,date,1,2,".tmp",".bak")",
          true,
-         1,
+         RunMode{1},
          {{Switch::NewFileCopy, true},
           {Switch::SubDirCopy, true},
           {Switch::CreateSubDir, true},
@@ -146,7 +146,7 @@ TEST_F(ScriptTest, ExampleJobLinesSetWhatTheyName)
         SCOPED_TRACE(example.line);
         CopySettings fresh;
         settings = fresh;
-        state.runMode = 7;
+        state.runMode = RunMode{7};
         for (Switch s : {Switch::CopyCheck, Switch::LogFileCreate, Switch::ExtCheck})
             settings.set(s, !example.switches.at(s));
         settings.set(Switch::Copied, example.copiedBefore);
@@ -169,14 +169,14 @@ TEST_F(ScriptTest, ExampleJobLinesSetWhatTheyName)
 TEST_F(ScriptTest, FieldsBeforeAFailingNumberKeepTheirNewValues)
 {
     settings.set(Switch::LogFileCreate, true);
-    state.runMode = 5;
+    state.runMode = RunMode{5};
     try {
         parse(R"(1,"/src/","/dst/",1,1,1,1,x,0,0,0,0)");
         FAIL() << "no conversion error";
     } catch (const PlatformError& e) {
         EXPECT_STREQ(e.what(), "'x' は整数ではありません");
     }
-    EXPECT_EQ(state.runMode, 1);
+    EXPECT_EQ(state.runMode, RunMode::Interactive);
     EXPECT_EQ(settings.text(TextField::SourceFolder), "/src/");
     EXPECT_EQ(settings.text(TextField::DestFolder), "/dst/");
     for (Switch s : {Switch::NewFileCopy, Switch::SubDirCopy, Switch::CreateSubDir, Switch::CopyCheck})
@@ -325,17 +325,17 @@ TEST_F(ScriptTest, LineLoopSkipsCommentsEmptyAndPLinesAndStopsAtJobs)
     EXPECT_EQ(ui.sounds, (std::vector<Sound>{Sound::Default, Sound::Default}));
     EXPECT_EQ(ui.boxes[0].kind, BoxKind::Confirmation);
     EXPECT_EQ(ui.boxes[0].buttons, Buttons::OkCancel);
-    EXPECT_EQ(state.runMode, 1);
+    EXPECT_EQ(state.runMode, RunMode::Interactive);
     EXPECT_EQ(settings.text(TextField::SourceFolder), "/a/");
 
     ASSERT_EQ(next(reader), ScriptStep::Job);
-    EXPECT_EQ(state.runMode, 2);
+    EXPECT_EQ(state.runMode, RunMode{2});
     EXPECT_EQ(settings.text(TextField::SourceFolder), "/c/");
 
     ASSERT_EQ(next(reader), ScriptStep::Job);
-    EXPECT_EQ(state.runMode, 3);
+    EXPECT_EQ(state.runMode, RunMode{3});
     EXPECT_EQ(next(reader), ScriptStep::End);
-    EXPECT_EQ(state.runMode, 3);
+    EXPECT_EQ(state.runMode, RunMode{3});
     EXPECT_EQ(ui.boxes.size(), 2u);
 }
 

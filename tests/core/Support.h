@@ -152,8 +152,9 @@ public:
     std::deque<ConfirmAnswer> confirmAnswers;
     std::function<void()> onProcessEvents;
 
-    void setStatusText(int panel, const std::string& text) override
+    void setStatusText(StatusPanel which, const std::string& text) override
     {
+        const int panel = static_cast<int>(which);
         panels[panel] = text;
         events.push_back("panel" + std::to_string(panel) + " " + text);
     }

@@ -214,7 +214,7 @@ TEST_F(CopyConfirmationDialogTest, FileTypeIconsComeFromTheThemeWithDrawnStandIn
 // real confirmation dialog.
 class DialogUi : public nimbra::UiPort {
 public:
-    void setStatusText(int, const std::string&) override {}
+    void setStatusText(nimbra::StatusPanel, const std::string&) override {}
     void setGauge(int, bool) override {}
     void processEvents() override {}
     void playSound(nimbra::Sound) override {}

@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, StartsWithoutSettingsFileAtTheTopLeftWithEverySwitchOn)
     EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("コピーしたいフォルダを指定してください。"));
     const char* const initialPanels[] = {"サーチ：", "ファイル名：", "サイズ：", "コピー数："};
     for (int panel = 0; panel < 4; ++panel)
-        EXPECT_EQ(form->statusText(panel), QString::fromUtf8(initialPanels[panel]));
+        EXPECT_EQ(form->statusText(static_cast<StatusPanel>(panel)), QString::fromUtf8(initialPanels[panel]));
 
     EXPECT_TRUE(child<QToolButton>(*form, "StartSpeedButton")->isVisible());
     EXPECT_FALSE(child<QToolButton>(*form, "OptionSpeedButton")->isVisible());
@@ -403,7 +403,7 @@ TEST_F(MainWindowTest, RunFromTheStartButtonAsksCopiesAndReports)
     EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Default, Sound::Default}));
     EXPECT_EQ(readFile(tmp.path() / "dst" / "a.txt"), "newer");
     EXPECT_EQ(readFile(tmp.path() / "dst" / "b.txt"), "new");
-    EXPECT_EQ(form->statusText(3), QStringLiteral("コピー：2"));
+    EXPECT_EQ(form->statusText(StatusPanel::CopyCount), QStringLiteral("コピー：2"));
     const QStringList lines = form->logDock()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1:"))) << lines[0].toStdString();
@@ -441,7 +441,7 @@ TEST_F(MainWindowTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
     answer = [&](const BoxRequest& box) {
         if (box.text == "処理終了しました。") {
             logAtEnd = form->logDock()->text();
-            countAtEnd = form->statusText(3);
+            countAtEnd = form->statusText(StatusPanel::CopyCount);
             gaugeAtEnd = gauge->value();
         }
         return Answer::Ok;
@@ -461,11 +461,12 @@ TEST_F(MainWindowTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
     // The panels read as the walk left them: every entry counted, the last file handed on.
     const QString last = lines.back();
     const QString lastName = last.section(QLatin1Char('/'), -1);
-    EXPECT_EQ(form->statusText(0), QStringLiteral("ｻｰﾁ：%1").arg(form->runState().searchCount));
+    EXPECT_EQ(form->statusText(StatusPanel::SearchCount), QStringLiteral("ｻｰﾁ：%1").arg(form->runState().searchCount));
     EXPECT_GT(form->runState().searchCount, kFiles);
-    EXPECT_EQ(form->statusText(1), lastName);
+    EXPECT_EQ(form->statusText(StatusPanel::FileName), lastName);
     const int size = last.section(QStringLiteral(",サイズ:"), 1).section(QLatin1Char(','), 0, 0).toInt();
-    EXPECT_EQ(form->statusText(2), QString::fromStdString(sizeText(size)) + QStringLiteral("bytes"));
+    EXPECT_EQ(form->statusText(StatusPanel::FileSize),
+              QString::fromStdString(sizeText(size)) + QStringLiteral("bytes"));
     EXPECT_EQ(form->logDock()->text(), logAtEnd);
 }
 
@@ -988,7 +989,7 @@ TEST_F(MainWindowTest, SpeaksEnglishUnderAnEnglishLocale)
     EXPECT_EQ(child<QPushButton>(*form, "StopBitBtn")->text(), QStringLiteral("Stop"));
     EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("Choose the folders to copy."));
     EXPECT_EQ(child<QAction>(*form, "CopStartAction")->text(), QStringLiteral("Start"));
-    EXPECT_EQ(form->statusText(3), QStringLiteral("Copied:"));
+    EXPECT_EQ(form->statusText(StatusPanel::CopyCount), QStringLiteral("Copied:"));
     QStringList menus;
     for (QAction* menu : form->menuBar()->actions())
         menus << menu->text();

@@ -177,7 +177,8 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
 
 void CopyEngine::showSearchCount()
 {
-    ui_.setStatusText(0, texts::format(texts::Id::StatusSearch, {std::to_string(state_.searchCount)}));
+    ui_.setStatusText(StatusPanel::SearchCount,
+                      texts::format(texts::Id::StatusSearch, {std::to_string(state_.searchCount)}));
 }
 
 // A folder that cannot be read is told and passed over: a listing is not a copy, so the
@@ -411,7 +412,8 @@ EntryResult CopyEngine::pretendTransfer(const CopyRequest& request)
     if (request.destinationBlocked)
         return writeFailed(request.destinationPath, os::error::AccessDenied);
     ++state_.copyCount;
-    ui_.setStatusText(3, texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
+    ui_.setStatusText(StatusPanel::CopyCount,
+                      texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
     return EntryResult::Done;
 }
 
@@ -601,8 +603,8 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     if (!reader)
         return unreadableSource();
 
-    ui_.setStatusText(1, displayText(request.name));
-    ui_.setStatusText(2, texts::format(texts::Id::StatusSize, {sizeText(request.sourceSize)}));
+    ui_.setStatusText(StatusPanel::FileName, displayText(request.name));
+    ui_.setStatusText(StatusPanel::FileSize, texts::format(texts::Id::StatusSize, {sizeText(request.sourceSize)}));
     ui_.fileStarted(displayText(request.name), request.sourceSize);
 
     if (folder == nullptr)
@@ -642,7 +644,8 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     }
     ui_.setGauge(100, false);
     ++state_.copyCount;
-    ui_.setStatusText(3, texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
+    ui_.setStatusText(StatusPanel::CopyCount,
+                      texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
     return EntryResult::Done;
 }
 

@@ -44,7 +44,7 @@ private:
     RunOutcome jobs()
     {
         ui_.clearLog();
-        state_.runMode = 1;
+        state_.runMode = RunMode::Interactive;
         state_.copyCount = 0;
         state_.searchCount = 0;
         const bool scriptMode = settings_.on(Switch::ScriptFileLoad);
@@ -65,7 +65,7 @@ private:
                 return *end;
             ++jobCount;
         }
-        if (state_.runMode == 1) {
+        if (state_.runMode == RunMode::Interactive) {
             ui_.playSound(Sound::Default);
             ui_.showMessage(BoxKind::Information, endMessage(), Buttons::Ok);
         }
@@ -126,7 +126,7 @@ private:
         }
         if (lowerCase(settings_.text(TextField::SourceFolder)) == lowerCase(settings_.text(TextField::DestFolder)))
             return warn(Id::SameFolders);
-        if (state_.runMode == 1 && jobCount == 0) {
+        if (state_.runMode == RunMode::Interactive && jobCount == 0) {
             ui_.playSound(Sound::Default);
             if (ui_.showMessage(BoxKind::Confirmation, texts::text(Id::StartQuestion), Buttons::OkCancel) != Answer::Ok)
                 return RunOutcome::Cancelled;

@@ -162,7 +162,7 @@ private:
 
     void readRunMode()
     {
-        state_.runMode = integerBeforeComma();
+        state_.runMode = static_cast<RunMode>(integerBeforeComma());
         rest_.drop(rest_.position(',') + 1);
     }
 

@@ -47,10 +47,10 @@ void fillSampleRun(MainWindow& form)
     settings.setText(nimbra::TextField::DestFolder, "/media/user/USB/文書/");
     using nimbra::texts::Id;
     auto panel = [](Id id, const char* value) { return QString::fromStdString(nimbra::texts::format(id, {value})); };
-    form.setStatusText(0, panel(Id::StatusSearch, "12"));
-    form.setStatusText(1, QStringLiteral("報告書.txt"));
-    form.setStatusText(2, panel(Id::StatusSize, " 56,789"));
-    form.setStatusText(3, panel(Id::StatusCopied, "2"));
+    form.setStatusText(nimbra::StatusPanel::SearchCount, panel(Id::StatusSearch, "12"));
+    form.setStatusText(nimbra::StatusPanel::FileName, QStringLiteral("報告書.txt"));
+    form.setStatusText(nimbra::StatusPanel::FileSize, panel(Id::StatusSize, " 56,789"));
+    form.setStatusText(nimbra::StatusPanel::CopyCount, panel(Id::StatusCopied, "2"));
     form.setGauge(60);
     form.logDock()->appendLine(
         "1:/home/user/文書/報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
