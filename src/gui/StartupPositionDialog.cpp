@@ -126,14 +126,14 @@ StartupPlacement placementFor(const nimbra::MainWindowPosition& stored, QRect pr
 {
     const int W = primaryScreen.width(), H = primaryScreen.height(), w = created.width(), h = created.height();
     const QPoint origin = primaryScreen.topLeft();
-    switch (stored.Pos) {
+    switch (stored.code) {
     case LeftTop: return {origin};
     case LeftBottom: return {origin + QPoint(0, H - h - kTaskbarAllowance)};
     case RightTop: return {origin + QPoint(W - w, 0)};
     case RightBottom: return {origin + QPoint(W - w, H - h - kTaskbarAllowance)};
-    case Centre: return {{stored.Left, stored.Top}, true};
+    case Centre: return {{stored.left, stored.top}, true};
     // The last position is kept on its screen once the stored size is known (placeMainWindow).
-    default: return {{stored.Left, stored.Top}};
+    default: return {{stored.left, stored.top}};
     }
 }
 
@@ -169,8 +169,8 @@ bool placeMainWindow(QWidget& window, const nimbra::MainWindowPosition& stored, 
     StartupPlacement placement = placementFor(stored, screens.front(), window.size());
     window.move(placement.topLeft);
     // The minimum size raises a stored size that is too small.
-    window.resize(stored.Width, window.height());
-    window.resize(window.width(), stored.Height);
+    window.resize(stored.width, window.height());
+    window.resize(window.width(), stored.height);
     // The corners were reckoned with the size as created; the stored size can push the
     // window past the screen's edges, out of the user's reach.
     const QRect kept = keptOnScreen(QRect(window.pos(), window.size()), screens);

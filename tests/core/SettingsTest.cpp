@@ -56,7 +56,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults)
 
     AppSettings app = open();
     MainWindowPosition pos = app.readMainWindowPosition();
-    EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}),
+    EXPECT_EQ((std::vector<int>{pos.code, pos.top, pos.left, pos.width, pos.height}),
               (std::vector<int>{0, 0, 0, 430, 500}));
     EXPECT_EQ(app.readMediaDrive(), "0");
     EXPECT_FALSE(fs::exists(path));
@@ -241,7 +241,7 @@ TEST_F(SettingsTest, RefusedWriteStopsTheExitAtThatKey)
         // Closing again repeats every write.
         faulty.faults = {};
         app.saveAtExit(settings, "sdb", bounds);
-        EXPECT_EQ(open().readMainWindowPosition().Height, 520);
+        EXPECT_EQ(open().readMainWindowPosition().height, 520);
         EXPECT_TRUE(readFile(path).starts_with(firstSix + "[Option]\nLogFileCreate=0\n"));
     }
 }
@@ -251,7 +251,7 @@ TEST_F(SettingsTest, StartupPositionIsWrittenOnlyByTheDialog)
     store("[MainFormPos]\nPos=0x5\nTop=$10\nLeft=abc\nWidth=\nHeight=2147483648\n");
     AppSettings app = open();
     MainWindowPosition pos = app.readMainWindowPosition();
-    EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}),
+    EXPECT_EQ((std::vector<int>{pos.code, pos.top, pos.left, pos.width, pos.height}),
               (std::vector<int>{5, 16, 0, 430, 500}));
 
     app.saveAtExit(CopySettings(), "0", bounds);
@@ -290,13 +290,13 @@ TEST_F(SettingsTest, SettingsFileLiesInTheUserFolderOrBesideTheProgram)
     };
     for (const auto& c : cases) {
         SettingsPaths paths = makeSettingsPaths('/', "/opt/nimbra", c.userData, c.program);
-        EXPECT_EQ(paths.ProgramFolder, "/opt/nimbra/");
-        EXPECT_EQ(paths.SettingsFolder, c.folder);
+        EXPECT_EQ(paths.programFolder, "/opt/nimbra/");
+        EXPECT_EQ(paths.settingsFolder, c.folder);
         EXPECT_EQ(paths.settingsFile, c.file);
     }
     SettingsPaths current = currentSettingsPaths('/', kGuiProgramName);
     EXPECT_EQ(current.settingsFile, (tmp.path() / "config/Nimbra/nimbra.ini").string());
-    EXPECT_TRUE(current.ProgramFolder.ends_with("/"));
+    EXPECT_TRUE(current.programFolder.ends_with("/"));
 }
 
 TEST_F(SettingsTest, LogFilesGoToTheUserStateFolderWhateverTheProgramFolder)

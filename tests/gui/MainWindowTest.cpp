@@ -141,7 +141,7 @@ protected:
     }
 
     struct Placement {
-        const char* stored;  // the [MainWindowPosition] lines
+        const char* stored;  // the [MainFormPos] lines
         QPoint position;
         QSize size;
     };

@@ -84,11 +84,11 @@ std::string AppSettings::readMediaDrive() { return file_.iniReadString(kMediaDri
 MainWindowPosition AppSettings::readMainWindowPosition()
 {
     MainWindowPosition pos;
-    pos.Pos = file_.iniReadInteger(kMainWindowPositionSection, "Pos", pos.Pos);
-    pos.Top = file_.iniReadInteger(kMainWindowPositionSection, "Top", pos.Top);
-    pos.Left = file_.iniReadInteger(kMainWindowPositionSection, "Left", pos.Left);
-    pos.Width = file_.iniReadInteger(kMainWindowPositionSection, "Width", pos.Width);
-    pos.Height = file_.iniReadInteger(kMainWindowPositionSection, "Height", pos.Height);
+    pos.code = file_.iniReadInteger(kMainWindowPositionSection, "Pos", pos.code);
+    pos.top = file_.iniReadInteger(kMainWindowPositionSection, "Top", pos.top);
+    pos.left = file_.iniReadInteger(kMainWindowPositionSection, "Left", pos.left);
+    pos.width = file_.iniReadInteger(kMainWindowPositionSection, "Width", pos.width);
+    pos.height = file_.iniReadInteger(kMainWindowPositionSection, "Height", pos.height);
     return pos;
 }
 

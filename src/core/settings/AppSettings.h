@@ -9,13 +9,13 @@ namespace nimbra {
 
 class CopySettings;
 
-// The keys of section MainWindowPosition as the start-up placement reads them.
+// The keys of the settings file's section "MainFormPos" as the start-up placement reads them.
 struct MainWindowPosition {
-    std::int32_t Pos = 0;
-    std::int32_t Top = 0;
-    std::int32_t Left = 0;
-    std::int32_t Width = 430;
-    std::int32_t Height = 500;
+    std::int32_t code = 0;
+    std::int32_t top = 0;
+    std::int32_t left = 0;
+    std::int32_t width = 430;
+    std::int32_t height = 500;
 };
 
 // The main window's bounds in pixels at exit.

@@ -23,10 +23,10 @@ SettingsPaths makeSettingsPaths(char separator, const std::string& programFolder
                                 const std::string& programName)
 {
     SettingsPaths paths;
-    paths.ProgramFolder = withTrailing(programFolder, separator);
-    paths.SettingsFolder =
-        userDataPath.empty() ? paths.ProgramFolder : withTrailing(userDataPath, separator) + "Nimbra" + separator;
-    paths.settingsFile = paths.SettingsFolder + iniNameOf(programName, separator);
+    paths.programFolder = withTrailing(programFolder, separator);
+    paths.settingsFolder =
+        userDataPath.empty() ? paths.programFolder : withTrailing(userDataPath, separator) + "Nimbra" + separator;
+    paths.settingsFile = paths.settingsFolder + iniNameOf(programName, separator);
     return paths;
 }
 
@@ -37,7 +37,7 @@ SettingsPaths currentSettingsPaths(char separator, const std::string& programNam
 
 bool prepareSettingsFolder(os::FileSystem& fs, const SettingsPaths& paths)
 {
-    return ensureFolder(fs, paths.SettingsFolder) != EnsureFolderResult::CouldNotCreate;
+    return ensureFolder(fs, paths.settingsFolder) != EnsureFolderResult::CouldNotCreate;
 }
 
 void reportSettingsFolderFailure(UiPort& ui)

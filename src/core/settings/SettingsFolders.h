@@ -21,8 +21,8 @@ std::string getUserDataPath();
 
 // The folders fixed at start-up, each ending with the separator, and the settings file.
 struct SettingsPaths {
-    std::string ProgramFolder;
-    std::string SettingsFolder;
+    std::string programFolder;
+    std::string settingsFolder;
     std::string settingsFile;
 };
 
