@@ -13,14 +13,6 @@
 namespace nimbra::test {
 namespace {
 
-// Always the 9th of March 2007.
-class FixedClock final : public os::Clock {
-public:
-    std::int64_t now() override { return 1173441600; }
-    os::LocalTime toLocal(std::int64_t) override { return {2007, 3, 9, 12, 0, 0}; }
-    std::int64_t fromLocal(const os::LocalTime&) override { return 0; }
-};
-
 std::vector<std::string> linesOf(const std::string& bytes)
 {
     ScriptReader reader(bytes);
@@ -59,7 +51,7 @@ protected:
     CopySettings settings;
     RunState state;
     RecordingUi ui;
-    FixedClock clock;
+    FixedClock clock = march9th2007();
 };
 
 struct ExampleLine {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/UiPort.h"
+#include "support/FixedClock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -231,25 +232,6 @@ public:
         }
         return "";
     }
-};
-
-}  // namespace nimbra::test
-
-#include "os/Clock.h"
-
-namespace nimbra::test {
-
-// The system's time zone with a settable "now".
-class FixedClock : public os::Clock {
-public:
-    explicit FixedClock(std::int64_t now) : now_(now) {}
-    void set(std::int64_t now) { now_ = now; }
-    std::int64_t now() override { return now_; }
-    os::LocalTime toLocal(std::int64_t seconds) override { return os::systemClock().toLocal(seconds); }
-    std::int64_t fromLocal(const os::LocalTime& local) override { return os::systemClock().fromLocal(local); }
-
-private:
-    std::int64_t now_;
 };
 
 }  // namespace nimbra::test
