@@ -121,6 +121,25 @@ TEST(TextTest, IntegerConversion)
     }
 }
 
+// The settings file's integers: the same scanner without blanks, without a sign before a
+// hexadecimal prefix and without the bare "x".
+TEST(TextTest, ScanInt32InTheSettingsSyntax)
+{
+    const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {{"0x10", 16},
+                                                                                    {"$ff", 255},
+                                                                                    {"-5", -5},
+                                                                                    {"+7", 7},
+                                                                                    {"-2147483648", INT32_MIN},
+                                                                                    {"2147483648", std::nullopt},
+                                                                                    {" 5", std::nullopt},
+                                                                                    {"-0x10", std::nullopt},
+                                                                                    {"-$10", std::nullopt},
+                                                                                    {"x10", std::nullopt},
+                                                                                    {"0x", std::nullopt}};
+    for (auto& [text, value] : cases)
+        EXPECT_EQ(scanInt32(text, {}), value) << text;
+}
+
 TEST(TextTest, ErrorBoxTextEndsWithAPeriodAfterLettersDigitsAndJapanese)
 {
     EXPECT_EQ(errorBoxText("ファイルが見つかりません"), "ファイルが見つかりません.");

@@ -227,24 +227,31 @@ std::string extensionOf(const std::string& path, char separator)
     return path.substr(at);
 }
 
-std::optional<std::int32_t> parseInt32(std::string_view text)
+std::optional<std::int32_t> scanInt32(std::string_view text, const IntegerSyntax& syntax)
 {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
+    if (syntax.leadingBlanks) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+    }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    bool hasSign = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i++] == '-';
+        hasSign = true;
+    }
     int base = 10;
-    if (i < text.size() && text[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
+    if (!hasSign || syntax.signBeforeHex) {
+        if (i < text.size() && text[i] == '$') {
+            base = 16;
+            ++i;
+        } else if (syntax.bareX && i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+            base = 16;
+            ++i;
+        } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+            base = 16;
+            i += 2;
+        }
     }
     if (i >= text.size())
         return std::nullopt;
@@ -266,6 +273,11 @@ std::optional<std::int32_t> parseInt32(std::string_view text)
     if (value > 0x7FFFFFFFLL || value < -0x80000000LL)
         return std::nullopt;
     return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int32_t> parseInt32(std::string_view text)
+{
+    return scanInt32(text, {.leadingBlanks = true, .signBeforeHex = true, .bareX = true});
 }
 
 std::int32_t strToInt(const std::string& text)

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <random>
 
 namespace nimbra {
@@ -77,47 +76,8 @@ std::string valueAsStored(std::string value)
     return needsQuotes ? '"' + value + '"' : value;
 }
 
-int digitValue(char c, int base)
-{
-    int d = c >= '0' && c <= '9' ? c - '0'
-        : c >= 'a' && c <= 'f'   ? c - 'a' + 10
-        : c >= 'A' && c <= 'F'   ? c - 'A' + 10
-                                 : 99;
-    return d < base ? d : -1;
-}
-
-std::optional<std::int32_t> parseIniInteger(std::string_view text)
-{
-    int base = 10;
-    bool negative = false;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        base = 16;
-        text.remove_prefix(2);
-    } else if (text.starts_with('$')) {
-        base = 16;
-        text.remove_prefix(1);
-    } else if (text.starts_with('+') || text.starts_with('-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty())
-        return std::nullopt;
-    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t value = 0;
-    for (char c : text) {
-        int d = digitValue(c, base);
-        if (d < 0)
-            return std::nullopt;
-        value = value * base + d;
-        if (value > limit)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
+// Settings files take no blanks and no sign before a hexadecimal number.
+std::optional<std::int32_t> parseIniInteger(std::string_view text) { return scanInt32(text, {}); }
 
 // Where a key stands, or where it would go: after the last key of the first section of
 // that name (after its header when it has none).
