@@ -5,11 +5,11 @@
 #include "core/common/RunState.h"
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
+#include "core/common/WholeFile.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Text.h"
 
-#include <array>
 #include <string_view>
 
 namespace nimbra {
@@ -18,7 +18,6 @@ namespace {
 constexpr char kEndOfFile = 0x1A;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kPauseMessageBytes = 256;
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 // One character of text that may hold stray bytes: a UTF-8 sequence, or a single byte
 // that is not part of one. A separator (",", "\"") is never inside a character.
@@ -244,17 +243,10 @@ ScriptReader ScriptReader::open(os::FileSystem& fs, const std::string& path)
     auto reader = fs.openRead(path);
     if (!reader)
         raiseIoError(fs.lastError());
-    std::string bytes;
-    std::array<char, kReadChunk> chunk;
-    for (;;) {
-        std::int64_t n = reader->read(chunk.data(), chunk.size());
-        if (n < 0)
-            raiseIoError(fs.lastError());
-        if (n == 0)
-            break;
-        bytes.append(chunk.data(), static_cast<std::size_t>(n));
-    }
-    return ScriptReader(bytes);
+    auto bytes = readWholeFile(*reader);
+    if (!bytes)
+        raiseIoError(fs.lastError());
+    return ScriptReader(*bytes);
 }
 
 ScriptReader::ScriptReader(const std::string& bytes) : text_(decodeScriptText(bytes)) {}

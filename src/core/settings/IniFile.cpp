@@ -2,6 +2,7 @@
 
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
+#include "core/common/WholeFile.h"
 #include "core/texts/Texts.h"
 #include "os/Errors.h"
 #include "os/FileSystem.h"
@@ -198,18 +199,10 @@ void IniFile::load()
     if (!reader)
         unreadable_ = fs_.lastError() != os::error::FileNotFound && fs_.lastError() != os::error::PathNotFound;
     if (reader) {
-        constexpr std::size_t chunk = 16384;
-        std::int64_t n;
-        do {
-            std::size_t had = bytes.size();
-            bytes.resize(had + chunk);
-            n = reader->read(bytes.data() + had, chunk);
-            bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
-        } while (n > 0);
-        if (n < 0) {
-            bytes.clear();
+        if (auto whole = readWholeFile(*reader))
+            bytes = std::move(*whole);
+        else
             unreadable_ = true;
-        }
     }
     std::string_view rest = bytes;
     if (rest.starts_with(kByteOrderMark)) {
