@@ -6,6 +6,7 @@
 #include "core/common/UiPort.h"
 #include "core/script/Script.h"
 #include "os/Clock.h"
+#include "support/FixedClock.h"
 
 #include "core/common/Text.h"
 
@@ -25,19 +26,12 @@ void require(bool condition)
         std::abort();
 }
 
-class FixedClock final : public os::Clock {
-public:
-    std::int64_t now() override { return 1173441600; }
-    os::LocalTime toLocal(std::int64_t) override { return {2007, 3, 9, 12, 0, 0}; }
-    std::int64_t fromLocal(const os::LocalTime&) override { return 0; }
-};
-
 // Answers pauses with OK and Cancel in turn and checks every message it is shown.
 class AlternatingUi final : public UiPort {
 public:
     bool textIsUtf8 = false;
 
-    void setStatusText(int, const std::string&) override {}
+    void setStatusText(StatusPanel, const std::string&) override {}
     void setGauge(int, bool) override {}
     void processEvents() override {}
     void playSound(Sound) override {}
@@ -68,7 +62,7 @@ void requireUtf8Texts(const CopySettings& settings)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    FixedClock clock;
+    test::FixedClock clock = test::march9th2007();
     AlternatingUi ui;
 
     bool allUtf8 = true;
@@ -79,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CopySettings settings;
         RunState state;
         try {
-            ParseScriptLine(line, settings, state, clock);
+            parseScriptLine(line, settings, state, clock);
         } catch (const PlatformError&) {
         }
         bool lineUtf8 = isUtf8(line);
@@ -96,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptReader loop(bytes);
     while (!loop.atEnd()) {
         try {
-            NextScriptJob(loop, settings, state, ui, clock);
+            nextScriptJob(loop, settings, state, ui, clock);
         } catch (const PlatformError&) {
         }
     }

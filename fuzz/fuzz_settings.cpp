@@ -34,9 +34,18 @@ struct Probe {
 };
 
 constexpr Probe kProbes[] = {
-    {"Selection", "NewFileCopy"}, {"Option", "LogFileName"}, {"Option", "SetExt01"}, {"MainFormPos", "Pos"},
-    {"MainFormPos", "Width"},     {"SourceDir", "01"},       {"DestDir", "10"},      {"MediaDrive", "Drive"},
-    {"S", "K"},                   {"s", "k"},                {"S", "K2"},            {"T", "K"},
+    {"Selection", "NewFileCopy"},
+    {"Option", "LogFileName"},
+    {"Option", "SetExt01"},
+    {"MainFormPos", "Pos"},
+    {"MainFormPos", "Width"},
+    {"SourceDir", "01"},
+    {"DestDir", "10"},
+    {"MediaDrive", "Drive"},
+    {"S", "K"},
+    {"s", "k"},
+    {"S", "K2"},
+    {"T", "K"},
 };
 
 bool sameKey(const Probe& a, const Probe& b)
@@ -75,7 +84,7 @@ std::vector<std::string> readAll(IniFile& file)
 {
     std::vector<std::string> values;
     for (const auto& p : kProbes)
-        values.push_back(file.IniReadString(p.section, p.key, "<absent>"));
+        values.push_back(file.iniReadString(p.section, p.key, "<absent>"));
     return values;
 }
 
@@ -90,8 +99,8 @@ bool isDecimal(const std::string& text)
 void checkIntegers(IniFile& file)
 {
     for (const auto& p : kProbes) {
-        std::string text = file.IniReadString(p.section, p.key, "");
-        std::int32_t value = file.IniReadInteger(p.section, p.key, 7);
+        std::string text = file.iniReadString(p.section, p.key, "");
+        std::int32_t value = file.iniReadInteger(p.section, p.key, 7);
         if (isDecimal(text)) {
             long long expected = std::stoll(text);
             bool inRange = expected >= INT32_MIN && expected <= INT32_MAX;
@@ -127,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AppSettings app(*fs, path);
         CopySettings settings;
         app.loadCopySettings(settings);
-        app.readMainFormPos();
+        app.readMainWindowPosition();
         app.readMediaDrive();
         require(settings.history(History::Source).size() <= 10);
     }
@@ -136,13 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> before = readAll(file);
     checkIntegers(file);
 
-    file.IniWriteString(target.section, target.key, value);
+    file.iniWriteString(target.section, target.key, value);
     file.writeSwitch("Selection", "OWCheck", size % 2 == 0);
 
     IniFile reread(*fs, path);
     const std::vector<std::string> inMemory = readAll(file);
     require(readAll(reread) == inMemory);
-    require(reread.IniReadString(target.section, target.key, "<absent>") == oneLine(value));
+    require(reread.iniReadString(target.section, target.key, "<absent>") == oneLine(value));
     require(reread.readSwitch("Selection", "OWCheck", true) == (size % 2 == 0));
     for (std::size_t i = 0; i < std::size(kProbes); ++i) {
         const Probe& p = kProbes[i];

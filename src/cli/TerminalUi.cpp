@@ -77,9 +77,9 @@ TerminalUi::TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostre
 {
 }
 
-void TerminalUi::setStatusText(int panel, const std::string& text)
+void TerminalUi::setStatusText(StatusPanel panel, const std::string& text)
 {
-    if (panel == 0) {
+    if (panel == StatusPanel::SearchCount) {
         searchText_ = text;
         drawProgress(false);
     }

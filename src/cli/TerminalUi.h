@@ -24,7 +24,7 @@ public:
         bool progress = false;     // standard error is a terminal and not quiet
         bool verbose = false;      // list every file's decision on standard output
         bool dryRun = false;
-        int columns = 80;          // of the terminal that shows the progress
+        int columns = 80;  // of the terminal that shows the progress
     };
 
     using LineReader = std::function<bool(std::string& line)>;
@@ -32,7 +32,7 @@ public:
 
     TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostream& err, LineReader readLine);
 
-    void setStatusText(int panel, const std::string& text) override;
+    void setStatusText(StatusPanel panel, const std::string& text) override;
     void setGauge(int percent, bool repaintNow) override;
     void processEvents() override;
     void playSound(Sound) override {}

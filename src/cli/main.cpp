@@ -58,14 +58,13 @@ int run(const nimbra::cli::Options& options)
     if (int width = nimbra::os::terminalWidth(nimbra::os::Stream::Error); width > 0)
         mode.columns = width;
     nimbra::cli::TerminalUi ui(state, mode, std::cout, std::cerr, nimbra::os::readInputLine);
-    nimbra::CopyLog log(settings, *fs, clock, ui,
-                        options.logDir.empty() ? nimbra::os::logFolder() : options.logDir);
+    nimbra::CopyLog log(settings, *fs, clock, ui, options.logDir.empty() ? nimbra::os::logFolder() : options.logDir);
     nimbra::CopyRun copyRun(settings, state, *fs, clock, ui, log);
     copyRun.setDryRun(options.dryRun);
 
     nimbra::os::installInterruptHandler(state.abortRequested);
     const auto started = nimbra::cli::TerminalUi::Clock::now();
-    RunOutcome outcome = copyRun.CopStartActionExecute();
+    RunOutcome outcome = copyRun.start();
     std::cout.flush();
     ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started);
     return exitStatus(outcome);

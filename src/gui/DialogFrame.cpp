@@ -23,8 +23,7 @@ QFont dialogFont()
 
 void setUpDialogFrame(QDialog& dialog, int clientWidth, int clientHeight)
 {
-    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint);
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     dialog.setFixedSize(clientWidth, clientHeight);
     dialog.setFont(dialogFont());
     dialog.setBackgroundRole(QPalette::Button);

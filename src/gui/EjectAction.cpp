@@ -4,7 +4,7 @@
 
 namespace nimbra {
 
-std::string EjectWarningText(EjectResult result)
+std::string ejectWarningText(EjectResult result)
 {
     switch (result) {
     case EjectResult::Ejected: return {};
@@ -15,11 +15,11 @@ std::string EjectWarningText(EjectResult result)
     return {};
 }
 
-EjectResult EjectSelectedDrive(const std::string& device, DriveService& drives, const ShowMessage& showMessage)
+EjectResult ejectSelectedDrive(const std::string& device, DriveService& drives, const ShowMessage& showMessage)
 {
     const EjectResult result = drives.eject(device);
     if (result != EjectResult::Ejected)
-        showMessage(BoxKind::Warning, EjectWarningText(result), Buttons::Ok);
+        showMessage(BoxKind::Warning, ejectWarningText(result), Buttons::Ok);
     return result;
 }
 

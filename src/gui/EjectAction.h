@@ -11,10 +11,10 @@ namespace nimbra {
 using ShowMessage = std::function<Answer(BoxKind kind, const std::string& text, Buttons buttons)>;
 
 // The warning for an eject that did not happen; empty for one that did.
-std::string EjectWarningText(EjectResult result);
+std::string ejectWarningText(EjectResult result);
 
 // What the eject button does: ejects the selected drive and shows a failure in a warning
 // box with an OK button and no sound; success is silent.
-EjectResult EjectSelectedDrive(const std::string& device, DriveService& drives, const ShowMessage& showMessage);
+EjectResult ejectSelectedDrive(const std::string& device, DriveService& drives, const ShowMessage& showMessage);
 
 }  // namespace nimbra

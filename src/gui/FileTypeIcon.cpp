@@ -18,9 +18,8 @@ bool isExecutable(const QString& fileName, const QMimeType& type)
 {
     if (fileName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
         return true;
-    for (const char* name : {"application/x-executable", "application/x-sharedlib",
-                             "application/x-ms-dos-executable", "application/x-msdownload",
-                             "application/vnd.microsoft.portable-executable"})
+    for (const char* name : {"application/x-executable", "application/x-sharedlib", "application/x-ms-dos-executable",
+                             "application/x-msdownload", "application/vnd.microsoft.portable-executable"})
         if (type.inherits(QLatin1String(name)))
             return true;
     return false;
@@ -112,10 +111,7 @@ void setUpIconTheme()
         QIcon::setThemeName(kFallbackTheme);
 }
 
-QString fileTypeIconName(const QString& fileName)
-{
-    return firstThemeIcon(fileTypeOf(fileName).iconNames);
-}
+QString fileTypeIconName(const QString& fileName) { return firstThemeIcon(fileTypeOf(fileName).iconNames); }
 
 QIcon fileTypeIcon(const QString& fileName)
 {

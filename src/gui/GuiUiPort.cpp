@@ -1,9 +1,9 @@
 #include "gui/GuiUiPort.h"
 
-#include "gui/LogForm.h"
-#include "gui/MainForm.h"
+#include "gui/CopyConfirmationDialog.h"
+#include "gui/CopyLogDock.h"
+#include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
-#include "gui/OWCheckDlg.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -29,8 +29,9 @@ std::chrono::steady_clock::duration frameInterval()
 
 }  // namespace
 
-void GuiUiPort::setStatusText(int panel, const std::string& text)
+void GuiUiPort::setStatusText(nimbra::StatusPanel which, const std::string& text)
 {
+    const int panel = static_cast<int>(which);
     if (panel < 0 || panel >= kPanels)
         return;
     panels_[panel] = QString::fromStdString(text);
@@ -71,7 +72,7 @@ void GuiUiPort::showPending()
     for (int panel = 0; panel < kPanels; ++panel) {
         if (panelPending_[panel]) {
             panelPending_[panel] = false;
-            form_.setStatusText(panel, panels_[panel]);
+            form_.setStatusText(static_cast<nimbra::StatusPanel>(panel), panels_[panel]);
         }
     }
     if (gaugePending_) {
@@ -79,7 +80,7 @@ void GuiUiPort::showPending()
         form_.setGauge(gauge_);
     }
     if (!lines_.isEmpty()) {
-        form_.logForm()->appendLines(lines_);
+        form_.logDock()->appendLines(lines_);
         lines_.clear();
     }
 }
@@ -110,7 +111,7 @@ nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& quest
     if (windingDown())
         return nimbra::ConfirmAnswer::Abort;
     showPending();
-    return TOWCheckDlg::ask(question, &form_);
+    return CopyConfirmationDialog::ask(question, &form_);
 }
 
 void GuiUiPort::setJobLock(bool locked)
@@ -123,13 +124,10 @@ void GuiUiPort::setJobLock(bool locked)
 void GuiUiPort::clearLog()
 {
     lines_.clear();
-    form_.logForm()->clear();
+    form_.logDock()->clear();
 }
 
-void GuiUiPort::appendLogWindow(const std::string& line)
-{
-    lines_.append(QString::fromStdString(line));
-}
+void GuiUiPort::appendLogWindow(const std::string& line) { lines_.append(QString::fromStdString(line)); }
 
 bool GuiUiPort::waitFor(const std::function<bool()>& task)
 {
@@ -149,6 +147,6 @@ bool GuiUiPort::windingDown() const { return form_.closeRequested(); }
 
 bool GuiUiPort::hasPending() const
 {
-    return gaugePending_ || !lines_.isEmpty() ||
-           std::find(std::begin(panelPending_), std::end(panelPending_), true) != std::end(panelPending_);
+    return gaugePending_ || !lines_.isEmpty()
+        || std::find(std::begin(panelPending_), std::end(panelPending_), true) != std::end(panelPending_);
 }

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-class TMainForm;
+class MainWindow;
 
 // What a copy run needs from the windows: the main window's status panels, gauge and
 // job lock, the log window, the message-box wrapper and the confirmation dialog.
@@ -18,9 +18,9 @@ class TMainForm;
 // brought up to date, so the person sees the run as it stands.
 class GuiUiPort : public nimbra::UiPort {
 public:
-    explicit GuiUiPort(TMainForm& form) : form_(form) {}
+    explicit GuiUiPort(MainWindow& form) : form_(form) {}
 
-    void setStatusText(int panel, const std::string& text) override;
+    void setStatusText(nimbra::StatusPanel panel, const std::string& text) override;
     void setGauge(int percent, bool repaintNow) override;
     void processEvents() override;
     void playSound(nimbra::Sound sound) override;
@@ -40,8 +40,8 @@ private:
     bool windingDown() const;
     bool hasPending() const;
 
-    TMainForm& form_;
-    static constexpr int kPanels = 4;
+    MainWindow& form_;
+    static constexpr int kPanels = nimbra::kStatusPanelCount;
     static constexpr int kCostShare = 10;  // a frame's cost times this is the least time to the next
     QString panels_[kPanels];
     bool panelPending_[kPanels] = {};

@@ -144,12 +144,14 @@ std::vector<Drive> removableDrives(const ManagedObjects& objects)
 {
     std::vector<Drive> drives = removableDriveObjects(objects);
     for (const Block& block : blocksByDevice(objects)) {
-        auto owner = std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return d.path == block.drivePath; });
+        auto owner =
+            std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return d.path == block.drivePath; });
         if (owner != drives.end())
             addBlock(*owner, block);
     }
     std::erase_if(drives, [](const Drive& d) { return d.info.device.empty(); });
-    std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.info.device < b.info.device; });
+    std::sort(drives.begin(), drives.end(),
+              [](const Drive& a, const Drive& b) { return a.info.device < b.info.device; });
     return drives;
 }
 
@@ -158,12 +160,9 @@ EjectResult resultOf(const QDBusError& error)
     switch (error.type()) {
     case QDBusError::ServiceUnknown:
     case QDBusError::NoServer:
-    case QDBusError::Disconnected:
-        return EjectResult::NoService;
-    case QDBusError::UnknownObject:
-        return EjectResult::NotFound;  // gone since it was listed
-    default:
-        return EjectResult::Busy;
+    case QDBusError::Disconnected: return EjectResult::NoService;
+    case QDBusError::UnknownObject: return EjectResult::NotFound;  // gone since it was listed
+    default: return EjectResult::Busy;
     }
 }
 
@@ -198,7 +197,8 @@ EjectResult UdisksDrives::eject(const std::string& device)
     if (!objects)
         return EjectResult::NoService;
     const std::vector<Drive> drives = removableDrives(*objects);
-    const auto drive = std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return d.info.device == device; });
+    const auto drive =
+        std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return d.info.device == device; });
     if (drive == drives.end())
         return EjectResult::NotFound;
     for (const QString& fileSystem : drive->mountedFileSystems)

@@ -1,4 +1,4 @@
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 #include "gui/UdisksDrives.h"
 
@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 // clicked that many milliseconds into the run, the run's closing box is answered at once,
 // and the line also gives the milliseconds from the click being due to the window taking
 // it (the next pending-events point of the run) and to the run's end.
-void measureRun(TMainForm& form)
+void measureRun(MainWindow& form)
 {
     const QString file = qEnvironmentVariable("NIMBRA_BENCH_TIMES");
     if (file.isEmpty())
@@ -43,7 +43,7 @@ void measureRun(TMainForm& form)
             return box.buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes : nimbra::Answer::Ok;
         };
     }
-    QObject::connect(&form, &TMainForm::runEnded, &form, [file, start, click, taken] {
+    QObject::connect(&form, &MainWindow::runEnded, &form, [file, start, click, taken] {
         const auto end = Clock::now();
         auto ms = [](Clock::duration d) {
             return QString::number(std::chrono::duration<double, std::milli>(d).count(), 'f', 1);
@@ -75,17 +75,17 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     nimbra::UdisksDrives drives;
-    MainFormServices services;
+    MainWindowServices services;
     services.drives = &drives;
-    TMainForm mainForm(services);
-    if (mainForm.startupFailed())
+    MainWindow mainWindow(services);
+    if (mainWindow.startupFailed())
         return 1;
-    mainForm.show();
+    mainWindow.show();
     if (parser.isSet(script)) {
         const std::string path = parser.value(script).toStdString();
-        QTimer::singleShot(0, &mainForm, [&mainForm, path] {
-            measureRun(mainForm);
-            mainForm.runScriptThenClose(path);
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, path] {
+            measureRun(mainWindow);
+            mainWindow.runScriptThenClose(path);
         });
     }
     return app.exec();

@@ -8,11 +8,11 @@
 namespace nimbra::os {
 
 enum class EntryKind : std::uint8_t {
-    None,    // missing, dangling link, or not reachable
-    File,    // regular file
-    Folder,  // directory
-    Special, // FIFO, socket, device: never opened by the engine
-    Link,    // a symbolic link, from look-ups that do not follow links
+    None,     // missing, dangling link, or not reachable
+    File,     // regular file
+    Folder,   // directory
+    Special,  // FIFO, socket, device: never opened by the engine
+    Link,     // a symbolic link, from look-ups that do not follow links
 };
 
 // Whether a look-up by name goes through a symbolic link standing at that name.

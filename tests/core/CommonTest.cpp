@@ -37,8 +37,8 @@ TEST(FileDateTest, RoundTripsThroughTheClock)
 TEST(DisplayFormatTest, SizeAndDateTexts)
 {
     const std::pair<std::int64_t, const char*> sizes[] = {
-        {0, " 0"}, {999, " 999"}, {1000, " 1,000"}, {1234, " 1,234"}, {1234567, " 1,234,567"},
-        {5368709120LL, " 5,368,709,120"}};
+        {0, " 0"},        {999, " 999"},           {1000, " 1,000"},
+        {1234, " 1,234"}, {1234567, " 1,234,567"}, {5368709120LL, " 5,368,709,120"}};
     for (auto [size, text] : sizes)
         EXPECT_EQ(sizeText(size), text);
     EXPECT_EQ(dateText(*FileDate::fromParts(2004, 5, 6, 9, 8, 7)), "2004/05/06 9:08:06");
@@ -51,7 +51,10 @@ TEST(TextTest, LowerCaseNeverSplitsCharacters)
     EXPECT_EQ(lowerCase("ABC.TXT"), "abc.txt");
     EXPECT_EQ(lowerCase("ÄÖÜ"), "äöü");
     EXPECT_EQ(lowerCase("ＡＢＣ表"), "ａｂｃ表");
-    EXPECT_EQ(lowerCase("\xff" "A"), "\xff" "a");  // invalid bytes pass through
+    EXPECT_EQ(lowerCase("\xff"
+                        "A"),
+              "\xff"
+              "a");  // invalid bytes pass through
 }
 
 TEST(TextTest, PathParts)
@@ -77,10 +80,14 @@ TEST(TextTest, TildeInATypedFolderIsTheHomeFolder)
         const char* home;
         const char* expected;
     } cases[] = {
-        {"~", "/home/u", "/home/u"},         {"~/", "/home/u", "/home/u/"},
-        {"~/文書/", "/home/u", "/home/u/文書/"}, {"~/a", "/", "/a"},
-        {"~user/a", "/home/u", "~user/a"},   {"/data/~/a", "/home/u", "/data/~/a"},
-        {"a~", "/home/u", "a~"},             {"~/a", "", "~/a"},
+        {"~", "/home/u", "/home/u"},
+        {"~/", "/home/u", "/home/u/"},
+        {"~/文書/", "/home/u", "/home/u/文書/"},
+        {"~/a", "/", "/a"},
+        {"~user/a", "/home/u", "~user/a"},
+        {"/data/~/a", "/home/u", "/data/~/a"},
+        {"a~", "/home/u", "a~"},
+        {"~/a", "", "~/a"},
         {"", "/home/u", ""},
     };
     for (const Case& c : cases)
@@ -89,10 +96,21 @@ TEST(TextTest, TildeInATypedFolderIsTheHomeFolder)
 
 TEST(TextTest, IntegerConversion)
 {
-    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
-        {"12", 12}, {"  -7", -7}, {"+3", 3}, {"$1F", 31}, {"x1f", 31}, {"0x10", 16}, {"0X10", 16},
-        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt},
-        {"", std::nullopt}, {"1 ", std::nullopt}, {"a", std::nullopt}, {"$", std::nullopt}, {"1.5", std::nullopt}};
+    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {{"12", 12},
+                                                                         {"  -7", -7},
+                                                                         {"+3", 3},
+                                                                         {"$1F", 31},
+                                                                         {"x1f", 31},
+                                                                         {"0x10", 16},
+                                                                         {"0X10", 16},
+                                                                         {"2147483647", 2147483647},
+                                                                         {"-2147483648", INT32_MIN},
+                                                                         {"2147483648", std::nullopt},
+                                                                         {"", std::nullopt},
+                                                                         {"1 ", std::nullopt},
+                                                                         {"a", std::nullopt},
+                                                                         {"$", std::nullopt},
+                                                                         {"1.5", std::nullopt}};
     for (auto& [text, value] : cases)
         EXPECT_EQ(parseInt32(text), value) << text;
     try {
@@ -101,6 +119,25 @@ TEST(TextTest, IntegerConversion)
     } catch (const PlatformError& e) {
         EXPECT_STREQ(e.what(), "'abc' は整数ではありません");
     }
+}
+
+// The settings file's integers: the same scanner without blanks, without a sign before a
+// hexadecimal prefix and without the bare "x".
+TEST(TextTest, ScanInt32InTheSettingsSyntax)
+{
+    const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {{"0x10", 16},
+                                                                                    {"$ff", 255},
+                                                                                    {"-5", -5},
+                                                                                    {"+7", 7},
+                                                                                    {"-2147483648", INT32_MIN},
+                                                                                    {"2147483648", std::nullopt},
+                                                                                    {" 5", std::nullopt},
+                                                                                    {"-0x10", std::nullopt},
+                                                                                    {"-$10", std::nullopt},
+                                                                                    {"x10", std::nullopt},
+                                                                                    {"0x", std::nullopt}};
+    for (auto& [text, value] : cases)
+        EXPECT_EQ(scanInt32(text, {}), value) << text;
 }
 
 TEST(TextTest, ErrorBoxTextEndsWithAPeriodAfterLettersDigitsAndJapanese)
@@ -143,8 +180,8 @@ TEST(CopySettingsTest, ScriptModeLocksAndUnlocksTheMainControls)
     s.updateOptionControls();
     s.set(Switch::ScriptFileLoad, true);
     EXPECT_EQ(s.text(TextField::MainLabel), "ｽｸﾘﾌﾟﾄが設定されています。");
-    for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::CreateFolder, Control::StopButton,
-                      Control::MainPanel, Control::LogCheck, Control::ExtGroup})
+    for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::CreateFolder,
+                      Control::StopButton, Control::MainPanel, Control::LogCheck, Control::ExtGroup})
         EXPECT_FALSE(s.enabled(c));
     EXPECT_TRUE(s.enabled(Control::ScriptFile));
     s.set(Switch::ScriptFileLoad, false);
@@ -182,7 +219,7 @@ TEST(ExtensionFilterTest, Table)
         for (auto& [box, text] : c.boxes)
             s.setText(extensionField(box), text);
         for (auto& [name, expected] : c.files)
-            EXPECT_EQ(CheckExtension(s, "/data.d/" + name, '/'), expected) << name << " copied=" << c.copied;
+            EXPECT_EQ(checkExtension(s, "/data.d/" + name, '/'), expected) << name << " copied=" << c.copied;
     }
 }
 

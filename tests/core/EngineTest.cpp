@@ -6,7 +6,7 @@
 #include "core/engine/CopyEngine.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +18,10 @@ class EngineTest : public FolderPairTest {
 protected:
     CopyEngine makeEngine() { return CopyEngine(settings, state, faulty, os::systemClock(), ui, {}); }
     // One job as a run does it: the walk, then the checkpoint that dates the new copies.
-    std::int32_t search()
+    EntryResult search()
     {
         CopyEngine engine = makeEngine();
-        std::int32_t result = engine.SearchFolder(src, dst);
+        EntryResult result = engine.searchFolder(src, dst);
         EXPECT_TRUE(engine.finishDurably());
         return result;
     }
@@ -44,7 +44,7 @@ TEST_F(EngineTest, SearchCountShowsAfterFirstEntryTenthEntriesAndEnd)
     writeFile(tmp.path() / "src/a", "a");
     writeFile(tmp.path() / "src/b", "b");
     writeFile(tmp.path() / "src/s/c", "c");
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(panel0(), (std::vector<std::string>{"ｻｰﾁ：1", "ｻｰﾁ：5", "ｻｰﾁ：7", "ｻｰﾁ：8"}));
     EXPECT_EQ(state.searchCount, 8);
     EXPECT_EQ(readFile(tmp.path() / "dst/s/c"), "c");
@@ -52,7 +52,7 @@ TEST_F(EngineTest, SearchCountShowsAfterFirstEntryTenthEntriesAndEnd)
 
 TEST_F(EngineTest, EmptyFolderCountsDotEntriesAndLogsNothing)
 {
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(state.searchCount, 2);
     EXPECT_TRUE(ui.logWindow.empty());
 }
@@ -63,7 +63,7 @@ TEST_F(EngineTest, EventsAreProcessedAfterThe11thAnd21stEntry)
         writeFile(tmp.path() / "src" / ("f" + std::to_string(i + 10)), "x", older);
         writeFile(tmp.path() / "dst" / ("f" + std::to_string(i + 10)), "x", older);
     }
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(ui.processed, 2);
     EXPECT_EQ(panel0(), (std::vector<std::string>{"ｻｰﾁ：1", "ｻｰﾁ：10", "ｻｰﾁ：20", "ｻｰﾁ：25"}));
     EXPECT_TRUE(ui.logWindow.empty());
@@ -80,7 +80,7 @@ TEST_F(EngineTest, FileDecisionsAndTheirLogLines)
     writeFile(tmp.path() / "src/new.txt", "new", newer);
     state.copyCount = 2;
 
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(readFile(tmp.path() / "dst/newer.txt"), std::string(1234, 'n'));
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/newer.txt"), newer);  // the source's own time, odd second kept
     EXPECT_EQ(readFile(tmp.path() / "dst/same.txt"), "d");
@@ -88,8 +88,9 @@ TEST_F(EngineTest, FileDecisionsAndTheirLogLines)
     EXPECT_EQ(readFile(tmp.path() / "dst/new.txt"), "new");
     ASSERT_EQ(ui.logWindow.size(), 2u);
     EXPECT_EQ(ui.logWindow[0], "3:" + src + "new.txt,サイズ:3,Date:2004/05/06 9:08:06→" + dst + "new.txt");
-    EXPECT_EQ(ui.logWindow[1], "4:" + src + "newer.txt,サイズ:1234,Date:2004/05/06 9:08:06→" + dst
-                                   + "newer.txt,Date:2004/05/01 18:00:00");
+    EXPECT_EQ(
+        ui.logWindow[1],
+        "4:" + src + "newer.txt,サイズ:1234,Date:2004/05/06 9:08:06→" + dst + "newer.txt,Date:2004/05/01 18:00:00");
     EXPECT_EQ(state.copyCount, 4);
     EXPECT_EQ(ui.panels[1], "newer.txt");
     EXPECT_EQ(ui.panels[2], " 1,234bytes");
@@ -102,13 +103,13 @@ TEST_F(EngineTest, NewFilesNeedNewFileCopyAndPre1980DestinationCountsAsMissing)
     writeFile(tmp.path() / "src/b.txt", "b", newer);
     writeFile(tmp.path() / "dst/b.txt", "ancient", localTime(1975, 1, 1));
     settings.set(Switch::NewFileCopy, false);
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_FALSE(fs::exists(tmp.path() / "dst/a.txt"));
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "ancient");
     EXPECT_TRUE(ui.logWindow.empty());
 
     settings.set(Switch::NewFileCopy, true);
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
     ASSERT_EQ(ui.logWindow.size(), 2u);
     EXPECT_EQ(ui.logWindow[1].find(",Date:", ui.logWindow[1].find("→")), std::string::npos);
@@ -118,7 +119,7 @@ TEST_F(EngineTest, DatesFrom2044OnAreNewerThanOlderOnes)
 {
     writeFile(tmp.path() / "src/future.txt", "2050", localTime(2050, 1, 1));
     writeFile(tmp.path() / "dst/future.txt", "2040", localTime(2040, 1, 1));
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(readFile(tmp.path() / "dst/future.txt"), "2050");
 }
 
@@ -130,18 +131,18 @@ TEST_F(EngineTest, SubfolderRules)
 
     settings.set(Switch::NewFileCopy, false);  // CreateSubDir checked but not available
     EXPECT_TRUE(settings.on(Switch::CreateSubDir));
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
 
     settings.set(Switch::NewFileCopy, true);
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(readFile(tmp.path() / "dst/deep/er/f.txt"), "f");
     EXPECT_EQ(readFile(tmp.path() / "dst/表/g.txt"), "g");
     EXPECT_FALSE(fs::exists(tmp.path() / "dst/empty"));  // nothing copied into it, so not created
 
     settings.set(Switch::SubDirCopy, false);
     writeFile(tmp.path() / "src/deep/later.txt", "l");
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_FALSE(fs::exists(tmp.path() / "dst/deep/later.txt"));
 }
 
@@ -150,7 +151,7 @@ TEST_F(EngineTest, FolderNamedLikeADestinationFileStopsTheWalk)
     writeFile(tmp.path() / "src/clash/x.txt", "x");
     writeFile(tmp.path() / "src/z.txt", "z");
     writeFile(tmp.path() / "dst/clash", "file");
-    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(search(), EntryResult::Failed);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].kind, BoxKind::Warning);
     EXPECT_EQ(ui.boxes[0].text, "コピー元にある[clash]ﾌｫﾙﾀﾞはコピー先にファイルとして存在するのでコピーできません。");
@@ -161,7 +162,7 @@ TEST_F(EngineTest, FolderNamedLikeADestinationFileStopsTheWalk)
     settings.set(Switch::SubDirCopy, true);
     settings.set(Switch::NewFileCopy, false);  // no longer in effect: skipped silently
     ui.boxes.clear();
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -173,7 +174,7 @@ TEST_F(EngineTest, DateFilterAtItsDayBoundaryAndBadDay)
     settings.setText(TextField::SetDateY, "2004");
     settings.setText(TextField::SetDateM, "5");
     settings.setText(TextField::SetDateD, "6");
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_TRUE(fs::exists(tmp.path() / "dst/on.txt"));
     EXPECT_FALSE(fs::exists(tmp.path() / "dst/before.txt"));
     ASSERT_EQ(ui.logWindow.size(), 2u);
@@ -204,7 +205,7 @@ TEST_F(EngineTest, FilterDayBefore1980LetsEveryFilePass)
     settings.setText(TextField::SetDateY, "1970");
     settings.setText(TextField::SetDateM, "01");
     settings.setText(TextField::SetDateD, "01");
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(state.copyCount, 2);
 }
 
@@ -226,7 +227,7 @@ TEST(FilterDayTest, ReadsDaysAndRefusesOthers)
 TEST_F(EngineTest, ProgressOfSmallAndTenBlockFiles)
 {
     writeFile(tmp.path() / "src/small", std::string(10000, 's'));
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(ui.processed, 0);
     EXPECT_EQ(ui.gaugeRepaints, (std::vector<int>{0}));
     EXPECT_EQ(ui.gauge, 100);
@@ -234,7 +235,7 @@ TEST_F(EngineTest, ProgressOfSmallAndTenBlockFiles)
     fs::remove(tmp.path() / "src/small");
     writeFile(tmp.path() / "src/tenblocks", std::string(65537, 't'));
     ui = RecordingUi();
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(ui.processed, 1);
     EXPECT_EQ(ui.gaugeRepaints, (std::vector<int>{0, 125}));
     EXPECT_EQ(readFile(tmp.path() / "dst/tenblocks"), std::string(65537, 't'));
@@ -247,11 +248,11 @@ TEST_F(EngineTest, LargeFileKeepsProgressRhythmOfEightKilobyteBlocks)
     for (std::int64_t i = 0; i < size; ++i)
         content[i] = static_cast<char>(i * 7 + i / 4096);
     writeFile(tmp.path() / "src/big.bin", content, newer);
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(ui.processed, 38);
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), content);
     EXPECT_EQ(ui.gaugeRepaints.front(), 0);
-    EXPECT_EQ(ui.gaugeRepaints[1], 3);  // round(10 * 8192 / size * 100)
+    EXPECT_EQ(ui.gaugeRepaints[1], 3);       // round(10 * 8192 / size * 100)
     EXPECT_EQ(ui.gaugeRepaints.back(), 99);  // block 380; the end sets 100 without a repaint
     EXPECT_EQ(ui.gauge, 100);
 }
@@ -286,7 +287,7 @@ TEST_F(EngineTest, SpansFollowTheMeasuredSpeedAndProgressStaysBlockExact)
         ui.gaugeRepaints.clear();
         faulty.counts = {};
         CopyEngine engine(settings, state, faulty, clock, ui, {});
-        EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
         EXPECT_EQ(faulty.counts.smallestSpan, c.smallest);
         EXPECT_EQ(faulty.counts.largestSpan, c.largest);
         EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), payload);
@@ -300,7 +301,7 @@ TEST_F(EngineTest, SpansFollowTheMeasuredSpeedAndProgressStaysBlockExact)
 TEST_F(EngineTest, ZeroLengthFileIsCopiedWithItsDate)
 {
     writeFile(tmp.path() / "src/empty", "", newer);
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_TRUE(fs::exists(tmp.path() / "dst/empty"));
     EXPECT_EQ(fs::file_size(tmp.path() / "dst/empty"), 0u);
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/empty"), newer);
@@ -330,7 +331,7 @@ TEST_P(EngineFailureTest, LeavesOldFileAndNoPartialFile)
     writeFile(tmp.path() / "src/b.bin", "after", newer);
     c.arrange(faulty.faults, tmp.path());
 
-    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
     EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"a.bin"});  // b.bin not reached
     ASSERT_EQ(ui.sounds.size(), 1u);
@@ -348,47 +349,49 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, EngineFailureTest,
     ::testing::Values(
         FailureCase{"SourceCannotBeOpened", [](auto& f, auto&) { f.failOpenRead = [](auto&) { return true; }; },
-                    -1, Sound::Default, kUnreadable},
-        FailureCase{"ReadFailsMidway", [](auto& f, auto&) { f.readFailsAfter = 100000; }, -1, Sound::Default,
-                    kUnreadable},
+                    EntryResult::Failed, Sound::Default, kUnreadable},
+        FailureCase{"ReadFailsMidway", [](auto& f, auto&) { f.readFailsAfter = 100000; }, EntryResult::Failed,
+                    Sound::Default, kUnreadable},
         FailureCase{"DestinationCannotBeCreated", [](auto& f, auto&) { f.failCreate = [](auto&) { return true; }; },
-                    -2, Sound::Warning, kFull},
-        FailureCase{"DiskFullMidway", [](auto& f, auto&) { f.writeFailsAfter = 100000; }, -2, Sound::Warning, kFull},
-        FailureCase{"ReplaceFails", [](auto& f, auto&) { f.failRename = [](auto&) { return true; }; }, -2,
+                    EntryResult::WriteFailed, Sound::Warning, kFull},
+        FailureCase{"DiskFullMidway", [](auto& f, auto&) { f.writeFailsAfter = 100000; }, EntryResult::WriteFailed,
                     Sound::Warning, kFull},
-        FailureCase{"ReadOnlyDestination", [](auto&, const fs::path& root) { ::chmod((root / "dst/a.bin").c_str(), 0444); },
-                    -2, Sound::Warning, kFull, "ファイルへのアクセスが拒否されました"},
+        FailureCase{"ReplaceFails", [](auto& f, auto&) { f.failRename = [](auto&) { return true; }; },
+                    EntryResult::WriteFailed, Sound::Warning, kFull},
+        FailureCase{"ReadOnlyDestination",
+                    [](auto&, const fs::path& root) { ::chmod((root / "dst/a.bin").c_str(), 0444); },
+                    EntryResult::WriteFailed, Sound::Warning, kFull, "ファイルへのアクセスが拒否されました"},
         FailureCase{"ReadOnlyMedium",
                     [](auto& f, auto&) {
                         f.failCreate = [](auto&) { return true; };
                         f.errorCode = os::error::ReadOnlyMedium;
                     },
-                    -2, Sound::Warning, kFull, "書き込み禁止のメディアです"},
+                    EntryResult::WriteFailed, Sound::Warning, kFull, "書き込み禁止のメディアです"},
         FailureCase{"FileTooLargeForTheMedium",
                     [](auto& f, auto&) {
                         f.writeFailsAfter = 100000;
                         f.errorCode = os::error::FileTooLarge;
                     },
-                    -2, Sound::Warning, kFull, "このファイルシステムには大きすぎるファイルです"},
+                    EntryResult::WriteFailed, Sound::Warning, kFull, "このファイルシステムには大きすぎるファイルです"},
         FailureCase{"NameTheMediumCannotHold",
                     [](auto& f, auto&) {
                         f.failRename = [](auto&) { return true; };
                         f.errorCode = os::error::NameNotAllowed;
                     },
-                    -2, Sound::Warning, kFull, "この名前はここでは使えません"}),
+                    EntryResult::WriteFailed, Sound::Warning, kFull, "この名前はここでは使えません"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, NewFileThatFailsOrIsAbortedLeavesNothing)
 {
     writeFile(tmp.path() / "src/a.bin", std::string(300000, 'a'), newer);
     faulty.faults.writeFailsAfter = 100000;
-    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kFull});
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
 
     faulty.faults.writeFailsAfter = -1;
     ui.onProcessEvents = [&] { state.abortRequested = true; };
-    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
     EXPECT_EQ(ui.logWindow.back(), "Aborted!");
 }
@@ -397,8 +400,9 @@ TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
 {
     writeFile(tmp.path() / "src/a", "a");
     fs::create_directories(tmp.path() / "dst/a");
-    EXPECT_EQ(search(), -1);
-    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{std::string(kFull) + "\n" + dst + "a: ファイルへのアクセスが拒否されました"});
+    EXPECT_EQ(search(), EntryResult::Failed);
+    EXPECT_EQ(ui.boxTexts(),
+              std::vector<std::string>{std::string(kFull) + "\n" + dst + "a: ファイルへのアクセスが拒否されました"});
     EXPECT_EQ(faulty.counts.creates, 0);
 }
 
@@ -411,7 +415,7 @@ TEST_F(EngineTest, AbortAtAChosenBlockKeepsOldFile)
         if (++calls == 2)
             state.abortRequested = true;  // the stop button, after block 20
     };
-    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
     EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"a.bin"});
     EXPECT_EQ(ui.sounds, std::vector<Sound>{Sound::Warning});
@@ -425,14 +429,19 @@ TEST_F(EngineTest, AbortBeforeTheTransferTouchesNothing)
 {
     writeFile(tmp.path() / "src/a.txt", "a", newer);
     state.abortRequested = true;
-    EXPECT_EQ(search(), -3);  // noticed as the walk begins
+    EXPECT_EQ(search(), EntryResult::Aborted);  // noticed as the walk begins
     EXPECT_TRUE(ui.events.empty());
 
     state.abortRequested = false;
     auto engine = CopyEngine(settings, state, faulty, os::systemClock(), ui,
-                             {nullptr, [&](const ConfirmQuestion&) { state.abortRequested = true; return true; }, nullptr});
+                             {nullptr,
+                              [&](const ConfirmQuestion&) {
+                                  state.abortRequested = true;
+                                  return true;
+                              },
+                              nullptr});
     settings.set(Switch::CopyCheck, true);
-    EXPECT_EQ(engine.SearchFolder(src, dst), -1);
+    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Failed);
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
     EXPECT_EQ(ui.logWindow.back(), "Aborted!");
     EXPECT_TRUE(ui.sounds.empty());
@@ -447,7 +456,7 @@ TEST_F(EngineTest, ConfirmationAnswers)
     settings.set(Switch::CopyCheck, true);
     settings.set(Switch::OWCheck, false);
     ui.confirmAnswers = {ConfirmAnswer::Skip, ConfirmAnswer::YesToAll};
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     ASSERT_EQ(ui.questions.size(), 2u);
     EXPECT_FALSE(ui.questions[0].overwrite);
     EXPECT_EQ(ui.questions[0].fileName, "a.txt");
@@ -468,7 +477,7 @@ TEST_F(EngineTest, ConfirmationAnswers)
     settings.set(Switch::OWCheck, true);
     ui.questions.clear();
     ui.confirmAnswers = {ConfirmAnswer::Abort};
-    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_TRUE(state.abortRequested);
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0].fileName, "b.txt");
@@ -484,7 +493,7 @@ TEST_F(EngineTest, LinksLoopsSpecialFilesAndDestinationInsideSource)
     fs::create_symlink("missing", tmp.path() / "src/dangling");
     fs::create_symlink("real.txt", tmp.path() / "src/link.txt");
     ASSERT_EQ(::mkfifo((tmp.path() / "src/fifo").c_str(), 0644), 0);
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(namesIn(tmp.path() / "dst"), (std::vector<std::string>{"link.txt", "real.txt", "sub"}));
     EXPECT_EQ(namesIn(tmp.path() / "dst/sub"), std::vector<std::string>{"x.txt"});
     EXPECT_EQ(readFile(tmp.path() / "dst/link.txt"), "r");
@@ -494,7 +503,7 @@ TEST_F(EngineTest, LinksLoopsSpecialFilesAndDestinationInsideSource)
     std::string inner = src + "backup/";
     fs::create_directories(inner);
     ui.logWindow.clear();
-    EXPECT_EQ(makeEngine().SearchFolder(src, inner), 0);
+    EXPECT_EQ(makeEngine().searchFolder(src, inner), EntryResult::Done);
     EXPECT_EQ(namesIn(tmp.path() / "src/backup"), (std::vector<std::string>{"link.txt", "real.txt", "sub"}));
     EXPECT_FALSE(fs::exists(tmp.path() / "src/backup/backup"));
 }
@@ -510,7 +519,7 @@ TEST_F(EngineTest, LinksInTheDestinationAreReplacedNeverFollowed)
     fs::create_symlink(tmp.path() / "nowhere/x", tmp.path() / "dst/dangling.txt");
     fs::create_symlink(tmp.path() / "elsewhere/sub", tmp.path() / "dst/sub");
 
-    EXPECT_EQ(search(), -1);  // the link where a folder is needed stops the walk, as a file there does
+    EXPECT_EQ(search(), EntryResult::Failed);  // the link where a folder is needed stops the walk, as a file there does
     EXPECT_FALSE(fs::is_symlink(tmp.path() / "dst/a.txt"));
     EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "new a");
     EXPECT_EQ(readFile(tmp.path() / "elsewhere/real.txt"), "old");
@@ -529,7 +538,7 @@ TEST_F(EngineTest, DestinationFolderGivenAsALinkIsFollowed)
     fs::create_directories(tmp.path() / "real");
     fs::create_symlink(tmp.path() / "real", tmp.path() / "alias");
     CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.SearchFolder(src, tmp.folder("alias")), 0);
+    EXPECT_EQ(engine.searchFolder(src, tmp.folder("alias")), EntryResult::Done);
     EXPECT_TRUE(engine.finishDurably());
     EXPECT_EQ(readFile(tmp.path() / "real/a.txt"), "a");
 }
@@ -548,7 +557,7 @@ TEST_F(EngineTest, CopiesAndMadeFoldersTakeTheSourcesPermissionsLessTheUmask)
     ::chmod((tmp.path() / "src/closed").c_str(), 0700);
     const mode_t umask = ::umask(022);
 
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     ::umask(umask);
     auto modeOf = [](const fs::path& p) {
         struct stat st {};
@@ -566,12 +575,12 @@ TEST_F(EngineTest, CopiesKeepTheSourcesTimeToTheNanosecond)
     writeFile(tmp.path() / "src/a.txt", "a");
     struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(newer), 123456789}};
     ::utimensat(AT_FDCWD, (tmp.path() / "src/a.txt").c_str(), times, 0);
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     struct stat st {};
     ::stat((tmp.path() / "dst/a.txt").c_str(), &st);
     EXPECT_EQ(st.st_mtim.tv_sec, newer);
     EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(state.copyCount, 1);  // the second run finds it up to date
 }
 
@@ -581,7 +590,7 @@ TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMe
     writeFile(tmp.path() / "src/b.txt", "b", newer);
     writeFile(tmp.path() / "dst/b.txt", "old", older);
     CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
     // As a power cut before the checkpoint leaves them: the new copy looks older than any source.
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
@@ -591,7 +600,7 @@ TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMe
 
     state.copyCount = 0;
     faulty.faults.failFlush = nullptr;
-    EXPECT_EQ(search(), 0);  // the next run copies it again and dates it
+    EXPECT_EQ(search(), EntryResult::Done);  // the next run copies it again and dates it
     EXPECT_EQ(state.copyCount, 1);
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
 }
@@ -606,7 +615,7 @@ TEST_F(EngineTest, LeftoversOfAKilledRunAreRemovedAndNeverCopied)
     writeFile(tmp.path() / "dst/.nimbra-notours.part", "keep", older);
     fs::create_directories(tmp.path() / "dst/.nimbra-00000000000000ff.part");  // not a file: stays
 
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(namesIn(tmp.path() / "dst"),
               (std::vector<std::string>{".nimbra-00000000000000ff.part", ".nimbra-notours.part", "a.txt"}));
     EXPECT_EQ(state.copyCount, 1);
@@ -620,7 +629,7 @@ TEST_F(EngineTest, UnnamedFileThatCannotBeNamedFallsBackToATemporaryName)
     writeFile(tmp.path() / "src/b.txt", "b", newer);
     faulty.faults.failLinkUnnamed = [](auto&) { return true; };
     faulty.faults.errorCode = os::error::FileNotFound;  // as where /proc is missing
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
     EXPECT_EQ(namesIn(tmp.path() / "dst"), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -634,7 +643,7 @@ TEST_F(EngineTest, UnlistedFoldersAreToldAndTheWalkGoesOn)
     faulty.faults.failList = [&](const std::string& path) { return path == src + "a/"; };
     faulty.faults.errorCode = os::error::AccessDenied;
     CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
     EXPECT_EQ(engine.unlistedFolders(), 1);
     EXPECT_EQ(readFile(tmp.path() / "dst/b/y.txt"), "y");
     ASSERT_FALSE(ui.logWindow.empty());
@@ -660,7 +669,7 @@ TEST_F(EngineTest, PathsLongerThanTheSystemsLimitAreWalked)
     ASSERT_GT((src + relative).size(), 4096u);
 
     CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.SearchFolder(src, dst), 0);
+    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
     EXPECT_TRUE(engine.finishDurably());
     EXPECT_EQ(engine.unlistedFolders(), 0);
     EXPECT_EQ(state.copyCount, 1);  // the file is new to the destination, whatever its date
@@ -686,7 +695,7 @@ TEST_F(EngineTest, ASourceSwappedAfterTheDecisionIsNotCopied)
         }
         return false;
     };
-    EXPECT_EQ(search(), -1);
+    EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kUnreadable});
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
 }
@@ -707,7 +716,7 @@ TEST_F(EngineTest, SparseSourcesStaySparse)
     ::stat(sparse.c_str(), &st);
     if (st.st_blocks * 512 >= st.st_size)
         GTEST_SKIP() << "this file system keeps no holes";
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     const fs::path copy = tmp.path() / "dst/sparse.img";
     EXPECT_EQ(readFile(copy), readFile(sparse));
     ::stat(copy.c_str(), &st);
@@ -718,9 +727,9 @@ TEST_F(EngineTest, SourceDatedOutsideTheWindowIsCopiedOnce)
 {
     writeFile(tmp.path() / "src/epoch.txt", "e", 0);
     setModified(tmp.path() / "src/epoch.txt", 86400);  // 1970
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(state.copyCount, 1);
-    EXPECT_EQ(search(), 0);  // the copy took the date the comparison uses
+    EXPECT_EQ(search(), EntryResult::Done);  // the copy took the date the comparison uses
     EXPECT_EQ(state.copyCount, 1);
 }
 
@@ -735,10 +744,10 @@ TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
         }
     }
     faulty.counts = {};
-    EXPECT_EQ(search(), 0);
+    EXPECT_EQ(search(), EntryResult::Done);
     const std::int64_t entries = folders * perFolder + folders;
-    EXPECT_EQ(faulty.counts.listed, entries);        // source side: the listing's own look-up
-    EXPECT_LE(faulty.counts.status, entries + 2);    // destination side, and the two roots
+    EXPECT_EQ(faulty.counts.listed, entries);      // source side: the listing's own look-up
+    EXPECT_LE(faulty.counts.status, entries + 2);  // destination side, and the two roots
     EXPECT_EQ(faulty.counts.opens, 0);
     EXPECT_TRUE(ui.logWindow.empty());
 }

@@ -4,7 +4,7 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 namespace nimbra::test {
 

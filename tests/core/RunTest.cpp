@@ -5,7 +5,7 @@
 #include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
 #include "os/Errors.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 namespace nimbra::test {
 namespace {
@@ -18,7 +18,7 @@ protected:
         settings.setText(TextField::DestFolder, tmp.path() / "dst");
     }
 
-    RunOutcome start() { return run.CopStartActionExecute(); }
+    RunOutcome start() { return run.start(); }
 
     // "sound kind: text" lines of what the run showed, in order.
     std::vector<std::string> shown() const
@@ -68,40 +68,61 @@ TEST_P(RunRefusalTest, EndsBeforeTheJobWithItsBox)
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, RunRefusalTest,
-    ::testing::Values(
-        RefusalCase{"SourceEmpty", [](auto& s, auto&) { s.setText(TextField::SourceFolder, ""); }, {},
-                    RunOutcome::Refused, {"sound warning", "警告: コピーもとフォルダが指定されていません。"}},
-        RefusalCase{"SourceMissing", [](auto& s, auto& t) { s.setText(TextField::SourceFolder, t.folder("nope")); }, {},
-                    RunOutcome::Refused, {"sound warning", "警告: コピーもとフォルダが存在しません。"}},
-        RefusalCase{"DestinationEmpty", [](auto& s, auto&) { s.setText(TextField::DestFolder, ""); }, {},
-                    RunOutcome::Refused, {"sound warning", "警告: コピー先フォルダが指定されていません。"}},
-        RefusalCase{"DestinationMissingWithoutNewFiles",
-                    [](auto& s, auto& t) {
-                        s.set(Switch::NewFileCopy, false);
-                        s.setText(TextField::DestFolder, t.folder("new"));
-                    },
-                    {}, RunOutcome::Refused, {"sound warning", "警告: コピー先フォルダが存在しません。"}},
-        RefusalCase{"DestinationNotCreated", [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new")); },
-                    {Answer::No}, RunOutcome::Cancelled, {"確認: コピー先フォルダが存在しません。作成しますか?"}},
-        RefusalCase{"DestinationParentMissing",
-                    [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new/deeper")); }, {Answer::Yes},
-                    RunOutcome::Refused,
-                    {"確認: コピー先フォルダが存在しません。作成しますか?", "警告: フォルダが作成できませんでした。"}},
-        RefusalCase{"SameFolderInOtherCase",
-                    [](auto& s, auto& t) {
-                        fs::create_directories(t.path() / "Src");
-                        s.setText(TextField::DestFolder, (t.path() / "Src").string());
-                    },
-                    {}, RunOutcome::Refused, {"sound warning", "警告: コピー元とコピー先フォルダが同じです。"}},
-        RefusalCase{"StartQuestionCancelled", [](auto&, auto&) {}, {Answer::Cancel}, RunOutcome::Cancelled,
-                    {"sound default", "確認: コピー開始していいですか？"}},
-        RefusalCase{"ScriptFileMissing",
-                    [](auto& s, auto& t) {
-                        s.set(Switch::ScriptFileLoad, true);
-                        s.setText(TextField::ScriptFileName, (t.path() / "none.nbs").string());
-                    },
-                    {}, RunOutcome::Refused,
-                    {"sound warning", "エラー: スクリプトファイル[{tmp}/none.nbs]がありません。"}}),
+    ::testing::Values(RefusalCase{"SourceEmpty",
+                                  [](auto& s, auto&) { s.setText(TextField::SourceFolder, ""); },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピーもとフォルダが指定されていません。"}},
+                      RefusalCase{"SourceMissing",
+                                  [](auto& s, auto& t) { s.setText(TextField::SourceFolder, t.folder("nope")); },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピーもとフォルダが存在しません。"}},
+                      RefusalCase{"DestinationEmpty",
+                                  [](auto& s, auto&) { s.setText(TextField::DestFolder, ""); },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピー先フォルダが指定されていません。"}},
+                      RefusalCase{"DestinationMissingWithoutNewFiles",
+                                  [](auto& s, auto& t) {
+                                      s.set(Switch::NewFileCopy, false);
+                                      s.setText(TextField::DestFolder, t.folder("new"));
+                                  },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピー先フォルダが存在しません。"}},
+                      RefusalCase{"DestinationNotCreated",
+                                  [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new")); },
+                                  {Answer::No},
+                                  RunOutcome::Cancelled,
+                                  {"確認: コピー先フォルダが存在しません。作成しますか?"}},
+                      RefusalCase{"DestinationParentMissing",
+                                  [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("new/deeper")); },
+                                  {Answer::Yes},
+                                  RunOutcome::Refused,
+                                  {"確認: コピー先フォルダが存在しません。作成しますか?",
+                                   "警告: フォルダが作成できませんでした。"}},
+                      RefusalCase{"SameFolderInOtherCase",
+                                  [](auto& s, auto& t) {
+                                      fs::create_directories(t.path() / "Src");
+                                      s.setText(TextField::DestFolder, (t.path() / "Src").string());
+                                  },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "警告: コピー元とコピー先フォルダが同じです。"}},
+                      RefusalCase{"StartQuestionCancelled",
+                                  [](auto&, auto&) {},
+                                  {Answer::Cancel},
+                                  RunOutcome::Cancelled,
+                                  {"sound default", "確認: コピー開始していいですか？"}},
+                      RefusalCase{"ScriptFileMissing",
+                                  [](auto& s, auto& t) {
+                                      s.set(Switch::ScriptFileLoad, true);
+                                      s.setText(TextField::ScriptFileName, (t.path() / "none.nbs").string());
+                                  },
+                                  {},
+                                  RunOutcome::Refused,
+                                  {"sound warning", "エラー: スクリプトファイル[{tmp}/none.nbs]がありません。"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
@@ -110,8 +131,9 @@ TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
     writeFile(tmp.path() / "src/sub/b.txt", "b");
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "dst/sub/b.txt"), "b");
-    EXPECT_EQ(shown(), (std::vector<std::string>{"sound default", "確認: コピー開始していいですか？", "sound default",
-                                                 "情報: 処理終了しました。"}));
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{"sound default", "確認: コピー開始していいですか？", "sound default",
+                                        "情報: 処理終了しました。"}));
     EXPECT_EQ(ui.boxes[0].buttons, Buttons::OkCancel);
     // The lock is held exactly around the walk.
     auto lockAt = std::find(ui.events.begin(), ui.events.end(), "lock");
@@ -166,7 +188,7 @@ TEST_F(RunTest, StopDuringACopyReportsTheAbort)
 {
     writeFile(tmp.path() / "src/big.bin", std::string(1 << 20, 'b'));
     writeFile(tmp.path() / "dst/big.bin", "old", localTime(2000, 1, 1));
-    ui.onProcessEvents = [&] { run.StopBitBtnClick(); };
+    ui.onProcessEvents = [&] { run.requestStop(); };
     EXPECT_EQ(start(), RunOutcome::Aborted);
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), "old");
     EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"big.bin"});
@@ -178,7 +200,7 @@ TEST_F(RunTest, StopDuringACopyReportsTheAbort)
 
     // A stop pressed between runs does not carry over into the next one.
     ui.onProcessEvents = nullptr;
-    run.StopBitBtnClick();
+    run.requestStop();
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), std::string(1 << 20, 'b'));
 }
@@ -274,8 +296,9 @@ TEST_F(RunTest, FailedFlushIsReportedLikeAFailedWrite)
     writeFile(tmp.path() / "src/a.txt", "a");
     faulty.faults.failFlush = [](const std::string&) { return true; };
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
-    EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "書き込み先のディスクがいっぱいです。",
-                                                       "処理終了しましたが、エラーがありました。"}));
+    EXPECT_EQ(ui.boxTexts(),
+              (std::vector<std::string>{"コピー開始していいですか？", "書き込み先のディスクがいっぱいです。",
+                                        "処理終了しましたが、エラーがありました。"}));
 }
 
 TEST_F(RunTest, DryRunChangesNothing)
@@ -335,7 +358,7 @@ TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)
     CopySettings settings;
     auto push = [&](const std::string& text) {
         settings.setText(TextField::SourceFolder, text);
-        PushFolderHistory(settings);
+        pushFolderHistory(settings);
         return settings.history(History::Source);
     };
     EXPECT_TRUE(push("").empty());
@@ -382,7 +405,8 @@ protected:
         std::string script = "# three jobs\n";
         for (int j = 1; j <= 3; ++j) {
             std::string pair = tmp.folder("j" + std::to_string(j));
-            script += std::string(1, modes[(j - 1) * 2]) + ",\"" + pair + "src/\",\"" + pair + "dst/\",1,1,1,0,0,1,0,0,0\n";
+            script +=
+                std::string(1, modes[(j - 1) * 2]) + ",\"" + pair + "src/\",\"" + pair + "dst/\",1,1,1,0,0,1,0,0,0\n";
             if (j == 1)
                 script += extraLine;
         }
@@ -398,7 +422,7 @@ TEST_F(ScriptRunTest, CountsOverAllJobsAndWritesALogFilePerJob)
     CopyLog ownLog(settings, faulty, ticking, ui, tmp.folder("logs"));
     CopyRun ownRun(settings, state, faulty, ticking, ui, ownLog);
     threeJobs();
-    EXPECT_EQ(ownRun.CopStartActionExecute(), RunOutcome::Completed);
+    EXPECT_EQ(ownRun.start(), RunOutcome::Completed);
     EXPECT_EQ(ui.panels[3], "コピー：3");
     EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "処理終了しました。"}));
     EXPECT_EQ(ui.logWindow.size(), 3u);
@@ -432,7 +456,7 @@ TEST_F(ScriptRunTest, StopEndsTheScriptAfterThatJob)
 {
     threeJobs();
     writeFile(tmp.path() / "j1/src/big.bin", std::string(1 << 20, 'x'));
-    ui.onProcessEvents = [&] { run.StopBitBtnClick(); };
+    ui.onProcessEvents = [&] { run.requestStop(); };
     EXPECT_EQ(start(), RunOutcome::Aborted);
     EXPECT_EQ(ui.boxTexts().back(), "コピーを中止しました。");
     EXPECT_FALSE(fs::exists(tmp.path() / "j3/dst/c.txt"));  // later lines are not read

@@ -6,20 +6,12 @@
 #include "core/script/Script.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 #include <map>
 
 namespace nimbra::test {
 namespace {
-
-// Always the 9th of March 2007.
-class FixedClock final : public os::Clock {
-public:
-    std::int64_t now() override { return 1173441600; }
-    os::LocalTime toLocal(std::int64_t) override { return {2007, 3, 9, 12, 0, 0}; }
-    std::int64_t fromLocal(const os::LocalTime&) override { return 0; }
-};
 
 std::vector<std::string> linesOf(const std::string& bytes)
 {
@@ -35,8 +27,8 @@ const std::string kPlainHead = R"(1,"/s/","/d/",0,0,0,0,0,0,0,0,)";
 
 class ScriptTest : public ::testing::Test {
 protected:
-    void parse(const std::string& line) { ParseScriptLine(line, settings, state, clock); }
-    ScriptStep next(ScriptReader& reader) { return NextScriptJob(reader, settings, state, ui, clock); }
+    void parse(const std::string& line) { parseScriptLine(line, settings, state, clock); }
+    ScriptStep next(ScriptReader& reader) { return nextScriptJob(reader, settings, state, ui, clock); }
 
     void fillExtensions(const std::string& prefix)
     {
@@ -52,19 +44,20 @@ protected:
     }
     std::vector<std::string> day() const
     {
-        return {settings.text(TextField::SetDateY), settings.text(TextField::SetDateM), settings.text(TextField::SetDateD)};
+        return {settings.text(TextField::SetDateY), settings.text(TextField::SetDateM),
+                settings.text(TextField::SetDateD)};
     }
 
     CopySettings settings;
     RunState state;
     RecordingUi ui;
-    FixedClock clock;
+    FixedClock clock = march9th2007();
 };
 
 struct ExampleLine {
     std::string line;
     bool copiedBefore;
-    std::int32_t runMode;
+    RunMode runMode;
     std::map<Switch, bool> switches;
     std::map<TextField, std::string> texts;
 };
@@ -72,39 +65,80 @@ struct ExampleLine {
 TEST_F(ScriptTest, ExampleJobLinesSetWhatTheyName)
 {
     const std::vector<ExampleLine> examples = {
-        {R"(1,"C:\Data\","D:\Backup\",1,1,1,0,0,0,0,0,0)", false, 1,
-         {{Switch::NewFileCopy, true}, {Switch::SubDirCopy, true}, {Switch::CreateSubDir, true},
-          {Switch::CopyCheck, false}, {Switch::OWCheck, false}, {Switch::LogFileCreate, false},
-          {Switch::LogFileNameSet, false}, {Switch::SetDateCheck, false}, {Switch::ExtCheck, false},
+        {R"(1,"C:\Data\","D:\Backup\",1,1,1,0,0,0,0,0,0)",
+         false,
+         RunMode{1},
+         {{Switch::NewFileCopy, true},
+          {Switch::SubDirCopy, true},
+          {Switch::CreateSubDir, true},
+          {Switch::CopyCheck, false},
+          {Switch::OWCheck, false},
+          {Switch::LogFileCreate, false},
+          {Switch::LogFileNameSet, false},
+          {Switch::SetDateCheck, false},
+          {Switch::ExtCheck, false},
           {Switch::Copied, false}},
-         {{TextField::SourceFolder, R"(C:\Data\)"}, {TextField::DestFolder, R"(D:\Backup\)"},
-          {TextField::LogFileName, "old.log"}, {TextField::SetDateY, "1999"}, {TextField::SetDateM, "12"},
-          {TextField::SetDateD, "31"}, {TextField::SetExt01, "old1"}, {TextField::SetExt10, "old10"}}},
-        {R"(0,"C:\Work\","E:\Work\",0,1,0,0,0,1,1,"C:\Logs\copy.log",1,2004/05/06,1,1,".txt",".doc",".xls")", false, 0,
-         {{Switch::NewFileCopy, false}, {Switch::SubDirCopy, true}, {Switch::CreateSubDir, false},
-          {Switch::CopyCheck, false}, {Switch::OWCheck, false}, {Switch::LogFileCreate, true},
-          {Switch::LogFileNameSet, true}, {Switch::SetDateCheck, true}, {Switch::ExtCheck, true},
-          {Switch::Copied, true}},
-         {{TextField::SourceFolder, R"(C:\Work\)"}, {TextField::DestFolder, R"(E:\Work\)"},
-          {TextField::LogFileName, R"(C:\Logs\copy.log)"}, {TextField::SetDateY, "2004"},
-          {TextField::SetDateM, "05"}, {TextField::SetDateD, "06"}, {TextField::SetExt01, "txt"},
-          {extensionField(1), ".doc"}, {extensionField(2), ".xls"}, {extensionField(3), "old4"},
+         {{TextField::SourceFolder, R"(C:\Data\)"},
+          {TextField::DestFolder, R"(D:\Backup\)"},
+          {TextField::LogFileName, "old.log"},
+          {TextField::SetDateY, "1999"},
+          {TextField::SetDateM, "12"},
+          {TextField::SetDateD, "31"},
+          {TextField::SetExt01, "old1"},
           {TextField::SetExt10, "old10"}}},
-        {R"(1,"D:\Photos\","F:\Photos\",1,1,1,1,1,0,0,1,date,1,2,".tmp",".bak")", true, 1,
-         {{Switch::NewFileCopy, true}, {Switch::SubDirCopy, true}, {Switch::CreateSubDir, true},
-          {Switch::CopyCheck, true}, {Switch::OWCheck, true}, {Switch::LogFileCreate, false},
-          {Switch::LogFileNameSet, false}, {Switch::SetDateCheck, true}, {Switch::ExtCheck, true},
+        {R"(0,"C:\Work\","E:\Work\",0,1,0,0,0,1,1,"C:\Logs\copy.log",1,2004/05/06,1,1,".txt",".doc",".xls")",
+         false,
+         RunMode{0},
+         {{Switch::NewFileCopy, false},
+          {Switch::SubDirCopy, true},
+          {Switch::CreateSubDir, false},
+          {Switch::CopyCheck, false},
+          {Switch::OWCheck, false},
+          {Switch::LogFileCreate, true},
+          {Switch::LogFileNameSet, true},
+          {Switch::SetDateCheck, true},
+          {Switch::ExtCheck, true},
+          {Switch::Copied, true}},
+         {{TextField::SourceFolder, R"(C:\Work\)"},
+          {TextField::DestFolder, R"(E:\Work\)"},
+          {TextField::LogFileName, R"(C:\Logs\copy.log)"},
+          {TextField::SetDateY, "2004"},
+          {TextField::SetDateM, "05"},
+          {TextField::SetDateD, "06"},
+          {TextField::SetExt01, "txt"},
+          {extensionField(1), ".doc"},
+          {extensionField(2), ".xls"},
+          {extensionField(3), "old4"},
+          {TextField::SetExt10, "old10"}}},
+        {R"(1,"D:\Photos\","F:\Photos\",1,1,1,1,1,0,0,1,date,1,2,".tmp",".bak")",
+         true,
+         RunMode{1},
+         {{Switch::NewFileCopy, true},
+          {Switch::SubDirCopy, true},
+          {Switch::CreateSubDir, true},
+          {Switch::CopyCheck, true},
+          {Switch::OWCheck, true},
+          {Switch::LogFileCreate, false},
+          {Switch::LogFileNameSet, false},
+          {Switch::SetDateCheck, true},
+          {Switch::ExtCheck, true},
           {Switch::Copied, false}},
-         {{TextField::SourceFolder, R"(D:\Photos\)"}, {TextField::DestFolder, R"(F:\Photos\)"},
-          {TextField::LogFileName, "old.log"}, {TextField::SetDateY, "2007"}, {TextField::SetDateM, "03"},
-          {TextField::SetDateD, "09"}, {TextField::SetExt01, "tmp"}, {extensionField(1), ".bak"},
-          {extensionField(2), "old3"}, {TextField::SetExt10, "old10"}}},
+         {{TextField::SourceFolder, R"(D:\Photos\)"},
+          {TextField::DestFolder, R"(F:\Photos\)"},
+          {TextField::LogFileName, "old.log"},
+          {TextField::SetDateY, "2007"},
+          {TextField::SetDateM, "03"},
+          {TextField::SetDateD, "09"},
+          {TextField::SetExt01, "tmp"},
+          {extensionField(1), ".bak"},
+          {extensionField(2), "old3"},
+          {TextField::SetExt10, "old10"}}},
     };
     for (const auto& example : examples) {
         SCOPED_TRACE(example.line);
         CopySettings fresh;
         settings = fresh;
-        state.runMode = 7;
+        state.runMode = RunMode{7};
         for (Switch s : {Switch::CopyCheck, Switch::LogFileCreate, Switch::ExtCheck})
             settings.set(s, !example.switches.at(s));
         settings.set(Switch::Copied, example.copiedBefore);
@@ -127,14 +161,14 @@ TEST_F(ScriptTest, ExampleJobLinesSetWhatTheyName)
 TEST_F(ScriptTest, FieldsBeforeAFailingNumberKeepTheirNewValues)
 {
     settings.set(Switch::LogFileCreate, true);
-    state.runMode = 5;
+    state.runMode = RunMode{5};
     try {
         parse(R"(1,"/src/","/dst/",1,1,1,1,x,0,0,0,0)");
         FAIL() << "no conversion error";
     } catch (const PlatformError& e) {
         EXPECT_STREQ(e.what(), "'x' は整数ではありません");
     }
-    EXPECT_EQ(state.runMode, 1);
+    EXPECT_EQ(state.runMode, RunMode::Interactive);
     EXPECT_EQ(settings.text(TextField::SourceFolder), "/src/");
     EXPECT_EQ(settings.text(TextField::DestFolder), "/dst/");
     for (Switch s : {Switch::NewFileCopy, Switch::SubDirCopy, Switch::CreateSubDir, Switch::CopyCheck})
@@ -170,13 +204,15 @@ TEST_F(ScriptTest, ExtensionFieldsFromLineTail)
         return all;
     };
     const std::vector<TailCase> cases = {
-        {"0", false, true, old},                        // ends after ExtCheck without a comma
-        {"0,1,2,\"junk", false, true, old},             // the rest is ignored when off
-        {"2,2,\".a\"", true, false, with({"a"})},       // 2 counts as on
-        {"1,3,\".a\"", true, true, with({"a"})},        // mode 3 leaves Copied
+        {"0", false, true, old},                   // ends after ExtCheck without a comma
+        {"0,1,2,\"junk", false, true, old},        // the rest is ignored when off
+        {"2,2,\".a\"", true, false, with({"a"})},  // 2 counts as on
+        {"1,3,\".a\"", true, true, with({"a"})},   // mode 3 leaves Copied
         {R"(1,2,"txt","doc")", true, false, with({"xt", "doc"})},
         {R"(1,1,".a",".b",".c")", true, true, with({"a", ".b", ".c"})},
-        {R"(1,1,".1",".2",".3",".4",".5",".6",".7",".8",".9",".10",".11")", true, true,
+        {R"(1,1,".1",".2",".3",".4",".5",".6",".7",".8",".9",".10",".11")",
+         true,
+         true,
          {"1", ".2", ".3", ".4", ".5", ".6", ".7", ".8", ".9", ".10"}},
         {R"(1,1,".表",".表示")", true, true, with({"表", ".表示"})},
         {R"(1,1,"表示")", true, true, with({"示"})},
@@ -246,10 +282,12 @@ TEST_F(ScriptTest, ReaderSplitsLinesAtLineFeeds)
         {"a\rb\r\r\nc\r", {"ab", "c"}},
         {"a\n\nb", {"a", "", "b"}},
         {"a\nb\x1A\nc\n", {"a", "b"}},
-        {"\x1A" "a", {}},
+        {"\x1A"
+         "a",
+         {}},
         {"\xEF\xBB\xBF#表\n", {"#表"}},
-        {"#\x95\x5C\r\n", {"#表"}},        // CP932
-        {"#\x80\xFF\n", {"#\x80\xFF"}},   // neither: kept as bytes
+        {"#\x95\x5C\r\n", {"#表"}},      // CP932
+        {"#\x80\xFF\n", {"#\x80\xFF"}},  // neither: kept as bytes
     };
     for (const auto& [bytes, lines] : cases) {
         SCOPED_TRACE(bytes);
@@ -279,17 +317,17 @@ TEST_F(ScriptTest, LineLoopSkipsCommentsEmptyAndPLinesAndStopsAtJobs)
     EXPECT_EQ(ui.sounds, (std::vector<Sound>{Sound::Default, Sound::Default}));
     EXPECT_EQ(ui.boxes[0].kind, BoxKind::Confirmation);
     EXPECT_EQ(ui.boxes[0].buttons, Buttons::OkCancel);
-    EXPECT_EQ(state.runMode, 1);
+    EXPECT_EQ(state.runMode, RunMode::Interactive);
     EXPECT_EQ(settings.text(TextField::SourceFolder), "/a/");
 
     ASSERT_EQ(next(reader), ScriptStep::Job);
-    EXPECT_EQ(state.runMode, 2);
+    EXPECT_EQ(state.runMode, RunMode{2});
     EXPECT_EQ(settings.text(TextField::SourceFolder), "/c/");
 
     ASSERT_EQ(next(reader), ScriptStep::Job);
-    EXPECT_EQ(state.runMode, 3);
+    EXPECT_EQ(state.runMode, RunMode{3});
     EXPECT_EQ(next(reader), ScriptStep::End);
-    EXPECT_EQ(state.runMode, 3);
+    EXPECT_EQ(state.runMode, RunMode{3});
     EXPECT_EQ(ui.boxes.size(), 2u);
 }
 

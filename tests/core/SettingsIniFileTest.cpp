@@ -2,7 +2,7 @@
 
 #include "core/common/PlatformError.h"
 #include "core/settings/IniFile.h"
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 namespace nimbra::test {
 namespace {
@@ -71,49 +71,50 @@ TEST_F(IniFileTest, ReadsValuesByTheFileFormatRules)
         SCOPED_TRACE(c.stored ? c.stored : "(absent)");
         store(c.stored ? std::string("[S]\nKey=") + c.stored + "\n" : "[S]\n");
         IniFile file = open();
-        EXPECT_EQ(file.IniReadString("S", "Key", "absent"), c.asText);
+        EXPECT_EQ(file.iniReadString("S", "Key", "absent"), c.asText);
         EXPECT_EQ(file.readSwitch("S", "Key", true), c.asSwitchDefaultOn);
-        EXPECT_EQ(file.IniReadInteger("S", "Key", 7), c.asIntegerDefault7);
+        EXPECT_EQ(file.iniReadInteger("S", "Key", 7), c.asIntegerDefault7);
     }
 }
 
 TEST_F(IniFileTest, FindsSectionsAndKeysWithoutRegardToCase)
 {
-    store("\xEF\xBB\xBF"
-          "Key=before any section\r\n"
-          "; Key=commented\r\n"
-          "[ other ]\r\n"
-          "Key=other section\r\n"
-          "[sElEcTiOn] trailing words\r\n"
-          "  newfilecopy = 0 \r\n"
-          "NEWFILECOPY=1\r\n"
-          "line without equals\r\n"
-          "[Broken\r\n"
-          "Tail=in selection still");
+    store(
+        "\xEF\xBB\xBF"
+        "Key=before any section\r\n"
+        "; Key=commented\r\n"
+        "[ other ]\r\n"
+        "Key=other section\r\n"
+        "[sElEcTiOn] trailing words\r\n"
+        "  newfilecopy = 0 \r\n"
+        "NEWFILECOPY=1\r\n"
+        "line without equals\r\n"
+        "[Broken\r\n"
+        "Tail=in selection still");
     IniFile file = open();
     EXPECT_FALSE(file.readSwitch("Selection", "NewFileCopy", true));  // the first of two wins
-    EXPECT_EQ(file.IniReadString("SELECTION", "tail", ""), "in selection still");
-    EXPECT_EQ(file.IniReadString("Other", "KEY", ""), "other section");
-    EXPECT_EQ(file.IniReadString("Selection", "Key", "absent"), "absent");
-    EXPECT_EQ(file.IniReadString("Selection", "line without equals", "absent"), "absent");
+    EXPECT_EQ(file.iniReadString("SELECTION", "tail", ""), "in selection still");
+    EXPECT_EQ(file.iniReadString("Other", "KEY", ""), "other section");
+    EXPECT_EQ(file.iniReadString("Selection", "Key", "absent"), "absent");
+    EXPECT_EQ(file.iniReadString("Selection", "line without equals", "absent"), "absent");
 }
 
 TEST_F(IniFileTest, MissingOrUnreadableFileReadsAsEmpty)
 {
-    EXPECT_EQ(open().IniReadInteger("MainFormPos", "Width", 430), 430);
+    EXPECT_EQ(open().iniReadInteger("MainFormPos", "Width", 430), 430);
     EXPECT_FALSE(fs::exists(path));  // reading creates nothing
 
     store("[MainFormPos]\nWidth=900\n");
     faulty.faults.failOpenRead = [](const std::string&) { return true; };
-    EXPECT_EQ(open().IniReadInteger("MainFormPos", "Width", 430), 430);
+    EXPECT_EQ(open().iniReadInteger("MainFormPos", "Width", 430), 430);
     faulty.faults.failOpenRead = nullptr;
     faulty.faults.readFailsAfter = 5;
     IniFile unreadable = open();
-    EXPECT_EQ(unreadable.IniReadInteger("MainFormPos", "Width", 430), 430);
+    EXPECT_EQ(unreadable.iniReadInteger("MainFormPos", "Width", 430), 430);
     // Writing over a file that could not be read would lose its keys.
-    EXPECT_THROW(unreadable.IniWriteInteger("MainFormPos", "Top", 1), PlatformError);
+    EXPECT_THROW(unreadable.iniWriteInteger("MainFormPos", "Top", 1), PlatformError);
     faulty.faults.readFailsAfter = -1;
-    EXPECT_EQ(open().IniReadInteger("MainFormPos", "Width", 430), 900);
+    EXPECT_EQ(open().iniReadInteger("MainFormPos", "Width", 430), 900);
 }
 
 TEST_F(IniFileTest, LinkedFileStaysALink)
@@ -129,53 +130,55 @@ TEST_F(IniFileTest, LinkedFileStaysALink)
 
 TEST_F(IniFileTest, WriteChangesOneLineAndKeepsEveryOtherByteForByte)
 {
-    const std::string before = "; kept comment\r\n"
-                               "[Option]\r\n"
-                               "LogFileCreate = 0 \r\n"
-                               "Foreign=\"kept\"\r\n"
-                               "\r\n"
-                               "; about Extra\r\n"
-                               "[Extra]\r\n"
-                               "Unknown=1";
+    const std::string before =
+        "; kept comment\r\n"
+        "[Option]\r\n"
+        "LogFileCreate = 0 \r\n"
+        "Foreign=\"kept\"\r\n"
+        "\r\n"
+        "; about Extra\r\n"
+        "[Extra]\r\n"
+        "Unknown=1";
     store(before);
     IniFile file = open();
     file.writeSwitch("option", "logfilecreate", true);
-    file.IniWriteString("Option", "ScriptFileName", "/s.nbs");
-    file.IniWriteInteger("MainFormPos", "Top", -4);
-    file.IniWriteString("Extra", "Added", "x");
-    EXPECT_EQ(readFile(path), "; kept comment\r\n"
-                              "[Option]\r\n"
-                              "LogFileCreate=1\r\n"
-                              "Foreign=\"kept\"\r\n"
-                              "ScriptFileName=/s.nbs\n"
-                              "\r\n"
-                              "; about Extra\r\n"
-                              "[Extra]\r\n"
-                              "Unknown=1\n"
-                              "Added=x\n"
-                              "[MainFormPos]\n"
-                              "Top=-4\n");
+    file.iniWriteString("Option", "ScriptFileName", "/s.nbs");
+    file.iniWriteInteger("MainFormPos", "Top", -4);
+    file.iniWriteString("Extra", "Added", "x");
+    EXPECT_EQ(readFile(path),
+              "; kept comment\r\n"
+              "[Option]\r\n"
+              "LogFileCreate=1\r\n"
+              "Foreign=\"kept\"\r\n"
+              "ScriptFileName=/s.nbs\n"
+              "\r\n"
+              "; about Extra\r\n"
+              "[Extra]\r\n"
+              "Unknown=1\n"
+              "Added=x\n"
+              "[MainFormPos]\n"
+              "Top=-4\n");
     EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"nimbra.ini"});
 }
 
 TEST_F(IniFileTest, WrittenTextsReadBackUnchanged)
 {
-    const std::vector<std::string> values = {"", " padded ", "\"quoted\"", "'single'", "\"", "'half\"",
-                                             "a=b;c", "/home/u/表/", "\t", "[Section]"};
+    const std::vector<std::string> values = {"",        " padded ", "\"quoted\"",  "'single'", "\"",
+                                             "'half\"", "a=b;c",    "/home/u/表/", "\t",       "[Section]"};
     {
         IniFile file = open();
         for (std::size_t i = 0; i < values.size(); ++i)
-            file.IniWriteString("T", "K" + std::to_string(i), values[i]);
+            file.iniWriteString("T", "K" + std::to_string(i), values[i]);
     }
     IniFile again = open();
     for (std::size_t i = 0; i < values.size(); ++i)
-        EXPECT_EQ(again.IniReadString("T", "K" + std::to_string(i), "absent"), values[i]) << values[i];
+        EXPECT_EQ(again.iniReadString("T", "K" + std::to_string(i), "absent"), values[i]) << values[i];
 }
 
 TEST_F(IniFileTest, LineBreaksInAValueCannotAddLinesToTheFile)
 {
     IniFile file = open();
-    file.IniWriteString("SourceDir", "01", "/a\n[Option]\r\nScriptFileLoad=1");
+    file.iniWriteString("SourceDir", "01", "/a\n[Option]\r\nScriptFileLoad=1");
     EXPECT_EQ(readFile(path), "[SourceDir]\n01=/a [Option]  ScriptFileLoad=1\n");
     EXPECT_FALSE(open().readSwitch("Option", "ScriptFileLoad", false));
 }

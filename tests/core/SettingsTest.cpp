@@ -1,12 +1,12 @@
-#include "core/texts/Texts.h"
 #include "Support.h"
+#include "core/texts/Texts.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/SettingsFolders.h"
-#include "os/FaultyFileSystem.h"
 #include "os/Paths.h"
+#include "support/FaultyFileSystem.h"
 
 namespace nimbra::test {
 namespace {
@@ -55,16 +55,18 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults)
     EXPECT_TRUE(settings.enabled(Control::SourceBox));
 
     AppSettings app = open();
-    MainFormPos pos = app.readMainFormPos();
-    EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}), (std::vector<int>{0, 0, 0, 430, 500}));
+    MainWindowPosition pos = app.readMainWindowPosition();
+    EXPECT_EQ((std::vector<int>{pos.code, pos.top, pos.left, pos.width, pos.height}),
+              (std::vector<int>{0, 0, 0, 430, 500}));
     EXPECT_EQ(app.readMediaDrive(), "0");
     EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(SettingsTest, StoredSwitchesLoadWithTheirDependentControls)
 {
-    store("[Selection]\nNewFileCopy=true\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=\nOWCheck=01\n"
-          "[Option]\nCopied=true\nSetDateCheck=1\nSetDateY=2004\nExtCheck=1\nSetExt03=.txt\n");
+    store(
+        "[Selection]\nNewFileCopy=true\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=\nOWCheck=01\n"
+        "[Option]\nCopied=true\nSetDateCheck=1\nSetDateY=2004\nExtCheck=1\nSetExt03=.txt\n");
     CopySettings settings = start();
     EXPECT_FALSE(settings.on(Switch::NewFileCopy));
     EXPECT_TRUE(settings.on(Switch::CreateSubDir));
@@ -94,15 +96,16 @@ TEST_F(SettingsTest, StoredScriptModeLocksTheMainControls)
 
 TEST_F(SettingsTest, ExitWritesEveryKeyInOrderAmongForeignLines)
 {
-    store("; written by hand\n"
-          "[Option]\n"
-          "LogFileCreate=1\n"
-          "Foreign=keep me\n"
-          "\n"
-          "[Extra]\n"
-          "Other=1\n"
-          "[MainFormPos]\n"
-          "Pos=3\n");
+    store(
+        "; written by hand\n"
+        "[Option]\n"
+        "LogFileCreate=1\n"
+        "Foreign=keep me\n"
+        "\n"
+        "[Extra]\n"
+        "Other=1\n"
+        "[MainFormPos]\n"
+        "Pos=3\n");
     CopySettings settings = start();
     settings.set(Switch::NewFileCopy, false);  // CreateSubDir unavailable, yet written as checked
     settings.set(Switch::CopyCheck, false);
@@ -115,52 +118,53 @@ TEST_F(SettingsTest, ExitWritesEveryKeyInOrderAmongForeignLines)
     settings.setHistory(History::Destination, list({"/dst/"}));
     open().saveAtExit(settings, "sdb", bounds);
 
-    EXPECT_EQ(readFile(path), "; written by hand\n"
-                              "[Option]\n"
-                              "LogFileCreate=0\n"
-                              "Foreign=keep me\n"
-                              "LogFileNameSet=0\n"
-                              "LogFileName=\" /logs/a.log\"\n"
-                              "ScriptFileLoad=0\n"
-                              "ScriptFileName=\n"
-                              "SetDateCheck=0\n"
-                              "SetDateY=\n"
-                              "SetDateM=\n"
-                              "SetDateD=\n"
-                              "ExtCheck=0\n"
-                              "Copied=0\n"
-                              "SetExt01=.txt\n"
-                              "SetExt02=\n"
-                              "SetExt03=\n"
-                              "SetExt04=\n"
-                              "SetExt05=\n"
-                              "SetExt06=\n"
-                              "SetExt07=\n"
-                              "SetExt08=\n"
-                              "SetExt09=\n"
-                              "SetExt10=.doc\n"
-                              "\n"
-                              "[Extra]\n"
-                              "Other=1\n"
-                              "[MainFormPos]\n"
-                              "Pos=3\n"
-                              "Top=12\n"
-                              "Left=-4\n"
-                              "Width=470\n"
-                              "Height=520\n"
-                              "[Selection]\n"
-                              "NewFileCopy=0\n"
-                              "SubDirCopy=1\n"
-                              "CreateSubDir=1\n"
-                              "CopyCheck=0\n"
-                              "OWCheck=1\n"
-                              "[MediaDrive]\n"
-                              "Drive=sdb\n"
-                              "[SourceDir]\n"
-                              "01=/src/\n"
-                              "02=/src2/\n"
-                              "[DestDir]\n"
-                              "01=/dst/\n");
+    EXPECT_EQ(readFile(path),
+              "; written by hand\n"
+              "[Option]\n"
+              "LogFileCreate=0\n"
+              "Foreign=keep me\n"
+              "LogFileNameSet=0\n"
+              "LogFileName=\" /logs/a.log\"\n"
+              "ScriptFileLoad=0\n"
+              "ScriptFileName=\n"
+              "SetDateCheck=0\n"
+              "SetDateY=\n"
+              "SetDateM=\n"
+              "SetDateD=\n"
+              "ExtCheck=0\n"
+              "Copied=0\n"
+              "SetExt01=.txt\n"
+              "SetExt02=\n"
+              "SetExt03=\n"
+              "SetExt04=\n"
+              "SetExt05=\n"
+              "SetExt06=\n"
+              "SetExt07=\n"
+              "SetExt08=\n"
+              "SetExt09=\n"
+              "SetExt10=.doc\n"
+              "\n"
+              "[Extra]\n"
+              "Other=1\n"
+              "[MainFormPos]\n"
+              "Pos=3\n"
+              "Top=12\n"
+              "Left=-4\n"
+              "Width=470\n"
+              "Height=520\n"
+              "[Selection]\n"
+              "NewFileCopy=0\n"
+              "SubDirCopy=1\n"
+              "CreateSubDir=1\n"
+              "CopyCheck=0\n"
+              "OWCheck=1\n"
+              "[MediaDrive]\n"
+              "Drive=sdb\n"
+              "[SourceDir]\n"
+              "01=/src/\n"
+              "02=/src2/\n"
+              "[DestDir]\n"
+              "01=/dst/\n");
 
     CopySettings next = start();
     EXPECT_EQ(next.text(TextField::LogFileName), " /logs/a.log");
@@ -177,7 +181,7 @@ TEST_F(SettingsTest, HistoryGapClosesOnLoadAndTheOldKeyStays)
     EXPECT_EQ(settings.history(History::Destination), list({"D"}));
     EXPECT_EQ(settings.text(TextField::DestFolder), "");  // only key "01" fills the box
 
-    open().SaveFolderHistory(settings);
+    open().saveFolderHistory(settings);
     EXPECT_EQ(readFile(path), "[SourceDir]\n01=A\n02=B\n03=B\n[DestDir]\n02=D\n01=D\n");
     EXPECT_EQ(start().history(History::Source), list({"A", "B", "B"}));
 }
@@ -189,29 +193,32 @@ TEST_F(SettingsTest, TwelveHistoryEntriesStoreTheFirstTen)
     for (int i = 1; i <= 12; ++i)
         twelve.push_back("/f" + std::to_string(i) + "/");
     settings.setHistory(History::Source, twelve);
-    open().SaveFolderHistory(settings);
+    open().saveFolderHistory(settings);
 
     AppSettings app = open();
-    EXPECT_EQ(app.file().IniReadString("SourceDir", "10", ""), "/f10/");
-    EXPECT_EQ(app.file().IniReadString("SourceDir", "11", "absent"), "absent");
+    EXPECT_EQ(app.file().iniReadString("SourceDir", "10", ""), "/f10/");
+    EXPECT_EQ(app.file().iniReadString("SourceDir", "11", "absent"), "absent");
     EXPECT_EQ(start().history(History::Source), std::vector<std::string>(twelve.begin(), twelve.begin() + 10));
 }
 
 TEST_F(SettingsTest, RefusedWriteStopsTheExitAtThatKey)
 {
     // The seventh write is the first of section Option.
-    const std::string firstSix = "[Selection]\nNewFileCopy=1\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=1\nOWCheck=1\n"
-                                 "[MediaDrive]\nDrive=sdb\n";
+    const std::string firstSix =
+        "[Selection]\nNewFileCopy=1\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=1\nOWCheck=1\n"
+        "[MediaDrive]\nDrive=sdb\n";
     int renames = 0;
     struct Fault {
         const char* name;
         std::function<void(os::FaultyFileSystem&)> arm;
     };
     const std::vector<Fault> faults = {
-        {"create", [](os::FaultyFileSystem& f) {
+        {"create",
+         [](os::FaultyFileSystem& f) {
              f.faults.failCreate = [&f](const std::string&) { return f.counts.creates >= 7; };
          }},
-        {"rename", [&renames](os::FaultyFileSystem& f) {
+        {"rename",
+         [&renames](os::FaultyFileSystem& f) {
              f.faults.failRename = [&renames](const std::string&) { return ++renames == 7; };
          }},
     };
@@ -234,7 +241,7 @@ TEST_F(SettingsTest, RefusedWriteStopsTheExitAtThatKey)
         // Closing again repeats every write.
         faulty.faults = {};
         app.saveAtExit(settings, "sdb", bounds);
-        EXPECT_EQ(open().readMainFormPos().Height, 520);
+        EXPECT_EQ(open().readMainWindowPosition().height, 520);
         EXPECT_TRUE(readFile(path).starts_with(firstSix + "[Option]\nLogFileCreate=0\n"));
     }
 }
@@ -243,8 +250,9 @@ TEST_F(SettingsTest, StartupPositionIsWrittenOnlyByTheDialog)
 {
     store("[MainFormPos]\nPos=0x5\nTop=$10\nLeft=abc\nWidth=\nHeight=2147483648\n");
     AppSettings app = open();
-    MainFormPos pos = app.readMainFormPos();
-    EXPECT_EQ((std::vector<int>{pos.Pos, pos.Top, pos.Left, pos.Width, pos.Height}), (std::vector<int>{5, 16, 0, 430, 500}));
+    MainWindowPosition pos = app.readMainWindowPosition();
+    EXPECT_EQ((std::vector<int>{pos.code, pos.top, pos.left, pos.width, pos.height}),
+              (std::vector<int>{5, 16, 0, 430, 500}));
 
     app.saveAtExit(CopySettings(), "0", bounds);
     EXPECT_EQ(open().readStartupPosition(), 5);
@@ -256,14 +264,14 @@ TEST_F(SettingsTest, StartupPositionIsWrittenOnlyByTheDialog)
 TEST_F(SettingsTest, EnsureFolderReportsExistingCreatedOrFailed)
 {
     const std::string nested = (tmp.path() / "a/b/c").string();
-    EXPECT_EQ(EnsureFolder(faulty, nested + "/"), 2);
+    EXPECT_EQ(ensureFolder(faulty, nested + "/"), EnsureFolderResult::Created);
     EXPECT_TRUE(fs::is_directory(nested));
-    EXPECT_EQ(EnsureFolder(faulty, nested), 1);
+    EXPECT_EQ(ensureFolder(faulty, nested), EnsureFolderResult::Existed);
 
     writeFile(tmp.path() / "file", "x");
-    EXPECT_EQ(EnsureFolder(faulty, (tmp.path() / "file/sub").string()), 0);
+    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "file/sub").string()), EnsureFolderResult::CouldNotCreate);
     faulty.faults.failMakeFolder = [](const std::string&) { return true; };
-    EXPECT_EQ(EnsureFolder(faulty, (tmp.path() / "d/e").string()), 0);
+    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "d/e").string()), EnsureFolderResult::CouldNotCreate);
     EXPECT_FALSE(fs::exists(tmp.path() / "d"));
 }
 
@@ -282,13 +290,13 @@ TEST_F(SettingsTest, SettingsFileLiesInTheUserFolderOrBesideTheProgram)
     };
     for (const auto& c : cases) {
         SettingsPaths paths = makeSettingsPaths('/', "/opt/nimbra", c.userData, c.program);
-        EXPECT_EQ(paths.ProgramFolder, "/opt/nimbra/");
-        EXPECT_EQ(paths.SettingsFolder, c.folder);
+        EXPECT_EQ(paths.programFolder, "/opt/nimbra/");
+        EXPECT_EQ(paths.settingsFolder, c.folder);
         EXPECT_EQ(paths.settingsFile, c.file);
     }
     SettingsPaths current = currentSettingsPaths('/', kGuiProgramName);
     EXPECT_EQ(current.settingsFile, (tmp.path() / "config/Nimbra/nimbra.ini").string());
-    EXPECT_TRUE(current.ProgramFolder.ends_with("/"));
+    EXPECT_TRUE(current.programFolder.ends_with("/"));
 }
 
 TEST_F(SettingsTest, LogFilesGoToTheUserStateFolderWhateverTheProgramFolder)
@@ -308,8 +316,11 @@ TEST_F(SettingsTest, SettingsFolderFailureBeepsAndShowsTheError)
     ASSERT_FALSE(prepareSettingsFolder(faulty, paths));
     RecordingUi ui;
     reportSettingsFolderFailure(ui);
-    EXPECT_EQ(ui.events, list({"sound default",
-                               "エラー: 作業用フォルダが作成できませんでした。\nディスクがいっぱいでないか、異常がないか確認してください。"}));
+    EXPECT_EQ(
+        ui.events,
+        list({"sound default",
+              "エラー: "
+              "作業用フォルダが作成できませんでした。\nディスクがいっぱいでないか、異常がないか確認してください。"}));
 
     faulty.faults = {};
     EXPECT_TRUE(prepareSettingsFolder(faulty, paths));

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/common/UiPort.h"
+#include "support/FixedClock.h"
 
-#include <chrono>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -152,8 +153,9 @@ public:
     std::deque<ConfirmAnswer> confirmAnswers;
     std::function<void()> onProcessEvents;
 
-    void setStatusText(int panel, const std::string& text) override
+    void setStatusText(StatusPanel which, const std::string& text) override
     {
+        const int panel = static_cast<int>(which);
         panels[panel] = text;
         events.push_back("panel" + std::to_string(panel) + " " + text);
     }
@@ -230,25 +232,6 @@ public:
         }
         return "";
     }
-};
-
-}  // namespace nimbra::test
-
-#include "os/Clock.h"
-
-namespace nimbra::test {
-
-// The system's time zone with a settable "now".
-class FixedClock : public os::Clock {
-public:
-    explicit FixedClock(std::int64_t now) : now_(now) {}
-    void set(std::int64_t now) { now_ = now; }
-    std::int64_t now() override { return now_; }
-    os::LocalTime toLocal(std::int64_t seconds) override { return os::systemClock().toLocal(seconds); }
-    std::int64_t fromLocal(const os::LocalTime& local) override { return os::systemClock().fromLocal(local); }
-
-private:
-    std::int64_t now_;
 };
 
 }  // namespace nimbra::test

@@ -46,11 +46,11 @@ TEST(TextsTest, JapaneseUnlessTheLocaleIsEnglish)
         const char* locale;
         Language language;
     };
-    for (const Case& c : {Case{"en_US.UTF-8", Language::English}, Case{"en", Language::English},
-                          Case{"en_GB", Language::English}, Case{"en@quot", Language::English},
-                          Case{"ja_JP.UTF-8", Language::Japanese}, Case{"C.UTF-8", Language::Japanese},
-                          Case{"C", Language::Japanese}, Case{"", Language::Japanese},
-                          Case{"eng", Language::Japanese}, Case{"de_DE.UTF-8", Language::Japanese}})
+    for (const Case& c :
+         {Case{"en_US.UTF-8", Language::English}, Case{"en", Language::English}, Case{"en_GB", Language::English},
+          Case{"en@quot", Language::English}, Case{"ja_JP.UTF-8", Language::Japanese},
+          Case{"C.UTF-8", Language::Japanese}, Case{"C", Language::Japanese}, Case{"", Language::Japanese},
+          Case{"eng", Language::Japanese}, Case{"de_DE.UTF-8", Language::Japanese}})
         EXPECT_EQ(texts::languageOfLocale(c.locale), c.language) << c.locale;
 }
 
@@ -88,11 +88,11 @@ TEST(TextsTest, TheSystemLanguageComesFromTheLocaleVariables)
         if ((had[i] = std::getenv(names[i]) != nullptr))
             saved[i] = std::getenv(names[i]);
     for (const Variables& v : {
-             Variables{"C.UTF-8", "", "en_US.UTF-8", "", Language::Japanese},      // LC_ALL first
-             Variables{"", "en_GB.UTF-8", "ja_JP.UTF-8", "", Language::English},   // then LC_MESSAGES
-             Variables{"", "", "en_US.UTF-8", "", Language::English},              // then LANG
-             Variables{"", "", "ja_JP.UTF-8", "en:ja", Language::English},         // LANGUAGE outranks them
-             Variables{"", "", "C.UTF-8", "en", Language::Japanese},               // but not the C locale
+             Variables{"C.UTF-8", "", "en_US.UTF-8", "", Language::Japanese},     // LC_ALL first
+             Variables{"", "en_GB.UTF-8", "ja_JP.UTF-8", "", Language::English},  // then LC_MESSAGES
+             Variables{"", "", "en_US.UTF-8", "", Language::English},             // then LANG
+             Variables{"", "", "ja_JP.UTF-8", "en:ja", Language::English},        // LANGUAGE outranks them
+             Variables{"", "", "C.UTF-8", "en", Language::Japanese},              // but not the C locale
          }) {
         const char* values[] = {v.all, v.messages, v.lang, v.language};
         for (int i = 0; i < 4; ++i)
@@ -113,12 +113,10 @@ TEST(TextTest, TextIsFittedToTerminalColumnsBetweenCharacters)
         const char* fitted;
     };
     for (const Case& c : {
-             Case{"report.txt", 10, "report.txt"},
-             Case{"report.txt", 7, "…rt.txt"},
-             Case{"報告書.txt", 10, "報告書.txt"},
-             Case{"報告書.txt", 9, "…告書.txt"},
+             Case{"report.txt", 10, "report.txt"}, Case{"report.txt", 7, "…rt.txt"},
+             Case{"報告書.txt", 10, "報告書.txt"}, Case{"報告書.txt", 9, "…告書.txt"},
              Case{"報告書.txt", 8, "…書.txt"},  // a wide character that does not fit is left out whole
-             Case{"ｱｲｳｴｵ", 4, "…ｳｴｵ"},      // half-width katakana take one column
+             Case{"ｱｲｳｴｵ", 4, "…ｳｴｵ"},          // half-width katakana take one column
              Case{"abc", 0, ""},
              Case{"a\xff"
                   "bc",

@@ -45,7 +45,8 @@ public:
                        .toUtf8());
         file.close();
         daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
         if (daemon_.waitForReadyRead(30000))
             address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
@@ -207,9 +208,18 @@ std::vector<FakeBlock> machineBlocks()
 {
     return {
         {QStringLiteral("sda"), QStringLiteral("Fixed"), false, false, {}, {}},
-        {QStringLiteral("sda1"), QStringLiteral("Fixed"), true, true, QStringLiteral("root"), {nulTerminated(QStringLiteral("/"))}},
+        {QStringLiteral("sda1"),
+         QStringLiteral("Fixed"),
+         true,
+         true,
+         QStringLiteral("root"),
+         {nulTerminated(QStringLiteral("/"))}},
         {QStringLiteral("sdb"), QStringLiteral("Stick"), false, false, {}, {}},
-        {QStringLiteral("sdb1"), QStringLiteral("Stick"), true, true, QStringLiteral("表STICK"),
+        {QStringLiteral("sdb1"),
+         QStringLiteral("Stick"),
+         true,
+         true,
+         QStringLiteral("表STICK"),
          {nulTerminated(QStringLiteral("/media/user/表STICK"))}},
         {QStringLiteral("sdb2"), QStringLiteral("Stick"), true, true, QStringLiteral("DATA"), {}},
         {QStringLiteral("sdc"), QStringLiteral("Reader"), false, false, {}, {}},
@@ -313,7 +323,7 @@ TEST_F(DrivesTest, UnmountsEveryMountedFileSystemBeforePoweringOff)
     ShownBoxes shown;
     UdisksDrives drives = client();
 
-    EXPECT_EQ(EjectSelectedDrive("sdb", drives, shown.show()), EjectResult::Ejected);
+    EXPECT_EQ(ejectSelectedDrive("sdb", drives, shown.show()), EjectResult::Ejected);
     EXPECT_TRUE(shown.boxes.empty()) << "success is silent";
     EXPECT_EQ(fake_->callNames(), (std::vector<QString>{"Unmount sdb1", "Unmount sdb2", "PowerOff Stick"}));
 }
@@ -328,7 +338,8 @@ TEST_F(DrivesTest, EveryRequestForbidsInteractionAndNeverForces)
     const std::vector<Call> calls = fake_->calls();
     ASSERT_EQ(calls.size(), 3u);
     for (const Call& call : calls) {
-        EXPECT_EQ(call.options.value(QStringLiteral("auth.no_user_interaction")), QVariant(true)) << call.member.toStdString();
+        EXPECT_EQ(call.options.value(QStringLiteral("auth.no_user_interaction")), QVariant(true))
+            << call.member.toStdString();
         EXPECT_FALSE(call.options.contains(QStringLiteral("force"))) << call.member.toStdString();
     }
 }
@@ -355,19 +366,25 @@ TEST_P(DrivesRefusalTest, StopsAtTheRefusalWithTheBusyWarning)
     ShownBoxes shown;
     UdisksDrives drives = client();
 
-    EXPECT_EQ(EjectSelectedDrive("sdb", drives, shown.show()), c.expected);
+    EXPECT_EQ(ejectSelectedDrive("sdb", drives, shown.show()), c.expected);
     EXPECT_EQ(fake_->callNames(), c.calls);
     EXPECT_EQ(shown.boxes, warningBox(BusyText));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Drives, DrivesRefusalTest,
-    ::testing::Values(
-        RefusalCase{"FileSystemBusy", blockPath(QStringLiteral("sdb1")), QStringLiteral("Unmount"), BusyError,
-                    EjectResult::Busy, {"Unmount sdb1"}},
-        RefusalCase{"PowerOffNotAuthorized", drivePath(QStringLiteral("Stick")), QStringLiteral("PowerOff"),
-                    QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"), EjectResult::Busy,
-                    {"Unmount sdb1", "PowerOff Stick"}}),
+    ::testing::Values(RefusalCase{"FileSystemBusy",
+                                  blockPath(QStringLiteral("sdb1")),
+                                  QStringLiteral("Unmount"),
+                                  BusyError,
+                                  EjectResult::Busy,
+                                  {"Unmount sdb1"}},
+                      RefusalCase{"PowerOffNotAuthorized",
+                                  drivePath(QStringLiteral("Stick")),
+                                  QStringLiteral("PowerOff"),
+                                  QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"),
+                                  EjectResult::Busy,
+                                  {"Unmount sdb1", "PowerOff Stick"}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DrivesTest, UnknownOrFixedDriveIsNotTouched)
@@ -377,7 +394,7 @@ TEST_F(DrivesTest, UnknownOrFixedDriveIsNotTouched)
 
     for (const std::string device : {"sda", "sda1", "sdx", "", "0"}) {
         ShownBoxes shown;
-        EXPECT_EQ(EjectSelectedDrive(device, drives, shown.show()), EjectResult::NotFound) << device;
+        EXPECT_EQ(ejectSelectedDrive(device, drives, shown.show()), EjectResult::NotFound) << device;
         EXPECT_EQ(shown.boxes, warningBox(NotFoundText)) << device;
     }
     EXPECT_TRUE(fake_->calls().empty()) << "nothing of the fixed disk may be unmounted";
@@ -390,7 +407,7 @@ TEST_F(DrivesTest, WithoutTheDiskServiceThereAreNoDrivesAndEjectWarns)
     EXPECT_TRUE(drives.drives().empty());
 
     ShownBoxes shown;
-    EXPECT_EQ(EjectSelectedDrive("sdb", drives, shown.show()), EjectResult::NoService);
+    EXPECT_EQ(ejectSelectedDrive("sdb", drives, shown.show()), EjectResult::NoService);
     EXPECT_EQ(shown.boxes, warningBox(NoServiceText));
 }
 

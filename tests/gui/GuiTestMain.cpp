@@ -1,4 +1,4 @@
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 
 #include <QApplication>
 

@@ -53,9 +53,8 @@ void CopySettings::updateOptionControls()
 
 void CopySettings::setMainControlsEnabled(bool value)
 {
-    for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder,
-                      Control::CreateFolder, Control::CopyCheck, Control::OWCheck, Control::StopButton,
-                      Control::MainPanel})
+    for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder, Control::CreateFolder,
+                      Control::CopyCheck, Control::OWCheck, Control::StopButton, Control::MainPanel})
         setEnabled(c, value);
 }
 

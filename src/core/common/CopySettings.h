@@ -63,7 +63,10 @@ enum class Control {
 enum class History { Source, Destination };
 
 inline constexpr int kExtensionCount = 10;
-inline TextField extensionField(int index) { return static_cast<TextField>(static_cast<int>(TextField::SetExt01) + index); }
+inline TextField extensionField(int index)
+{
+    return static_cast<TextField>(static_cast<int>(TextField::SetExt01) + index);
+}
 
 // Which piece of the settings changed, for views that mirror them.
 struct SettingsChange {
@@ -107,7 +110,10 @@ public:
 
 private:
     template <class E>
-    static constexpr std::size_t index(E e) { return static_cast<std::size_t>(e); }
+    static constexpr std::size_t index(E e)
+    {
+        return static_cast<std::size_t>(e);
+    }
     void runHandler(Switch s);
     void notify(SettingsChange::Kind kind, int which);
 
@@ -118,6 +124,5 @@ private:
     std::vector<std::pair<int, Listener>> listeners_;
     int nextTicket_ = 0;
 };
-
 
 }  // namespace nimbra

@@ -10,10 +10,9 @@ std::optional<FileDate> FileDate::fromParts(int year, int month, int day, int ho
 {
     if (year < 1980 || year > 2107)
         return std::nullopt;
-    std::uint32_t packed = (static_cast<std::uint32_t>(year - 1980) << 25)
-        | (static_cast<std::uint32_t>(month) << 21) | (static_cast<std::uint32_t>(day) << 16)
-        | (static_cast<std::uint32_t>(hour) << 11) | (static_cast<std::uint32_t>(minute) << 5)
-        | static_cast<std::uint32_t>(second / 2);
+    std::uint32_t packed = (static_cast<std::uint32_t>(year - 1980) << 25) | (static_cast<std::uint32_t>(month) << 21)
+        | (static_cast<std::uint32_t>(day) << 16) | (static_cast<std::uint32_t>(hour) << 11)
+        | (static_cast<std::uint32_t>(minute) << 5) | static_cast<std::uint32_t>(second / 2);
     return FileDate{packed};
 }
 
@@ -52,8 +51,8 @@ std::string dateText(FileDate date)
     if (date.hour() == 0 && date.minute() == 0 && date.second() == 0) {
         std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", date.year(), date.month(), date.day());
     } else {
-        std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %d:%02d:%02d", date.year(), date.month(),
-                      date.day(), date.hour(), date.minute(), date.second());
+        std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %d:%02d:%02d", date.year(), date.month(), date.day(),
+                      date.hour(), date.minute(), date.second());
     }
     return buffer;
 }

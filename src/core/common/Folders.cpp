@@ -6,7 +6,7 @@
 
 namespace nimbra {
 
-int EnsureFolder(os::FileSystem& fs, const std::string& folder)
+EnsureFolderResult ensureFolder(os::FileSystem& fs, const std::string& folder)
 {
     const char sep = fs.separator();
     std::string path = folder;
@@ -21,10 +21,11 @@ int EnsureFolder(os::FileSystem& fs, const std::string& folder)
         path.resize(at);
     }
     if (missing.empty())
-        return 1;
+        return EnsureFolderResult::Existed;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
         fs.makeFolder(*it);
-    return fs.status(folder).kind == os::EntryKind::Folder ? 2 : 0;
+    return fs.status(folder).kind == os::EntryKind::Folder ? EnsureFolderResult::Created
+                                                           : EnsureFolderResult::CouldNotCreate;
 }
 
 std::string expandHomeFolder(const std::string& typed, char separator, const std::string& home)

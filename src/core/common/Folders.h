@@ -8,9 +8,10 @@ namespace os {
 class FileSystem;
 }
 
+enum class EnsureFolderResult { CouldNotCreate = 0, Existed = 1, Created = 2 };
+
 // Creates `folder` with every missing folder above it, parents first.
-// 1: it existed; 2: it was created; 0: it could not be created.
-int EnsureFolder(os::FileSystem& fs, const std::string& folder);
+EnsureFolderResult ensureFolder(os::FileSystem& fs, const std::string& folder);
 
 // A folder as a person types it: "~" alone or before the separator stands for `home`;
 // any other text, and any text when `home` is empty, is given back as it is.

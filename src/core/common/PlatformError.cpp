@@ -11,11 +11,11 @@ bool isLetterDigitOrJapanese(char32_t c)
 {
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
         return true;
-    return (c >= 0x3040 && c <= 0x30FF)     // hiragana, katakana
-        || (c >= 0x4E00 && c <= 0x9FFF)     // kanji
-        || (c >= 0xFF10 && c <= 0xFF19)     // full-width digits
+    return (c >= 0x3040 && c <= 0x30FF)  // hiragana, katakana
+        || (c >= 0x4E00 && c <= 0x9FFF)  // kanji
+        || (c >= 0xFF10 && c <= 0xFF19)  // full-width digits
         || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)
-        || (c >= 0xFF66 && c <= 0xFF9F)     // half-width katakana
+        || (c >= 0xFF66 && c <= 0xFF9F)  // half-width katakana
         || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
 }
 

@@ -6,13 +6,17 @@
 
 namespace nimbra {
 
+// A script job line may set any number; only Interactive asks before the first job and
+// reports the end.
+enum class RunMode : std::int32_t { Silent = 0, Interactive = 1 };
+
 // Shared variables of a copy run; they live for the whole process.
 struct RunState {
     // Atomic, so that an interrupt signal may set it while the run goes on.
     std::atomic<bool> abortRequested{false};
     std::int32_t copyCount = 0;
     std::int32_t searchCount = 0;
-    std::int32_t runMode = 1;
+    RunMode runMode = RunMode::Interactive;
     std::string currentFileName;
 };
 

@@ -60,7 +60,8 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t i)
         if ((byte(i + k) & 0xC0) != 0x80)
             return 0;
     unsigned char b1 = byte(i + 1);
-    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F))
+    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90)
+        || (b0 == 0xF4 && b1 > 0x8F))
         return 0;
     return length;
 }
@@ -226,34 +227,41 @@ std::string extensionOf(const std::string& path, char separator)
     return path.substr(at);
 }
 
-std::optional<std::int32_t> parseInt32(std::string_view text)
+std::optional<std::int32_t> scanInt32(std::string_view text, const IntegerSyntax& syntax)
 {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
+    if (syntax.leadingBlanks) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+    }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    bool hasSign = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i++] == '-';
+        hasSign = true;
+    }
     int base = 10;
-    if (i < text.size() && text[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
+    if (!hasSign || syntax.signBeforeHex) {
+        if (i < text.size() && text[i] == '$') {
+            base = 16;
+            ++i;
+        } else if (syntax.bareX && i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+            base = 16;
+            ++i;
+        } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+            base = 16;
+            i += 2;
+        }
     }
     if (i >= text.size())
         return std::nullopt;
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
         char c = text[i];
-        int digit = (c >= '0' && c <= '9') ? c - '0'
+        int digit = (c >= '0' && c <= '9')         ? c - '0'
             : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
             : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                     : -1;
+                                                   : -1;
         if (digit < 0)
             return std::nullopt;
         value = value * base + digit;
@@ -265,6 +273,11 @@ std::optional<std::int32_t> parseInt32(std::string_view text)
     if (value > 0x7FFFFFFFLL || value < -0x80000000LL)
         return std::nullopt;
     return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int32_t> parseInt32(std::string_view text)
+{
+    return scanInt32(text, {.leadingBlanks = true, .signBeforeHex = true, .bareX = true});
 }
 
 std::int32_t strToInt(const std::string& text)

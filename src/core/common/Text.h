@@ -41,6 +41,15 @@ std::string namePart(const std::string& path, char separator);
 // From the last "." after the last separator, dot included; empty when none.
 std::string extensionOf(const std::string& path, char separator);
 
+// What an integer text may hold besides an optional sign and decimal digits, or
+// hexadecimal ones after "$" or "0x"; the value is in the signed 32-bit range.
+struct IntegerSyntax {
+    bool leadingBlanks = false;  // blanks before the sign
+    bool signBeforeHex = false;  // a sign may stand before a hexadecimal prefix
+    bool bareX = false;          // "x" alone is a hexadecimal prefix
+};
+std::optional<std::int32_t> scanInt32(std::string_view text, const IntegerSyntax& syntax);
+
 // The platform's integer conversion: leading blanks, an optional sign, then decimal
 // digits, or hexadecimal ones after "$", "x" or "0x"; signed 32-bit range.
 std::optional<std::int32_t> parseInt32(std::string_view text);

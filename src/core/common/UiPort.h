@@ -11,11 +11,11 @@ namespace nimbra {
 enum class Sound { Default, Warning, Question };
 
 enum class BoxKind {
-    Warning,       // "警告"
-    Error,         // "エラー"
-    Information,   // "情報"
-    Confirmation,  // "確認"
-    PlatformError, // the program's title as caption, error icon
+    Warning,        // "警告"
+    Error,          // "エラー"
+    Information,    // "情報"
+    Confirmation,   // "確認"
+    PlatformError,  // the program's title as caption, error icon
 };
 
 enum class Buttons { Ok, OkCancel, YesNo };
@@ -50,13 +50,16 @@ enum class FileDecision {
     Failed,    // it could not be read or put in place
 };
 
+// The main window's status bar, left to right.
+enum class StatusPanel { SearchCount = 0, FileName = 1, FileSize = 2, CopyCount = 3 };
+constexpr int kStatusPanelCount = 4;
+
 // Everything a copy run needs from the front end that shows it.
 class UiPort {
 public:
     virtual ~UiPort() = default;
 
-    // Status panels 0..3.
-    virtual void setStatusText(int panel, const std::string& text) = 0;
+    virtual void setStatusText(StatusPanel panel, const std::string& text) = 0;
     // The gauge shows the percent clamped to 0..100; repaintNow asks for an immediate paint.
     virtual void setGauge(int percent, bool repaintNow) = 0;
     // Lets the window react during long work (and the stop button set AbortRequested).

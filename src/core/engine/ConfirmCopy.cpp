@@ -5,7 +5,7 @@
 
 namespace nimbra {
 
-bool ConfirmCopy(CopySettings& settings, RunState& state, UiPort& ui, const ConfirmQuestion& question)
+bool confirmCopy(CopySettings& settings, RunState& state, UiPort& ui, const ConfirmQuestion& question)
 {
     state.currentFileName = question.fileName;
     if (!question.overwrite && settings.on(Switch::OWCheck))

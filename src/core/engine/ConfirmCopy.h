@@ -9,6 +9,6 @@ struct RunState;
 
 // Asks the user about one copy; true to copy. The abort choice sets AbortRequested,
 // "yes to all" switches CopyCheck off for the rest of the run.
-bool ConfirmCopy(CopySettings& settings, RunState& state, UiPort& ui, const ConfirmQuestion& question);
+bool confirmCopy(CopySettings& settings, RunState& state, UiPort& ui, const ConfirmQuestion& question);
 
 }  // namespace nimbra

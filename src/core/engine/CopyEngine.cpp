@@ -132,9 +132,9 @@ CopyEngine::CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& 
       sep_(fs.separator())
 {
     if (!hooks_.checkExtension)
-        hooks_.checkExtension = [this](const std::string& path) { return CheckExtension(settings_, path, sep_); };
+        hooks_.checkExtension = [this](const std::string& path) { return checkExtension(settings_, path, sep_); };
     if (!hooks_.confirmCopy)
-        hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return ConfirmCopy(settings_, state_, ui_, q); };
+        hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return confirmCopy(settings_, state_, ui_, q); };
     if (!hooks_.appendLogLine)
         hooks_.appendLogLine = [this](const std::string& line) { ui_.appendLogWindow(line); };
     listsEveryDecision_ = ui_.listsEveryDecision();
@@ -154,7 +154,7 @@ bool isTemporaryName(const std::string& name)
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::int32_t CopyEngine::SearchFolder(const std::string& source, const std::string& destination)
+EntryResult CopyEngine::searchFolder(const std::string& source, const std::string& destination)
 {
     walkPath_.clear();
     const std::string sourcePath = withTrailing(source, sep_);
@@ -169,7 +169,7 @@ std::int32_t CopyEngine::SearchFolder(const std::string& source, const std::stri
     if (!folder) {
         reportUnlistedFolder(sourcePath, fs_.lastError());
         showSearchCount();
-        return 0;
+        return EntryResult::Done;
     }
     walkPath_.push_back(folder->status(".", os::Links::Follow).id);
     return walk(*folder, sourcePath, root);
@@ -177,7 +177,8 @@ std::int32_t CopyEngine::SearchFolder(const std::string& source, const std::stri
 
 void CopyEngine::showSearchCount()
 {
-    ui_.setStatusText(0, texts::format(texts::Id::StatusSearch, {std::to_string(state_.searchCount)}));
+    ui_.setStatusText(StatusPanel::SearchCount,
+                      texts::format(texts::Id::StatusSearch, {std::to_string(state_.searchCount)}));
 }
 
 // A folder that cannot be read is told and passed over: a listing is not a copy, so the
@@ -190,10 +191,10 @@ void CopyEngine::reportUnlistedFolder(const std::string& path, int error)
     ui_.reportProblem(text);
 }
 
-std::int32_t CopyEngine::walk(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination)
+EntryResult CopyEngine::walk(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination)
 {
     if (state_.abortRequested)
-        return entry::Aborted;
+        return EntryResult::Aborted;
     auto listing = source.list();
     if (!listing)
         reportUnlistedFolder(sourcePath, fs_.lastError());
@@ -203,13 +204,13 @@ std::int32_t CopyEngine::walk(os::Folder& source, const std::string& sourcePath,
     while (listing && listing->next(item)) {
         if (!first)
             ++counter;
-        EntryResult result = CheckEntry(source, sourcePath, destination, item);
-        if (result == entry::WalkNewFolder || result == entry::WalkFolder) {
-            std::int32_t nested = enterFolder(source, sourcePath, destination, item, result);
-            if (nested < 0)
+        EntryResult result = checkEntry(source, sourcePath, destination, item);
+        if (result == EntryResult::WalkNewFolder || result == EntryResult::WalkFolder) {
+            EntryResult nested = enterFolder(source, sourcePath, destination, item, result);
+            if (stopsWalk(nested))
                 return nested;
-        } else if (result != entry::Done && result != entry::NotHandedOn) {
-            return entry::Failed;
+        } else if (result != EntryResult::Done && result != EntryResult::NotHandedOn) {
+            return EntryResult::Failed;
         }
         if (first) {
             ++state_.searchCount;
@@ -224,47 +225,47 @@ std::int32_t CopyEngine::walk(os::Folder& source, const std::string& sourcePath,
         }
     }
     showSearchCount();
-    return 0;
+    return EntryResult::Done;
 }
 
-std::int32_t CopyEngine::enterFolder(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
-                                     const os::ListedEntry& item, EntryResult decision)
+EntryResult CopyEngine::enterFolder(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
+                                    const os::ListedEntry& item, EntryResult decision)
 {
     DestinationLevel nested;
     nested.parent = &destination;
     nested.name = item.name;
     nested.path = destination.path + item.name + sep_;
     nested.permissions = item.status.permissions;
-    if (decision == entry::WalkFolder) {
+    if (decision == EntryResult::WalkFolder) {
         nested.folder = destination.folder->openFolder(item.name, os::Links::DoNotFollow);
         if (!nested.folder) {
             reportUnlistedFolder(nested.path, fs_.lastError());
-            return 0;
+            return EntryResult::Done;
         }
     }
     const std::string path = sourcePath + item.name + sep_;
     auto folder = source.openFolder(item.name, os::Links::Follow);
     if (!folder) {
         reportUnlistedFolder(path, fs_.lastError());
-        return 0;
+        return EntryResult::Done;
     }
     walkPath_.push_back(item.status.id);
-    std::int32_t result = walk(*folder, path, nested);
+    EntryResult result = walk(*folder, path, nested);
     walkPath_.pop_back();
     return result;
 }
 
-EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& sourcePath, DestinationLevel& destinationLevel,
-                                   const os::ListedEntry& item)
+EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& sourcePath,
+                                   DestinationLevel& destinationLevel, const os::ListedEntry& item)
 {
     if (isDotEntry(item.name))
-        return entry::Done;
+        return EntryResult::Done;
     if (item.status.kind == os::EntryKind::Folder)
         return checkFolderEntry(item, destinationLevel);
     // Dangling links and special files are passed over, and so are the leftovers of a run
     // that was killed while it wrote.
     if (item.status.kind != os::EntryKind::File || isTemporaryName(item.name))
-        return entry::Done;
+        return EntryResult::Done;
 
     CopyRequest request;
     request.sourceSize = item.status.size;
@@ -294,7 +295,7 @@ EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& source
     auto passOver = [&](FileDecision decision) {
         if (listsEveryDecision_)
             ui_.fileDecided(decision, request.sourceSize, logLine(withPaths(), destinationDate.has_value()), false);
-        return entry::NotHandedOn;
+        return EntryResult::NotHandedOn;
     };
     if (destinationDate) {
         request.destinationSize = destination.size;
@@ -313,7 +314,7 @@ EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& source
     request.sourceId = item.status.id;
     request.permissions = item.status.permissions;
     std::optional<FileDecision> decision;
-    EntryResult result = CopyOneFile(request, decision);
+    EntryResult result = copyOneFile(request, decision);
     const std::string line = logLine(request, destinationDate.has_value());
     // A real run logs every file handed on; a dry run lists only what it would copy.
     const bool logged = !dryRun_ || decision == FileDecision::Copied;
@@ -321,7 +322,7 @@ EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& source
         ui_.fileDecided(*decision, request.sourceSize, line, logged);
     if (logged)
         hooks_.appendLogLine(line);
-    if (result == entry::Aborted)
+    if (result == EntryResult::Aborted)
         hooks_.appendLogLine("Aborted!");
     return result;
 }
@@ -329,32 +330,32 @@ EntryResult CopyEngine::CheckEntry(os::Folder& source, const std::string& source
 EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, DestinationLevel& destinationLevel)
 {
     if (!settings_.on(Switch::SubDirCopy))
-        return entry::Done;
+        return EntryResult::Done;
     bool onPath = std::find(walkPath_.begin(), walkPath_.end(), item.status.id) != walkPath_.end();
     if (onPath || (destinationRootKnown_ && item.status.id == destinationRoot_))
-        return entry::Done;
+        return EntryResult::Done;
     os::FileStatus destination;
     if (destinationLevel.folder)
         destination = destinationLevel.folder->status(item.name, os::Links::DoNotFollow);
     if (destination.kind == os::EntryKind::Folder)
-        return entry::WalkFolder;
+        return EntryResult::WalkFolder;
     if (!settings_.createSubDirInEffect())
-        return entry::Done;
+        return EntryResult::Done;
     // A link where a folder is needed is left alone like any other non-folder: it may be
     // the person's own, and the copy never writes where it leads.
     const bool link = destination.kind == os::EntryKind::Link;
     if (link || (destination.exists() && FileDate::fromTime(destination.modified, clock_))) {
         ui_.showMessage(BoxKind::Warning, texts::format(texts::Id::FolderIsFileInDestination, {displayText(item.name)}),
                         Buttons::Ok);
-        return entry::Failed;
+        return EntryResult::Failed;
     }
-    return entry::WalkNewFolder;
+    return EntryResult::WalkNewFolder;
 }
 
 std::string CopyEngine::logLine(const CopyRequest& request, bool destinationExisted) const
 {
-    std::string line = std::to_string(state_.copyCount) + ":" + displayText(request.sourcePath) + ",サイズ:"
-        + std::to_string(request.sourceSize) + ",Date:" + dateText(request.sourceDate) + "→"
+    std::string line = std::to_string(state_.copyCount) + ":" + displayText(request.sourcePath)
+        + ",サイズ:" + std::to_string(request.sourceSize) + ",Date:" + dateText(request.sourceDate) + "→"
         + displayText(request.destinationPath);
     if (destinationExisted)
         line += ",Date:" + dateText(request.destinationDate);
@@ -368,13 +369,13 @@ bool CopyEngine::passesDateFilter(FileDate sourceDate)
     return !(parseFilterDay(text) > sourceDate);
 }
 
-EntryResult CopyEngine::CopyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision)
+EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision)
 {
     decision = FileDecision::Filtered;
     if (settings_.on(Switch::SetDateCheck) && !passesDateFilter(request.sourceDate))
-        return entry::Done;
+        return EntryResult::Done;
     if (settings_.on(Switch::ExtCheck) && !hooks_.checkExtension(request.sourcePath))
-        return entry::Done;
+        return EntryResult::Done;
     decision = FileDecision::Declined;
     bool copy = true;
     if (settings_.on(Switch::CopyCheck)) {
@@ -390,15 +391,15 @@ EntryResult CopyEngine::CopyOneFile(const CopyRequest& request, std::optional<Fi
         copy = hooks_.confirmCopy(question);
     }
     if (state_.abortRequested)
-        return entry::Aborted;
+        return EntryResult::Aborted;
     if (!copy)
-        return entry::Done;
+        return EntryResult::Done;
     EntryResult result = dryRun_ ? pretendTransfer(request) : transfer(request);
-    if (result == entry::Done && checkpointDue() && !ui_.waitFor([this] { return finishDurably(); }))
+    if (result == EntryResult::Done && checkpointDue() && !ui_.waitFor([this] { return finishDurably(); }))
         result = writeFailed(request.destinationPath, fs_.lastError());
-    decision = result == entry::Done ? std::optional(FileDecision::Copied)
-        : result == entry::Aborted   ? std::nullopt
-                                     : std::optional(FileDecision::Failed);
+    decision = result == EntryResult::Done ? std::optional(FileDecision::Copied)
+        : result == EntryResult::Aborted   ? std::nullopt
+                                           : std::optional(FileDecision::Failed);
     return result;
 }
 
@@ -411,8 +412,9 @@ EntryResult CopyEngine::pretendTransfer(const CopyRequest& request)
     if (request.destinationBlocked)
         return writeFailed(request.destinationPath, os::error::AccessDenied);
     ++state_.copyCount;
-    ui_.setStatusText(3, texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
-    return entry::Done;
+    ui_.setStatusText(StatusPanel::CopyCount,
+                      texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
+    return EntryResult::Done;
 }
 
 // The file read must still be the regular file that was decided on: a FIFO or a link
@@ -437,7 +439,7 @@ os::Folder* CopyEngine::openDestination(DestinationLevel& level)
         level.makeTried = true;
         bool made = false;
         if (level.parent == nullptr) {
-            made = EnsureFolder(fs_, level.path) == 2;
+            made = ensureFolder(fs_, level.path) == EnsureFolderResult::Created;
             level.folder = fs_.openFolder(level.path);
         } else if (os::Folder* parent = openDestination(*level.parent)) {
             made = parent->makeFolder(level.name, level.permissions | kOwnerAll);
@@ -573,7 +575,7 @@ EntryResult CopyEngine::unreadableSource()
 {
     ui_.playSound(Sound::Default);
     ui_.showMessage(BoxKind::Warning, texts::text(texts::Id::SourceUnreadable), Buttons::Ok);
-    return entry::Failed;
+    return EntryResult::Failed;
 }
 
 std::string writeFailureText(const std::string& path, int error)
@@ -588,7 +590,7 @@ EntryResult CopyEngine::writeFailed(const std::string& path, int error)
 {
     ui_.playSound(Sound::Warning);
     ui_.showMessage(BoxKind::Error, writeFailureText(path, error), Buttons::Ok);
-    return entry::WriteFailed;
+    return EntryResult::WriteFailed;
 }
 
 EntryResult CopyEngine::transfer(const CopyRequest& request)
@@ -601,8 +603,8 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     if (!reader)
         return unreadableSource();
 
-    ui_.setStatusText(1, displayText(request.name));
-    ui_.setStatusText(2, texts::format(texts::Id::StatusSize, {sizeText(request.sourceSize)}));
+    ui_.setStatusText(StatusPanel::FileName, displayText(request.name));
+    ui_.setStatusText(StatusPanel::FileSize, texts::format(texts::Id::StatusSize, {sizeText(request.sourceSize)}));
     ui_.fileStarted(displayText(request.name), request.sourceSize);
 
     if (folder == nullptr)
@@ -623,7 +625,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
             if (moved == Moved::WriteFailed)
                 return writeFailed(request.destinationPath, moveError);
             ui_.playSound(Sound::Warning);
-            return entry::Aborted;
+            return EntryResult::Aborted;
         }
         const Published published = publish(staging, request, *folder);
         const int publishError = fs_.lastError();
@@ -642,8 +644,9 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     }
     ui_.setGauge(100, false);
     ++state_.copyCount;
-    ui_.setStatusText(3, texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
-    return entry::Done;
+    ui_.setStatusText(StatusPanel::CopyCount,
+                      texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
+    return EntryResult::Done;
 }
 
 // Spans are sized from the measured speed so that one takes about kSpanMicroseconds: the

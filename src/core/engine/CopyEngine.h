@@ -87,7 +87,7 @@ public:
 
     // Walks one job's folder pair. The destination folder itself is never walked as
     // source, and no folder is entered twice on one path.
-    std::int32_t SearchFolder(const std::string& source, const std::string& destination);
+    EntryResult searchFolder(const std::string& source, const std::string& destination);
 
     // Whether this engine put any copy in place since it was made (the run then flushes);
     // a copy thrown away on a stop or a failure needs no flush.
@@ -101,13 +101,13 @@ public:
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
 private:
-    std::int32_t walk(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination);
-    std::int32_t enterFolder(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
-                             const os::ListedEntry& item, EntryResult decision);
-    EntryResult CheckEntry(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
+    EntryResult walk(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination);
+    EntryResult enterFolder(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
+                            const os::ListedEntry& item, EntryResult decision);
+    EntryResult checkEntry(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination,
                            const os::ListedEntry& entry);
     EntryResult checkFolderEntry(const os::ListedEntry& entry, DestinationLevel& destination);
-    EntryResult CopyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision);
+    EntryResult copyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision);
     EntryResult pretendTransfer(const CopyRequest& request);
     std::unique_ptr<os::Reader> openDecidedSource(const CopyRequest& request);
     std::string logLine(const CopyRequest& request, bool destinationExisted) const;

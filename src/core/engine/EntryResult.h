@@ -4,17 +4,18 @@
 
 namespace nimbra {
 
-// Results of CheckEntry and CopyOneFile; any negative one stops the whole walk.
-using EntryResult = std::int32_t;
+// Results of CheckEntry and CopyOneFile, and of a whole walk; any negative one stops the
+// whole walk.
+enum class EntryResult : std::int32_t {
+    Done = 0,           // nothing more to do
+    WalkNewFolder = 1,  // walk a folder the destination lacks
+    WalkFolder = 2,     // walk a folder both sides have
+    NotHandedOn = 3,    // file up to date, or new and not wanted
+    Failed = -1,        // unreadable source, or folder named like a file
+    WriteFailed = -2,   // the destination could not be written
+    Aborted = -3,
+};
 
-namespace entry {
-constexpr EntryResult Done = 0;           // nothing more to do
-constexpr EntryResult WalkNewFolder = 1;  // walk a folder the destination lacks
-constexpr EntryResult WalkFolder = 2;     // walk a folder both sides have
-constexpr EntryResult NotHandedOn = 3;    // file up to date, or new and not wanted
-constexpr EntryResult Failed = -1;        // unreadable source, or folder named like a file
-constexpr EntryResult WriteFailed = -2;   // the destination could not be written
-constexpr EntryResult Aborted = -3;
-}  // namespace entry
+constexpr bool stopsWalk(EntryResult result) { return static_cast<std::int32_t>(result) < 0; }
 
 }  // namespace nimbra

@@ -5,7 +5,7 @@
 
 namespace nimbra {
 
-bool CheckExtension(const CopySettings& settings, const std::string& path, char separator)
+bool checkExtension(const CopySettings& settings, const std::string& path, char separator)
 {
     const std::string extension = lowerCase(extensionOf(path, separator));
     const bool copied = settings.on(Switch::Copied);

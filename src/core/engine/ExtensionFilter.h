@@ -7,6 +7,6 @@ namespace nimbra {
 class CopySettings;
 
 // Whether the extension filter lets the file at `path` be copied.
-bool CheckExtension(const CopySettings& settings, const std::string& path, char separator);
+bool checkExtension(const CopySettings& settings, const std::string& path, char separator);
 
 }  // namespace nimbra

@@ -28,7 +28,7 @@ std::string CopyLog::datedPath()
     return folder_ + name;
 }
 
-void CopyLog::OpenCopyLog()
+void CopyLog::openCopyLog()
 {
     const std::string& named = settings_.text(TextField::LogFileName);
     if (settings_.on(Switch::LogFileNameSet) && !named.empty()) {
@@ -39,7 +39,7 @@ void CopyLog::OpenCopyLog()
         // A second job in the same second gets the same name: it adds to that log, never empties it.
         bool sameSecond = path == lastDatedPath_;
         lastPath_ = lastDatedPath_ = path;
-        EnsureFolder(fs_, folder_);
+        ensureFolder(fs_, folder_);
         // The name is predictable: a link planted at it in a shared folder must not make
         // the log empty some other file.
         file_ = sameSecond ? fs_.openAppend(path, os::Links::DoNotFollow)
@@ -49,7 +49,7 @@ void CopyLog::OpenCopyLog()
         raiseIoError(fs_.lastError());
 }
 
-void CopyLog::AppendLogLine(const std::string& line)
+void CopyLog::appendLogLine(const std::string& line)
 {
     ui_.appendLogWindow(line);
     if (!settings_.on(Switch::LogFileCreate) || !file_)
@@ -59,7 +59,7 @@ void CopyLog::AppendLogLine(const std::string& line)
         raiseIoError(fs_.lastError());
 }
 
-void CopyLog::CloseCopyLog()
+void CopyLog::closeCopyLog()
 {
     if (!file_)
         return;

@@ -25,10 +25,10 @@ public:
     // Opens the job's log file: the named file when LogFileNameSet gives a name
     // (appended to), else "NB" + yyyyMMdd + HHmmss + ".Log" in the log folder. A second
     // job in the same second appends to the first job's file. Raises PlatformError.
-    void OpenCopyLog();
-    void AppendLogLine(const std::string& line);
+    void openCopyLog();
+    void appendLogLine(const std::string& line);
     // Raises PlatformError when the file cannot be written out.
-    void CloseCopyLog();
+    void closeCopyLog();
     bool isOpen() const { return file_ != nullptr; }
     // Path of the file opened last; empty before the first.
     const std::string& lastPath() const { return lastPath_; }

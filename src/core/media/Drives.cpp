@@ -14,7 +14,7 @@ bool isRemovableDrive(const std::vector<DriveInfo>& drives, const std::string& d
 
 }  // namespace
 
-std::string FindDriveOfType(const std::vector<DriveInfo>& drives)
+std::string findDriveOfType(const std::vector<DriveInfo>& drives)
 {
     auto removable = std::find_if(drives.begin(), drives.end(), [](const DriveInfo& d) { return d.removable; });
     if (removable != drives.end())
@@ -22,14 +22,14 @@ std::string FindDriveOfType(const std::vector<DriveInfo>& drives)
     return drives.empty() ? std::string() : drives.front().device;
 }
 
-std::string LoadMediaDrive(const std::string& saved, const std::vector<DriveInfo>& drives)
+std::string loadMediaDrive(const std::string& saved, const std::vector<DriveInfo>& drives)
 {
     if (saved != NoSavedDrive && isRemovableDrive(drives, saved))
         return saved;
-    return FindDriveOfType(drives);
+    return findDriveOfType(drives);
 }
 
-std::uint32_t CtlCode(std::uint32_t deviceType, std::uint32_t function, std::uint32_t method, std::uint32_t access)
+std::uint32_t ctlCode(std::uint32_t deviceType, std::uint32_t function, std::uint32_t method, std::uint32_t access)
 {
     return (deviceType << 16) | (access << 14) | (function << 2) | method;
 }

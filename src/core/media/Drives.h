@@ -36,10 +36,10 @@ inline constexpr const char* NoSavedDrive = "0";
 // The first removable drive in the given order; without one, the first drive listed
 // (as the system disk stands in on a machine without removable drives); empty when
 // there is no drive at all.
-std::string FindDriveOfType(const std::vector<DriveInfo>& drives);
-// The saved drive when it is still removable, else FindDriveOfType.
-std::string LoadMediaDrive(const std::string& saved, const std::vector<DriveInfo>& drives);
+std::string findDriveOfType(const std::vector<DriveInfo>& drives);
+// The saved drive when it is still removable, else findDriveOfType.
+std::string loadMediaDrive(const std::string& saved, const std::vector<DriveInfo>& drives);
 // Composes a device-control request code the Windows way.
-std::uint32_t CtlCode(std::uint32_t deviceType, std::uint32_t function, std::uint32_t method, std::uint32_t access);
+std::uint32_t ctlCode(std::uint32_t deviceType, std::uint32_t function, std::uint32_t method, std::uint32_t access);
 
 }  // namespace nimbra

@@ -44,7 +44,7 @@ private:
     RunOutcome jobs()
     {
         ui_.clearLog();
-        state_.runMode = 1;
+        state_.runMode = RunMode::Interactive;
         state_.copyCount = 0;
         state_.searchCount = 0;
         const bool scriptMode = settings_.on(Switch::ScriptFileLoad);
@@ -59,14 +59,13 @@ private:
         }
         int jobCount = 0;
         for (;;) {
-            if (scriptMode ? NextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End
-                           : jobCount > 0)
+            if (scriptMode ? nextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End : jobCount > 0)
                 break;
             if (auto end = job(jobCount))
                 return *end;
             ++jobCount;
         }
-        if (state_.runMode == 1) {
+        if (state_.runMode == RunMode::Interactive) {
             ui_.playSound(Sound::Default);
             ui_.showMessage(BoxKind::Information, endMessage(), Buttons::Ok);
         }
@@ -77,8 +76,8 @@ private:
     // A dry run says so, so that its end is never read as a finished copy.
     std::string endMessage() const
     {
-        const std::string& done = texts::text(unlistedFolders_ > 0 ? Id::EndWithUnreadFolders
-                                                  : walkFailed_        ? Id::EndWithErrors
+        const std::string& done = texts::text(unlistedFolders_ > 0       ? Id::EndWithUnreadFolders
+                                                  : walkFailed_          ? Id::EndWithErrors
                                                   : state_.copyCount > 0 ? Id::EndDone
                                                                          : Id::EndNothingToCopy);
         return dryRun_ ? done + " " + texts::text(Id::DryRunMark) : done;
@@ -127,7 +126,7 @@ private:
         }
         if (lowerCase(settings_.text(TextField::SourceFolder)) == lowerCase(settings_.text(TextField::DestFolder)))
             return warn(Id::SameFolders);
-        if (state_.runMode == 1 && jobCount == 0) {
+        if (state_.runMode == RunMode::Interactive && jobCount == 0) {
             ui_.playSound(Sound::Default);
             if (ui_.showMessage(BoxKind::Confirmation, texts::text(Id::StartQuestion), Buttons::OkCancel) != Answer::Ok)
                 return RunOutcome::Cancelled;
@@ -148,22 +147,21 @@ private:
 
         const bool logToFile = settings_.on(Switch::LogFileCreate) && !dryRun_;
         if (logToFile)
-            log_.OpenCopyLog();
+            log_.openCopyLog();
         // The run owns the job's engine, so that an error anywhere in the job still finds
         // what the engine wrote and makes it durable.
-        CopyEngine& engine = engine_.emplace(settings_, state_, fs_, clock_, ui_,
-                                             EngineHooks{nullptr, nullptr, [this](const std::string& line) {
-                                                             log_.AppendLogLine(line);
-                                                         }});
+        CopyEngine& engine = engine_.emplace(
+            settings_, state_, fs_, clock_, ui_,
+            EngineHooks{nullptr, nullptr, [this](const std::string& line) { log_.appendLogLine(line); }});
         engine.setDryRun(dryRun_);
-        if (engine.SearchFolder(source, destination) < 0 && !state_.abortRequested)
+        if (stopsWalk(engine.searchFolder(source, destination)) && !state_.abortRequested)
             walkFailed_ = true;
         unlistedFolders_ += engine.unlistedFolders();
         if (logToFile)
-            log_.CloseCopyLog();
+            log_.closeCopyLog();
         finishEngine();
         unlock();
-        PushFolderHistory(settings_);
+        pushFolderHistory(settings_);
         if (state_.abortRequested) {
             ui_.playSound(Sound::Question);
             ui_.showMessage(BoxKind::Information, texts::text(Id::RunAborted), Buttons::Ok);
@@ -207,7 +205,7 @@ private:
         engine_.reset();
         if (log_.isOpen()) {
             try {
-                log_.CloseCopyLog();
+                log_.closeCopyLog();
             } catch (const PlatformError&) {
                 // the error being reported already ends the run
             }
@@ -251,14 +249,11 @@ CopyRun::CopyRun(CopySettings& settings, RunState& state, os::FileSystem& fs, os
 {
 }
 
-RunOutcome CopyRun::CopStartActionExecute()
-{
-    return Run(settings_, state_, fs_, clock_, ui_, log_, dryRun_).execute();
-}
+RunOutcome CopyRun::start() { return Run(settings_, state_, fs_, clock_, ui_, log_, dryRun_).execute(); }
 
-void CopyRun::StopBitBtnClick() { state_.abortRequested = true; }
+void CopyRun::requestStop() { state_.abortRequested = true; }
 
-void PushFolderHistory(CopySettings& settings)
+void pushFolderHistory(CopySettings& settings)
 {
     pushHistory(settings, History::Source, TextField::SourceFolder);
     pushHistory(settings, History::Destination, TextField::DestFolder);

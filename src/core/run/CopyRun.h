@@ -30,9 +30,9 @@ class CopyRun {
 public:
     CopyRun(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui, CopyLog& log);
 
-    RunOutcome CopStartActionExecute();
+    RunOutcome start();
     // The stop button: only sets AbortRequested.
-    void StopBitBtnClick();
+    void requestStop();
 
     // Jobs write nothing and flush nothing; the log shows what would be copied.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
@@ -48,6 +48,6 @@ private:
 };
 
 // Puts each folder box's text at the head of its history unless it is there already.
-void PushFolderHistory(CopySettings& settings);
+void pushFolderHistory(CopySettings& settings);
 
 }  // namespace nimbra

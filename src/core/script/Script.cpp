@@ -5,11 +5,11 @@
 #include "core/common/RunState.h"
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
+#include "core/common/WholeFile.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Text.h"
 
-#include <array>
 #include <string_view>
 
 namespace nimbra {
@@ -18,7 +18,6 @@ namespace {
 constexpr char kEndOfFile = 0x1A;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kPauseMessageBytes = 256;
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 // One character of text that may hold stray bytes: a UTF-8 sequence, or a single byte
 // that is not part of one. A separator (",", "\"") is never inside a character.
@@ -37,7 +36,10 @@ std::size_t bytesOfCharacters(std::string_view text, std::size_t n)
     return i;
 }
 
-std::string_view firstCharacters(std::string_view text, std::size_t n) { return text.substr(0, bytesOfCharacters(text, n)); }
+std::string_view firstCharacters(std::string_view text, std::size_t n)
+{
+    return text.substr(0, bytesOfCharacters(text, n));
+}
 
 // Characters from..to (counting from 1, both included) of text, fewer or none when it is shorter.
 std::string characterRange(std::string_view text, std::size_t from, std::size_t to)
@@ -159,7 +161,7 @@ private:
 
     void readRunMode()
     {
-        state_.runMode = integerBeforeComma();
+        state_.runMode = static_cast<RunMode>(integerBeforeComma());
         rest_.drop(rest_.position(',') + 1);
     }
 
@@ -241,17 +243,10 @@ ScriptReader ScriptReader::open(os::FileSystem& fs, const std::string& path)
     auto reader = fs.openRead(path);
     if (!reader)
         raiseIoError(fs.lastError());
-    std::string bytes;
-    std::array<char, kReadChunk> chunk;
-    for (;;) {
-        std::int64_t n = reader->read(chunk.data(), chunk.size());
-        if (n < 0)
-            raiseIoError(fs.lastError());
-        if (n == 0)
-            break;
-        bytes.append(chunk.data(), static_cast<std::size_t>(n));
-    }
-    return ScriptReader(bytes);
+    auto bytes = readWholeFile(*reader);
+    if (!bytes)
+        raiseIoError(fs.lastError());
+    return ScriptReader(*bytes);
 }
 
 ScriptReader::ScriptReader(const std::string& bytes) : text_(decodeScriptText(bytes)) {}
@@ -272,7 +267,7 @@ std::string ScriptReader::readLine()
     return line;
 }
 
-ScriptStep NextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock)
+ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock)
 {
     while (!reader.atEnd()) {
         std::string line = reader.readLine();
@@ -286,13 +281,13 @@ ScriptStep NextScriptJob(ScriptReader& reader, CopySettings& settings, RunState&
                 return ScriptStep::End;
             continue;
         }
-        ParseScriptLine(line, settings, state, clock);
+        parseScriptLine(line, settings, state, clock);
         return ScriptStep::Job;
     }
     return ScriptStep::End;
 }
 
-void ParseScriptLine(const std::string& line, CopySettings& settings, RunState& state, os::Clock& clock)
+void parseScriptLine(const std::string& line, CopySettings& settings, RunState& state, os::Clock& clock)
 {
     JobLineParser(line, settings, state, clock).parse();
 }

@@ -34,13 +34,13 @@ private:
 enum class ScriptStep { Job, End };
 
 // The script line loop: skips comments, empty lines and "p" lines that are not pauses,
-// shows pauses, and stops at the next job line, which it applies with ParseScriptLine.
+// shows pauses, and stops at the next job line, which it applies with parseScriptLine.
 // End at the end of the file or when a pause is answered with anything but OK.
-ScriptStep NextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock);
+ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock);
 
 // Applies one job line to RunMode and the settings; raises PlatformError
 // ("'%s' は整数ではありません") on a number that does not convert, after the fields
 // before it have taken their values.
-void ParseScriptLine(const std::string& line, CopySettings& settings, RunState& state, os::Clock& clock);
+void parseScriptLine(const std::string& line, CopySettings& settings, RunState& state, os::Clock& clock);
 
 }  // namespace nimbra

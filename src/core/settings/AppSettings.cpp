@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kSelection = "Selection";
 constexpr const char* kMediaDrive = "MediaDrive";
-constexpr const char* kMainFormPos = "MainFormPos";
+constexpr const char* kMainWindowPositionSection = "MainFormPos";
 constexpr const char* kOption = "Option";
 constexpr const char* kSourceDir = "SourceDir";
 constexpr const char* kDestDir = "DestDir";
@@ -38,7 +38,10 @@ struct OptionKey {
     bool defaultOn;
 };
 
-OptionKey switchKey(const char* key, Switch which, bool defaultOn) { return {key, true, which, TextField::Count, defaultOn}; }
+OptionKey switchKey(const char* key, Switch which, bool defaultOn)
+{
+    return {key, true, which, TextField::Count, defaultOn};
+}
 OptionKey textKey(std::string key, TextField field) { return {std::move(key), false, Switch::Count, field, false}; }
 
 // In the order the options dialog loads them and the exit writes them.
@@ -76,28 +79,28 @@ void AppSettings::loadMainSwitches(CopySettings& settings)
     settings.updateOptionControls();
 }
 
-std::string AppSettings::readMediaDrive() { return file_.IniReadString(kMediaDrive, "Drive", "0"); }
+std::string AppSettings::readMediaDrive() { return file_.iniReadString(kMediaDrive, "Drive", "0"); }
 
-MainFormPos AppSettings::readMainFormPos()
+MainWindowPosition AppSettings::readMainWindowPosition()
 {
-    MainFormPos pos;
-    pos.Pos = file_.IniReadInteger(kMainFormPos, "Pos", pos.Pos);
-    pos.Top = file_.IniReadInteger(kMainFormPos, "Top", pos.Top);
-    pos.Left = file_.IniReadInteger(kMainFormPos, "Left", pos.Left);
-    pos.Width = file_.IniReadInteger(kMainFormPos, "Width", pos.Width);
-    pos.Height = file_.IniReadInteger(kMainFormPos, "Height", pos.Height);
+    MainWindowPosition pos;
+    pos.code = file_.iniReadInteger(kMainWindowPositionSection, "Pos", pos.code);
+    pos.top = file_.iniReadInteger(kMainWindowPositionSection, "Top", pos.top);
+    pos.left = file_.iniReadInteger(kMainWindowPositionSection, "Left", pos.left);
+    pos.width = file_.iniReadInteger(kMainWindowPositionSection, "Width", pos.width);
+    pos.height = file_.iniReadInteger(kMainWindowPositionSection, "Height", pos.height);
     return pos;
 }
 
-void AppSettings::LoadFolderHistory(CopySettings& settings)
+void AppSettings::loadFolderHistory(CopySettings& settings)
 {
-    settings.setText(TextField::SourceFolder, file_.IniReadString(kSourceDir, twoDigits(1), ""));
-    settings.setText(TextField::DestFolder, file_.IniReadString(kDestDir, twoDigits(1), ""));
+    settings.setText(TextField::SourceFolder, file_.iniReadString(kSourceDir, twoDigits(1), ""));
+    settings.setText(TextField::DestFolder, file_.iniReadString(kDestDir, twoDigits(1), ""));
     std::vector<std::string> sources, destinations;
     for (int n = 1; n <= kHistoryKeys; ++n) {
-        if (auto source = file_.IniReadString(kSourceDir, twoDigits(n), ""); !source.empty())
+        if (auto source = file_.iniReadString(kSourceDir, twoDigits(n), ""); !source.empty())
             sources.push_back(source);
-        if (auto destination = file_.IniReadString(kDestDir, twoDigits(n), ""); !destination.empty())
+        if (auto destination = file_.iniReadString(kDestDir, twoDigits(n), ""); !destination.empty())
             destinations.push_back(destination);
     }
     settings.setHistory(History::Source, std::move(sources));
@@ -111,7 +114,7 @@ void AppSettings::loadOptions(CopySettings& settings)
         if (option.isSwitch)
             settings.set(option.which, file_.readSwitch(kOption, option.key, option.defaultOn));
         else
-            settings.setText(option.field, file_.IniReadString(kOption, option.key, ""));
+            settings.setText(option.field, file_.iniReadString(kOption, option.key, ""));
         // The date boxes follow their check box as loaded, whatever script mode did.
         if (option.field == TextField::SetDateD)
             settings.setEnabled(Control::DateEdits, settings.on(Switch::SetDateCheck));
@@ -121,20 +124,23 @@ void AppSettings::loadOptions(CopySettings& settings)
 void AppSettings::loadCopySettings(CopySettings& settings)
 {
     loadMainSwitches(settings);
-    LoadFolderHistory(settings);
+    loadFolderHistory(settings);
     loadOptions(settings);
 }
 
-std::int32_t AppSettings::readStartupPosition() { return file_.IniReadInteger(kMainFormPos, "Pos", 0); }
+std::int32_t AppSettings::readStartupPosition() { return file_.iniReadInteger(kMainWindowPositionSection, "Pos", 0); }
 
-void AppSettings::writeStartupPosition(std::int32_t code) { file_.IniWriteInteger(kMainFormPos, "Pos", code); }
+void AppSettings::writeStartupPosition(std::int32_t code)
+{
+    file_.iniWriteInteger(kMainWindowPositionSection, "Pos", code);
+}
 
 void AppSettings::saveAtExit(const CopySettings& settings, const std::string& drive, const WindowBounds& bounds)
 {
     saveMainSwitches(settings);
-    file_.IniWriteString(kMediaDrive, "Drive", drive);
+    file_.iniWriteString(kMediaDrive, "Drive", drive);
     saveOptions(settings);
-    SaveFolderHistory(settings);
+    saveFolderHistory(settings);
     saveBounds(bounds);
 }
 
@@ -151,28 +157,28 @@ void AppSettings::saveOptions(const CopySettings& settings)
         if (option.isSwitch)
             file_.writeSwitch(kOption, option.key, settings.on(option.which));
         else
-            file_.IniWriteString(kOption, option.key, settings.text(option.field));
+            file_.iniWriteString(kOption, option.key, settings.text(option.field));
     }
 }
 
-void AppSettings::SaveFolderHistory(const CopySettings& settings)
+void AppSettings::saveFolderHistory(const CopySettings& settings)
 {
     const auto& sources = settings.history(History::Source);
     const auto& destinations = settings.history(History::Destination);
     for (std::size_t i = 0; i < static_cast<std::size_t>(kHistoryKeys); ++i) {
         if (i < sources.size())
-            file_.IniWriteString(kSourceDir, twoDigits(static_cast<int>(i) + 1), sources[i]);
+            file_.iniWriteString(kSourceDir, twoDigits(static_cast<int>(i) + 1), sources[i]);
         if (i < destinations.size())
-            file_.IniWriteString(kDestDir, twoDigits(static_cast<int>(i) + 1), destinations[i]);
+            file_.iniWriteString(kDestDir, twoDigits(static_cast<int>(i) + 1), destinations[i]);
     }
 }
 
 void AppSettings::saveBounds(const WindowBounds& bounds)
 {
-    file_.IniWriteInteger(kMainFormPos, "Top", bounds.top);
-    file_.IniWriteInteger(kMainFormPos, "Left", bounds.left);
-    file_.IniWriteInteger(kMainFormPos, "Width", bounds.width);
-    file_.IniWriteInteger(kMainFormPos, "Height", bounds.height);
+    file_.iniWriteInteger(kMainWindowPositionSection, "Top", bounds.top);
+    file_.iniWriteInteger(kMainWindowPositionSection, "Left", bounds.left);
+    file_.iniWriteInteger(kMainWindowPositionSection, "Width", bounds.width);
+    file_.iniWriteInteger(kMainWindowPositionSection, "Height", bounds.height);
 }
 
 }  // namespace nimbra

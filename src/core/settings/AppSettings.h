@@ -9,13 +9,13 @@ namespace nimbra {
 
 class CopySettings;
 
-// The keys of section MainFormPos as the start-up placement reads them.
-struct MainFormPos {
-    std::int32_t Pos = 0;
-    std::int32_t Top = 0;
-    std::int32_t Left = 0;
-    std::int32_t Width = 430;
-    std::int32_t Height = 500;
+// The keys of the settings file's section "MainFormPos" as the start-up placement reads them.
+struct MainWindowPosition {
+    std::int32_t code = 0;
+    std::int32_t top = 0;
+    std::int32_t left = 0;
+    std::int32_t width = 430;
+    std::int32_t height = 500;
 };
 
 // The main window's bounds in pixels at exit.
@@ -41,9 +41,9 @@ public:
     void loadMainSwitches(CopySettings& settings);
     // The stored eject drive (a device name), "0" when none is stored.
     std::string readMediaDrive();
-    MainFormPos readMainFormPos();
+    MainWindowPosition readMainWindowPosition();
     // Key "01" of each side becomes its box's text; the lists close up over empty keys.
-    void LoadFolderHistory(CopySettings& settings);
+    void loadFolderHistory(CopySettings& settings);
     // The options dialog's loading steps; a stored script mode locks the main controls.
     void loadOptions(CopySettings& settings);
     // The three loads above that fill the settings model, in start-up order.
@@ -60,7 +60,7 @@ public:
     void saveAtExit(const CopySettings& settings, const std::string& drive, const WindowBounds& bounds);
     // The first ten entries of each list, alternating sides; keys above a list's length
     // are left as they are.
-    void SaveFolderHistory(const CopySettings& settings);
+    void saveFolderHistory(const CopySettings& settings);
 
 private:
     void saveMainSwitches(const CopySettings& settings);

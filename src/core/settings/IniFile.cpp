@@ -2,13 +2,13 @@
 
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
+#include "core/common/WholeFile.h"
 #include "core/texts/Texts.h"
 #include "os/Errors.h"
 #include "os/FileSystem.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <random>
 
 namespace nimbra {
@@ -77,47 +77,8 @@ std::string valueAsStored(std::string value)
     return needsQuotes ? '"' + value + '"' : value;
 }
 
-int digitValue(char c, int base)
-{
-    int d = c >= '0' && c <= '9' ? c - '0'
-          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                 : 99;
-    return d < base ? d : -1;
-}
-
-std::optional<std::int32_t> parseIniInteger(std::string_view text)
-{
-    int base = 10;
-    bool negative = false;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        base = 16;
-        text.remove_prefix(2);
-    } else if (text.starts_with('$')) {
-        base = 16;
-        text.remove_prefix(1);
-    } else if (text.starts_with('+') || text.starts_with('-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty())
-        return std::nullopt;
-    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t value = 0;
-    for (char c : text) {
-        int d = digitValue(c, base);
-        if (d < 0)
-            return std::nullopt;
-        value = value * base + d;
-        if (value > limit)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
+// Settings files take no blanks and no sign before a hexadecimal number.
+std::optional<std::int32_t> parseIniInteger(std::string_view text) { return scanInt32(text, {}); }
 
 // Where a key stands, or where it would go: after the last key of the first section of
 // that name (after its header when it has none).
@@ -159,8 +120,8 @@ IniFile::Line::Line(std::string text, std::string end) : text(std::move(text)), 
 {
     ParsedLine parsed = parseLine(this->text);
     kind = parsed.kind == ParsedLine::Kind::Section ? Kind::Section
-         : parsed.kind == ParsedLine::Kind::Key   ? Kind::Key
-                                                  : Kind::Other;
+        : parsed.kind == ParsedLine::Kind::Key      ? Kind::Key
+                                                    : Kind::Other;
     name = lowerCase(parsed.name);
 }
 
@@ -169,12 +130,12 @@ IniFile::IniFile(os::FileSystem& fs, std::string path) : fs_(fs), path_(std::mov
     temporaryCounter_ = std::random_device{}();
 }
 
-std::string IniFile::IniReadString(const std::string& section, const std::string& key, const std::string& defaultValue)
+std::string IniFile::iniReadString(const std::string& section, const std::string& key, const std::string& defaultValue)
 {
     return find(section, key).value_or(defaultValue);
 }
 
-std::int32_t IniFile::IniReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue)
+std::int32_t IniFile::iniReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue)
 {
     auto text = find(section, key);
     if (!text)
@@ -184,20 +145,20 @@ std::int32_t IniFile::IniReadInteger(const std::string& section, const std::stri
 
 bool IniFile::readSwitch(const std::string& section, const std::string& key, bool defaultValue)
 {
-    return IniReadString(section, key, defaultValue ? "1" : "0") == "1";
+    return iniReadString(section, key, defaultValue ? "1" : "0") == "1";
 }
 
 void IniFile::writeSwitch(const std::string& section, const std::string& key, bool value)
 {
-    IniWriteString(section, key, value ? "1" : "0");
+    iniWriteString(section, key, value ? "1" : "0");
 }
 
-void IniFile::IniWriteInteger(const std::string& section, const std::string& key, std::int32_t value)
+void IniFile::iniWriteInteger(const std::string& section, const std::string& key, std::int32_t value)
 {
-    IniWriteString(section, key, std::to_string(value));
+    iniWriteString(section, key, std::to_string(value));
 }
 
-void IniFile::IniWriteString(const std::string& section, const std::string& key, const std::string& value)
+void IniFile::iniWriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     load();
     const std::string stored = valueAsStored(value);
@@ -217,7 +178,8 @@ void IniFile::IniWriteString(const std::string& section, const std::string& key,
         line = Line(std::string(parseLine(line.text).name) + "=" + stored, line.end);
     } else if (place.insertAfter) {
         giveLineEnd(*place.insertAfter);
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*place.insertAfter + 1), Line(key + "=" + stored, "\n"));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*place.insertAfter + 1),
+                     Line(key + "=" + stored, "\n"));
     } else {
         if (!lines.empty())
             giveLineEnd(lines.size() - 1);
@@ -237,18 +199,10 @@ void IniFile::load()
     if (!reader)
         unreadable_ = fs_.lastError() != os::error::FileNotFound && fs_.lastError() != os::error::PathNotFound;
     if (reader) {
-        constexpr std::size_t chunk = 16384;
-        std::int64_t n;
-        do {
-            std::size_t had = bytes.size();
-            bytes.resize(had + chunk);
-            n = reader->read(bytes.data() + had, chunk);
-            bytes.resize(had + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
-        } while (n > 0);
-        if (n < 0) {
-            bytes.clear();
+        if (auto whole = readWholeFile(*reader))
+            bytes = std::move(*whole);
+        else
             unreadable_ = true;
-        }
     }
     std::string_view rest = bytes;
     if (rest.starts_with(kByteOrderMark)) {
@@ -307,7 +261,7 @@ void IniFile::writeAtomically(const std::string& content)
     if (!writer)
         refuse();
     bool written = writer->write(content.data(), content.size()) == static_cast<std::int64_t>(content.size())
-                && writer->sync() && writer->close();
+        && writer->sync() && writer->close();
     writer.reset();
     if (!written || !fs_.rename(temporary, target)) {
         fs_.remove(temporary);

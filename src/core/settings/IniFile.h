@@ -35,12 +35,12 @@ public:
         return unreadable_;
     }
 
-    std::string IniReadString(const std::string& section, const std::string& key, const std::string& defaultValue);
+    std::string iniReadString(const std::string& section, const std::string& key, const std::string& defaultValue);
     // Decimal with an optional sign, or hexadecimal after "0x", "0X" or "$", in the
     // signed 32-bit range; anything else gives the default.
-    std::int32_t IniReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue);
-    void IniWriteString(const std::string& section, const std::string& key, const std::string& value);
-    void IniWriteInteger(const std::string& section, const std::string& key, std::int32_t value);
+    std::int32_t iniReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue);
+    void iniWriteString(const std::string& section, const std::string& key, const std::string& value);
+    void iniWriteInteger(const std::string& section, const std::string& key, std::int32_t value);
 
     // Switches are stored as "1" and "0"; only exactly "1" reads as on.
     bool readSwitch(const std::string& section, const std::string& key, bool defaultValue);

@@ -1,5 +1,6 @@
 #include "core/settings/SettingsFolders.h"
 
+#include "core/common/Folders.h"
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
 #include "core/texts/Texts.h"
@@ -16,28 +17,27 @@ std::string iniNameOf(const std::string& programName, char separator)
 
 }  // namespace
 
-std::string GetUserDataPath() { return os::userConfigFolder(); }
+std::string getUserDataPath() { return os::userConfigFolder(); }
 
 SettingsPaths makeSettingsPaths(char separator, const std::string& programFolder, const std::string& userDataPath,
                                 const std::string& programName)
 {
     SettingsPaths paths;
-    paths.ProgramFolder = withTrailing(programFolder, separator);
-    paths.SettingsFolder = userDataPath.empty()
-                             ? paths.ProgramFolder
-                             : withTrailing(userDataPath, separator) + "Nimbra" + separator;
-    paths.settingsFile = paths.SettingsFolder + iniNameOf(programName, separator);
+    paths.programFolder = withTrailing(programFolder, separator);
+    paths.settingsFolder =
+        userDataPath.empty() ? paths.programFolder : withTrailing(userDataPath, separator) + "Nimbra" + separator;
+    paths.settingsFile = paths.settingsFolder + iniNameOf(programName, separator);
     return paths;
 }
 
 SettingsPaths currentSettingsPaths(char separator, const std::string& programName)
 {
-    return makeSettingsPaths(separator, os::executableFolder(), GetUserDataPath(), programName);
+    return makeSettingsPaths(separator, os::executableFolder(), getUserDataPath(), programName);
 }
 
 bool prepareSettingsFolder(os::FileSystem& fs, const SettingsPaths& paths)
 {
-    return EnsureFolder(fs, paths.SettingsFolder) != 0;
+    return ensureFolder(fs, paths.settingsFolder) != EnsureFolderResult::CouldNotCreate;
 }
 
 void reportSettingsFolderFailure(UiPort& ui)

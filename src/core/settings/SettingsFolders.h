@@ -17,12 +17,12 @@ inline constexpr const char* kGuiProgramName = "nimbra";
 
 // The per-user folder for settings ($XDG_CONFIG_HOME, or ~/.config); empty when it
 // cannot be had.
-std::string GetUserDataPath();
+std::string getUserDataPath();
 
 // The folders fixed at start-up, each ending with the separator, and the settings file.
 struct SettingsPaths {
-    std::string ProgramFolder;
-    std::string SettingsFolder;
+    std::string programFolder;
+    std::string settingsFolder;
     std::string settingsFile;
 };
 

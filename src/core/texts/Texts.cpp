@@ -44,7 +44,7 @@ Language languageOfLocale(std::string_view name)
     if (name.size() < 2 || name.substr(0, 2) != "en")
         return Language::Japanese;
     return name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@' ? Language::English
-                                                                                    : Language::Japanese;
+                                                                                  : Language::Japanese;
 }
 
 void useSystemLanguage() { setLanguage(languageOfLocale(os::messagesLocale())); }

@@ -4,10 +4,10 @@
 #include "core/common/CopySettings.h"
 #include "core/media/Drives.h"
 #include "core/texts/Texts.h"
-#include "gui/DemoDialogs.h"
-#include "gui/DispPosForm.h"
-#include "gui/LogForm.h"
-#include "gui/MainForm.h"
+#include "gui/CopyLogDock.h"
+#include "gui/MainWindow.h"
+#include "gui/StartupPositionDialog.h"
+#include "gui/screenshot/DemoDialogs.h"
 #include "os/FileSystem.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ public:
     nimbra::EjectResult eject(const std::string&) override { return nimbra::EjectResult::Ejected; }
 };
 
-void fillSampleRun(TMainForm& form)
+void fillSampleRun(MainWindow& form)
 {
     nimbra::CopySettings& settings = form.settings();
     settings.setHistory(nimbra::History::Source, {"/home/user/文書/", "/home/user/写真/"});
@@ -47,15 +47,17 @@ void fillSampleRun(TMainForm& form)
     settings.setText(nimbra::TextField::DestFolder, "/media/user/USB/文書/");
     using nimbra::texts::Id;
     auto panel = [](Id id, const char* value) { return QString::fromStdString(nimbra::texts::format(id, {value})); };
-    form.setStatusText(0, panel(Id::StatusSearch, "12"));
-    form.setStatusText(1, QStringLiteral("報告書.txt"));
-    form.setStatusText(2, panel(Id::StatusSize, " 56,789"));
-    form.setStatusText(3, panel(Id::StatusCopied, "2"));
+    form.setStatusText(nimbra::StatusPanel::SearchCount, panel(Id::StatusSearch, "12"));
+    form.setStatusText(nimbra::StatusPanel::FileName, QStringLiteral("報告書.txt"));
+    form.setStatusText(nimbra::StatusPanel::FileSize, panel(Id::StatusSize, " 56,789"));
+    form.setStatusText(nimbra::StatusPanel::CopyCount, panel(Id::StatusCopied, "2"));
     form.setGauge(60);
-    form.logForm()->appendLine("1:/home/user/文書/報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
-                               "/media/user/USB/文書/報告書.txt,Date:2004/05/06 9:08:06");
-    form.logForm()->appendLine("2:/home/user/文書/見積書.xls,サイズ:20480,Date:2024/03/02→"
-                               "/media/user/USB/文書/見積書.xls");
+    form.logDock()->appendLine(
+        "1:/home/user/文書/報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
+        "/media/user/USB/文書/報告書.txt,Date:2004/05/06 9:08:06");
+    form.logDock()->appendLine(
+        "2:/home/user/文書/見積書.xls,サイズ:20480,Date:2024/03/02→"
+        "/media/user/USB/文書/見積書.xls");
 }
 
 }  // namespace
@@ -76,16 +78,16 @@ int main(int argc, char* argv[])
 
     bool saved = true;
     SampleDrives drives;
-    MainFormServices services;
+    MainWindowServices services;
     services.drives = &drives;
-    TMainForm form(services);
+    MainWindow form(services);
     fillSampleRun(form);
     saved &= save(form, folder, QStringLiteral("main-window"));
 
     auto fileSystem = nimbra::os::makeNativeFileSystem();
     nimbra::AppSettings positionSettings(*fileSystem,
                                          QDir(home.path()).filePath(QStringLiteral("sample.ini")).toStdString());
-    TDispPosForm position(positionSettings, &form);
+    StartupPositionDialog position(positionSettings, &form);
     saved &= save(position, folder, QStringLiteral("startup-position"));
 
     nimbra::CopySettings sample;

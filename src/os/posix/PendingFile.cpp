@@ -1,10 +1,10 @@
 #include "os/posix/PendingFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace nimbra::os::posix {
 namespace {

@@ -2,17 +2,17 @@
 #include "os/FileSystem.h"
 #include "os/posix/PendingFile.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <optional>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace nimbra::os {
@@ -35,7 +35,7 @@ int mapErrno(int e)
     case EFBIG: return error::FileTooLarge;
     case EINVAL:
     case EILSEQ: return error::NameNotAllowed;  // what FAT and NTFS drivers answer for names they cannot hold
-    case EISDIR: return error::AccessDenied;     // as the home platform answers for a folder
+    case EISDIR: return error::AccessDenied;    // as the home platform answers for a folder
     case EIO: return error::InputOutput;
     case EEXIST: return error::FileExists;
     case EBUSY:
@@ -377,7 +377,8 @@ public:
     bool removeStaleFile(const std::string& name) override
     {
         FdHolder file(::openat(fd_.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (file.fd() < 0 || ::fstat(file.fd(), &opened) != 0 || !S_ISREG(opened.st_mode))
             return false;
         // A run writing the file holds its lock; a killed run's lock died with it.
@@ -479,8 +480,7 @@ public:
                     break;  // some file systems report 0 for files they do hold: confirm below
                 if (errno == EINTR)
                     continue;
-                if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
-                    || errno == EBADF)
+                if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
                     shared_.kernelCopy = false;
                 break;  // let the plain path tell a read failure from a write failure
             }
@@ -575,9 +575,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FileSystem> makeNativeFileSystem()
-{
-    return std::make_unique<PosixFileSystem>();
-}
+std::unique_ptr<FileSystem> makeNativeFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace nimbra::os

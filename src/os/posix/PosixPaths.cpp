@@ -1,9 +1,9 @@
 #include "os/Paths.h"
 
-#include <climits>
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace nimbra::os {

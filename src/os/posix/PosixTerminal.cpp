@@ -2,10 +2,10 @@
 
 #include "os/posix/PendingFile.h"
 
-#include <cerrno>
-#include <csignal>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace nimbra::os {
 namespace {

@@ -1,9 +1,9 @@
 #include "os/Text.h"
 
-#include <cerrno>
 #include <iconv.h>
 #include <locale.h>
 #include <wctype.h>
+#include <cerrno>
 
 namespace nimbra::os {
 

@@ -16,10 +16,10 @@ class QPushButton;
 // The options dialog: created once at start-up, it mirrors the option values of the
 // settings model both ways. The switches' handlers belong to the model, so the dialog
 // only shows the enabled flags they set. OK and Cancel only close it.
-class TOptionForm : public QDialog {
+class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    TOptionForm(nimbra::CopySettings& settings, QWidget* parent = nullptr);
+    OptionsDialog(nimbra::CopySettings& settings, QWidget* parent = nullptr);
 
     // The pickers are made for each use; they carry these object names.
     static constexpr const char* kScriptPickerName = "OpenDialog1";
@@ -47,8 +47,8 @@ private:
     QPushButton* addBrowseButton(const char* name, nimbra::Control control, QRect place);
     void mirror(nimbra::Control control, QWidget* widget);
 
-    void SanshoBitBtnClick();
-    void LogSanshoBitBtnClick();
+    void browseScriptFile();
+    void browseLogFile();
     QFileDialog* makeScriptPicker();
     QFileDialog* makeLogPicker();
     void pickInto(QFileDialog* picker, QLineEdit* edit);
@@ -62,6 +62,6 @@ private:
     std::vector<SwitchView> switchViews_;
     std::vector<std::pair<nimbra::TextField, QLineEdit*>> textViews_;
     std::vector<std::pair<nimbra::Control, QWidget*>> enabledViews_;
-    QLineEdit* ScriptFileNameEdit = nullptr;
-    QLineEdit* LogPathEdit = nullptr;
+    QLineEdit* scriptFileEdit_ = nullptr;
+    QLineEdit* logFileEdit_ = nullptr;
 };

@@ -1,9 +1,9 @@
-#include "gui/DemoDialogs.h"
+#include "gui/screenshot/DemoDialogs.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/UiPort.h"
-#include "gui/OWCheckDlg.h"
-#include "gui/OptionForm.h"
+#include "gui/CopyConfirmationDialog.h"
+#include "gui/OptionsDialog.h"
 
 namespace nimbra::gui {
 
@@ -44,9 +44,11 @@ std::vector<DemoDialog> makeDemoDialogs(CopySettings& settings, QWidget* owner)
 {
     fillSampleOptions(settings);
     std::vector<DemoDialog> dialogs;
-    dialogs.push_back({QStringLiteral("options"), std::make_unique<TOptionForm>(settings, owner)});
-    dialogs.push_back({QStringLiteral("confirm-overwrite"), std::make_unique<TOWCheckDlg>(sampleQuestion(true), owner)});
-    dialogs.push_back({QStringLiteral("confirm-newfile"), std::make_unique<TOWCheckDlg>(sampleQuestion(false), owner)});
+    dialogs.push_back({QStringLiteral("options"), std::make_unique<OptionsDialog>(settings, owner)});
+    dialogs.push_back(
+        {QStringLiteral("confirm-overwrite"), std::make_unique<CopyConfirmationDialog>(sampleQuestion(true), owner)});
+    dialogs.push_back(
+        {QStringLiteral("confirm-newfile"), std::make_unique<CopyConfirmationDialog>(sampleQuestion(false), owner)});
     return dialogs;
 }
 

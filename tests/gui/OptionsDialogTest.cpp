@@ -1,8 +1,8 @@
-#include "core/texts/Texts.h"
 #include "TempXdgHome.h"
+#include "core/texts/Texts.h"
 
 #include "core/common/CopySettings.h"
-#include "gui/OptionForm.h"
+#include "gui/OptionsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +28,7 @@ using nimbra::TextField;
 
 namespace {
 
-class OptionFormTest : public ::testing::Test {
+class OptionsDialogTest : public ::testing::Test {
 protected:
     template <class W = QWidget>
     W* child(const char* name) const
@@ -40,7 +40,7 @@ protected:
     QCheckBox* box(const char* name) const { return child<QCheckBox>(name); }
     QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
     bool enabled(const char* name) const { return child(name)->isEnabled(); }
-    void create() { form = std::make_unique<TOptionForm>(settings, nullptr); }
+    void create() { form = std::make_unique<OptionsDialog>(settings, nullptr); }
 
     // Runs the picker opened by clicking the button, with what the user does in it.
     void pick(const char* button, const std::function<void(QFileDialog&)>& user)
@@ -59,14 +59,14 @@ protected:
 
     TempXdgHome home;
     CopySettings settings;
-    std::unique_ptr<TOptionForm> form;
+    std::unique_ptr<OptionsDialog> form;
 };
 
-const char* const kParmEOWidgets[] = {"LogCheckBox", "LogNameCheckBox", "LogPathEdit", "LogSanshoBitBtn",
-                                      "CheckDateCheckBox", "DateEditY", "DateEditM", "DateEditD",
-                                      "ExtCheckBox", "GroupBox1"};
+const char* const kParmEOWidgets[] = {"LogCheckBox",       "LogNameCheckBox", "LogPathEdit", "LogSanshoBitBtn",
+                                      "CheckDateCheckBox", "DateEditY",       "DateEditM",   "DateEditD",
+                                      "ExtCheckBox",       "GroupBox1"};
 
-TEST_F(OptionFormTest, WithNothingStoredShowsTheDesignStates)
+TEST_F(OptionsDialogTest, WithNothingStoredShowsTheDesignStates)
 {
     create();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("オプション設定"));
@@ -84,7 +84,7 @@ TEST_F(OptionFormTest, WithNothingStoredShowsTheDesignStates)
     EXPECT_TRUE(child<QPushButton>("OkBitBtn")->isDefault());
 }
 
-TEST_F(OptionFormTest, ShowsTheValuesLoadedBeforeItWasCreated)
+TEST_F(OptionsDialogTest, ShowsTheValuesLoadedBeforeItWasCreated)
 {
     settings.set(Switch::LogFileCreate, true);
     settings.setText(TextField::LogFileName, "/var/tmp/ログ.txt");
@@ -109,7 +109,7 @@ TEST_F(OptionFormTest, ShowsTheValuesLoadedBeforeItWasCreated)
     EXPECT_EQ(settings.text(TextField::SetDateM), "");
 }
 
-TEST_F(OptionFormTest, ScriptModeLoadedOnLocksTheMainAndOptionControls)
+TEST_F(OptionsDialogTest, ScriptModeLoadedOnLocksTheMainAndOptionControls)
 {
     for (bool createdFirst : {true, false}) {
         SCOPED_TRACE(createdFirst ? "dialog created before loading" : "dialog created after loading");
@@ -132,7 +132,7 @@ TEST_F(OptionFormTest, ScriptModeLoadedOnLocksTheMainAndOptionControls)
     }
 }
 
-TEST_F(OptionFormTest, UncheckingScriptModeUnlocksEverything)
+TEST_F(OptionsDialogTest, UncheckingScriptModeUnlocksEverything)
 {
     settings.set(Switch::ScriptFileLoad, true);
     create();
@@ -141,8 +141,8 @@ TEST_F(OptionFormTest, UncheckingScriptModeUnlocksEverything)
     EXPECT_FALSE(settings.on(Switch::ScriptFileLoad));
     EXPECT_EQ(settings.text(TextField::MainLabel), nimbra::texts::text(nimbra::texts::Id::MainLabelFolders));
     // All of them, whatever the switches' own dependency rules would give.
-    for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder,
-                      Control::CreateFolder, Control::CopyCheck, Control::OWCheck, Control::StopButton})
+    for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder, Control::CreateFolder,
+                      Control::CopyCheck, Control::OWCheck, Control::StopButton})
         EXPECT_TRUE(settings.enabled(c)) << static_cast<int>(c);
     EXPECT_FALSE(enabled("ScriptFileNameEdit"));
     EXPECT_FALSE(enabled("SanshoBitBtn"));
@@ -150,17 +150,16 @@ TEST_F(OptionFormTest, UncheckingScriptModeUnlocksEverything)
         EXPECT_TRUE(enabled(name)) << name;
 }
 
-TEST_F(OptionFormTest, EveryControlWritesItsSetting)
+TEST_F(OptionsDialogTest, EveryControlWritesItsSetting)
 {
     create();
     struct SwitchCase {
         const char* box;
         Switch which;
     };
-    for (auto [name, which] : {SwitchCase{"LogCheckBox", Switch::LogFileCreate},
-                               SwitchCase{"LogNameCheckBox", Switch::LogFileNameSet},
-                               SwitchCase{"CheckDateCheckBox", Switch::SetDateCheck},
-                               SwitchCase{"ExtCheckBox", Switch::ExtCheck}}) {
+    for (auto [name, which] :
+         {SwitchCase{"LogCheckBox", Switch::LogFileCreate}, SwitchCase{"LogNameCheckBox", Switch::LogFileNameSet},
+          SwitchCase{"CheckDateCheckBox", Switch::SetDateCheck}, SwitchCase{"ExtCheckBox", Switch::ExtCheck}}) {
         box(name)->click();
         EXPECT_TRUE(settings.on(which)) << name;
     }
@@ -179,18 +178,17 @@ TEST_F(OptionFormTest, EveryControlWritesItsSetting)
         const char* edit;
         TextField field;
     };
-    for (auto [name, field] : {TextCase{"ScriptFileNameEdit", TextField::ScriptFileName},
-                               TextCase{"LogPathEdit", TextField::LogFileName}, TextCase{"DateEditY", TextField::SetDateY},
-                               TextCase{"DateEditM", TextField::SetDateM}, TextCase{"DateEditD", TextField::SetDateD},
-                               TextCase{"ExtEdit01", nimbra::extensionField(0)},
-                               TextCase{"ExtEdit06", nimbra::extensionField(5)},
-                               TextCase{"ExtEdit10", nimbra::extensionField(9)}}) {
+    for (auto [name, field] :
+         {TextCase{"ScriptFileNameEdit", TextField::ScriptFileName}, TextCase{"LogPathEdit", TextField::LogFileName},
+          TextCase{"DateEditY", TextField::SetDateY}, TextCase{"DateEditM", TextField::SetDateM},
+          TextCase{"DateEditD", TextField::SetDateD}, TextCase{"ExtEdit01", nimbra::extensionField(0)},
+          TextCase{"ExtEdit06", nimbra::extensionField(5)}, TextCase{"ExtEdit10", nimbra::extensionField(9)}}) {
         edit(name)->setText(QStringLiteral("表%1").arg(name));
         EXPECT_EQ(settings.text(field), QStringLiteral("表%1").arg(name).toStdString()) << name;
     }
 }
 
-TEST_F(OptionFormTest, FollowsChangesMadeElsewhere)
+TEST_F(OptionsDialogTest, FollowsChangesMadeElsewhere)
 {
     create();
     // As a script job line sets them.
@@ -208,7 +206,7 @@ TEST_F(OptionFormTest, FollowsChangesMadeElsewhere)
     EXPECT_TRUE(child<QRadioButton>("CopiedRadioButton")->isChecked());
 }
 
-TEST_F(OptionFormTest, OkCancelAndEscapeOnlyClose)
+TEST_F(OptionsDialogTest, OkCancelAndEscapeOnlyClose)
 {
     for (const char* closer : {"CancelBitBtn", "OkBitBtn", "Escape"}) {
         SCOPED_TRACE(closer);
@@ -230,7 +228,7 @@ TEST_F(OptionFormTest, OkCancelAndEscapeOnlyClose)
     }
 }
 
-TEST_F(OptionFormTest, ScriptPickerPutsThePickedPathIntoTheBox)
+TEST_F(OptionsDialogTest, ScriptPickerPutsThePickedPathIntoTheBox)
 {
     QTemporaryDir folder;
     QString script = folder.filePath(QStringLiteral("ジョブ.nbs"));
@@ -241,8 +239,9 @@ TEST_F(OptionFormTest, ScriptPickerPutsThePickedPathIntoTheBox)
 
     pick("SanshoBitBtn", [](QFileDialog& picker) {
         EXPECT_EQ(picker.objectName(), QStringLiteral("OpenDialog1"));
-        EXPECT_EQ(picker.nameFilters(), QStringList({QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"),
-                                                     QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"), QStringLiteral("すべて(*)")}));
+        EXPECT_EQ(picker.nameFilters(),
+                  QStringList({QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"),
+                               QStringLiteral("すべて(*)")}));
         EXPECT_EQ(picker.selectedNameFilter(), QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"));
         EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("nbs"));
         picker.reject();
@@ -257,7 +256,7 @@ TEST_F(OptionFormTest, ScriptPickerPutsThePickedPathIntoTheBox)
     EXPECT_EQ(settings.text(TextField::ScriptFileName), script.toStdString());
 }
 
-TEST_F(OptionFormTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
+TEST_F(OptionsDialogTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
 {
     QTemporaryDir folder;
     QString log = folder.filePath(QStringLiteral("copy.log"));
@@ -277,14 +276,15 @@ TEST_F(OptionFormTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
     EXPECT_EQ(edit("LogPathEdit")->text(), log);
 }
 
-TEST_F(OptionFormTest, TabOrderRunsFromTopToBottom)
+TEST_F(OptionsDialogTest, TabOrderRunsFromTopToBottom)
 {
     create();
     const QStringList expected = {
-        "ScriptCheckBox", "ScriptFileNameEdit", "SanshoBitBtn", "LogCheckBox", "LogNameCheckBox", "LogPathEdit",
-        "LogSanshoBitBtn", "CheckDateCheckBox", "DateEditY", "DateEditM", "DateEditD", "ExtCheckBox",
-        "CopiedRadioButton", "NotcopyRadioButton", "ExtEdit01", "ExtEdit02", "ExtEdit03", "ExtEdit04", "ExtEdit05",
-        "ExtEdit06", "ExtEdit07", "ExtEdit08", "ExtEdit09", "ExtEdit10", "OkBitBtn", "CancelBitBtn"};
+        "ScriptCheckBox",    "ScriptFileNameEdit", "SanshoBitBtn", "LogCheckBox", "LogNameCheckBox", "LogPathEdit",
+        "LogSanshoBitBtn",   "CheckDateCheckBox",  "DateEditY",    "DateEditM",   "DateEditD",       "ExtCheckBox",
+        "CopiedRadioButton", "NotcopyRadioButton", "ExtEdit01",    "ExtEdit02",   "ExtEdit03",       "ExtEdit04",
+        "ExtEdit05",         "ExtEdit06",          "ExtEdit07",    "ExtEdit08",   "ExtEdit09",       "ExtEdit10",
+        "OkBitBtn",          "CancelBitBtn"};
     QStringList order;
     QWidget* first = child("ScriptCheckBox");
     QWidget* w = first;
@@ -296,7 +296,7 @@ TEST_F(OptionFormTest, TabOrderRunsFromTopToBottom)
     EXPECT_EQ(order, expected);
 }
 
-TEST_F(OptionFormTest, ModelChangesAfterTheDialogIsGoneAreHarmless)
+TEST_F(OptionsDialogTest, ModelChangesAfterTheDialogIsGoneAreHarmless)
 {
     create();
     form.reset();

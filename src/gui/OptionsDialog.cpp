@@ -1,4 +1,4 @@
-#include "gui/OptionForm.h"
+#include "gui/OptionsDialog.h"
 
 #include "gui/DialogFrame.h"
 #include "gui/UiText.h"
@@ -14,12 +14,12 @@
 #include <QRadioButton>
 #include <QStyle>
 
-using nimbra::gui::uiText;
-using nimbra::texts::Id;
 using nimbra::Control;
 using nimbra::SettingsChange;
 using nimbra::Switch;
 using nimbra::TextField;
+using nimbra::gui::uiText;
+using nimbra::texts::Id;
 
 namespace {
 
@@ -43,7 +43,7 @@ QRadioButton* addRadioButton(QWidget* parent, const char* name, const QString& t
 
 }  // namespace
 
-TOptionForm::TOptionForm(nimbra::CopySettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+OptionsDialog::OptionsDialog(nimbra::CopySettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("OptionForm"));
     setWindowTitle(uiText(Id::OptionsTitle));
@@ -51,20 +51,20 @@ TOptionForm::TOptionForm(nimbra::CopySettings& settings, QWidget* parent) : QDia
     createControls();
     showAll();
     // The model outlives this dialog in the program, but not necessarily elsewhere.
-    QPointer<TOptionForm> self(this);
+    QPointer<OptionsDialog> self(this);
     settings_.subscribe([self](const SettingsChange& change) {
         if (self)
             self->showChange(change);
     });
 }
 
-void TOptionForm::showEvent(QShowEvent* event)
+void OptionsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     nimbra::gui::centreOnScreen(*this);
 }
 
-void TOptionForm::createControls()
+void OptionsDialog::createControls()
 {
     createScriptPart();
     auto* bevel = new QFrame(this);
@@ -78,32 +78,31 @@ void TOptionForm::createControls()
     createButtons();
 }
 
-void TOptionForm::createScriptPart()
+void OptionsDialog::createScriptPart()
 {
     addCheckBox(this, "ScriptCheckBox", uiText(Id::OptionScript), Switch::ScriptFileLoad, {16, 8});
     addLabel(this, "Label1", uiText(Id::OptionScriptFile), {16, 32});
-    ScriptFileNameEdit = addEdit(this, "ScriptFileNameEdit", TextField::ScriptFileName, {16, 50, 248, 21});
-    mirror(Control::ScriptFile, ScriptFileNameEdit);
+    scriptFileEdit_ = addEdit(this, "ScriptFileNameEdit", TextField::ScriptFileName, {16, 50, 248, 21});
+    mirror(Control::ScriptFile, scriptFileEdit_);
     QPushButton* browse = addBrowseButton("SanshoBitBtn", Control::ScriptFile, {272, 48, 57, 25});
-    connect(browse, &QPushButton::clicked, this, &TOptionForm::SanshoBitBtnClick);
+    connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseScriptFile);
 }
 
-void TOptionForm::createLogPart()
+void OptionsDialog::createLogPart()
 {
-    mirror(Control::LogCheck, addCheckBox(this, "LogCheckBox", uiText(Id::OptionLog),
-                                          Switch::LogFileCreate, {16, 92}));
-    mirror(Control::LogNameCheck, addCheckBox(this, "LogNameCheckBox", uiText(Id::OptionLogName),
-                                              Switch::LogFileNameSet, {16, 114}));
-    LogPathEdit = addEdit(this, "LogPathEdit", TextField::LogFileName, {32, 138, 232, 21});
-    mirror(Control::LogPath, LogPathEdit);
+    mirror(Control::LogCheck, addCheckBox(this, "LogCheckBox", uiText(Id::OptionLog), Switch::LogFileCreate, {16, 92}));
+    mirror(Control::LogNameCheck,
+           addCheckBox(this, "LogNameCheckBox", uiText(Id::OptionLogName), Switch::LogFileNameSet, {16, 114}));
+    logFileEdit_ = addEdit(this, "LogPathEdit", TextField::LogFileName, {32, 138, 232, 21});
+    mirror(Control::LogPath, logFileEdit_);
     QPushButton* browse = addBrowseButton("LogSanshoBitBtn", Control::LogBrowse, {272, 136, 57, 25});
-    connect(browse, &QPushButton::clicked, this, &TOptionForm::LogSanshoBitBtnClick);
+    connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseLogFile);
 }
 
-void TOptionForm::createDatePart()
+void OptionsDialog::createDatePart()
 {
-    mirror(Control::DateCheck, addCheckBox(this, "CheckDateCheckBox", uiText(Id::OptionDate),
-                                           Switch::SetDateCheck, {16, 172}));
+    mirror(Control::DateCheck,
+           addCheckBox(this, "CheckDateCheckBox", uiText(Id::OptionDate), Switch::SetDateCheck, {16, 172}));
     mirror(Control::DateEdits, addEdit(this, "DateEditY", TextField::SetDateY, {184, 170, 44, 21}));
     addLabel(this, "Label2", QStringLiteral("/"), {232, 173});
     mirror(Control::DateEdits, addEdit(this, "DateEditM", TextField::SetDateM, {242, 170, 28, 21}));
@@ -111,7 +110,7 @@ void TOptionForm::createDatePart()
     mirror(Control::DateEdits, addEdit(this, "DateEditD", TextField::SetDateD, {284, 170, 28, 21}));
 }
 
-void TOptionForm::createExtensionPart()
+void OptionsDialog::createExtensionPart()
 {
     mirror(Control::ExtCheck,
            addCheckBox(this, "ExtCheckBox", uiText(Id::OptionExtensions), Switch::ExtCheck, {16, 198}));
@@ -131,21 +130,21 @@ void TOptionForm::createExtensionPart()
     }
 }
 
-void TOptionForm::createButtons()
+void OptionsDialog::createButtons()
 {
     auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), uiText(Id::ButtonOk), this);
     ok->setObjectName(QStringLiteral("OkBitBtn"));
     ok->setGeometry(88, 308, 75, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                   uiText(Id::ButtonCancel), this);
+    auto* cancel =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), uiText(Id::ButtonCancel), this);
     cancel->setObjectName(QStringLiteral("CancelBitBtn"));
     cancel->setGeometry(180, 308, 75, 25);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QCheckBox* TOptionForm::addCheckBox(QWidget* parent, const char* name, const QString& text, Switch which, QPoint at)
+QCheckBox* OptionsDialog::addCheckBox(QWidget* parent, const char* name, const QString& text, Switch which, QPoint at)
 {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(QLatin1String(name));
@@ -156,7 +155,7 @@ QCheckBox* TOptionForm::addCheckBox(QWidget* parent, const char* name, const QSt
     return box;
 }
 
-QLineEdit* TOptionForm::addEdit(QWidget* parent, const char* name, TextField field, QRect place)
+QLineEdit* OptionsDialog::addEdit(QWidget* parent, const char* name, TextField field, QRect place)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
@@ -167,7 +166,7 @@ QLineEdit* TOptionForm::addEdit(QWidget* parent, const char* name, TextField fie
     return edit;
 }
 
-QPushButton* TOptionForm::addBrowseButton(const char* name, Control control, QRect place)
+QPushButton* OptionsDialog::addBrowseButton(const char* name, Control control, QRect place)
 {
     auto* button = new QPushButton(uiText(Id::Browse), this);
     button->setObjectName(QLatin1String(name));
@@ -176,36 +175,26 @@ QPushButton* TOptionForm::addBrowseButton(const char* name, Control control, QRe
     return button;
 }
 
-void TOptionForm::mirror(Control control, QWidget* widget)
-{
-    enabledViews_.emplace_back(control, widget);
-}
+void OptionsDialog::mirror(Control control, QWidget* widget) { enabledViews_.emplace_back(control, widget); }
 
-void TOptionForm::SanshoBitBtnClick()
-{
-    pickInto(makeScriptPicker(), ScriptFileNameEdit);
-}
+void OptionsDialog::browseScriptFile() { pickInto(makeScriptPicker(), scriptFileEdit_); }
 
-void TOptionForm::LogSanshoBitBtnClick()
-{
-    pickInto(makeLogPicker(), LogPathEdit);
-}
+void OptionsDialog::browseLogFile() { pickInto(makeLogPicker(), logFileEdit_); }
 
-QFileDialog* TOptionForm::makeScriptPicker()
+QFileDialog* OptionsDialog::makeScriptPicker()
 {
     auto* picker = new QFileDialog(this);
     picker->setObjectName(QLatin1String(kScriptPickerName));
     picker->setAcceptMode(QFileDialog::AcceptOpen);
     picker->setFileMode(QFileDialog::ExistingFile);
     // "*.*" would hide names without a dot here, so "all" is "*".
-    picker->setNameFilters(
-        {uiText(Id::FilterScriptFiles), uiText(Id::FilterTextFiles), uiText(Id::FilterAllFiles)});
+    picker->setNameFilters({uiText(Id::FilterScriptFiles), uiText(Id::FilterTextFiles), uiText(Id::FilterAllFiles)});
     picker->setDefaultSuffix(QStringLiteral("nbs"));
     return picker;
 }
 
 // Any name will do for the log, an existing file included: lines are appended to it.
-QFileDialog* TOptionForm::makeLogPicker()
+QFileDialog* OptionsDialog::makeLogPicker()
 {
     auto* picker = new QFileDialog(this);
     picker->setObjectName(QLatin1String(kLogPickerName));
@@ -215,14 +204,14 @@ QFileDialog* TOptionForm::makeLogPicker()
     return picker;
 }
 
-void TOptionForm::pickInto(QFileDialog* picker, QLineEdit* edit)
+void OptionsDialog::pickInto(QFileDialog* picker, QLineEdit* edit)
 {
     if (picker->exec() == QDialog::Accepted && !picker->selectedFiles().isEmpty())
         edit->setText(picker->selectedFiles().constFirst());
     delete picker;
 }
 
-void TOptionForm::showAll()
+void OptionsDialog::showAll()
 {
     for (const SwitchView& view : switchViews_)
         showSwitch(view);
@@ -232,7 +221,7 @@ void TOptionForm::showAll()
         widget->setEnabled(settings_.enabled(control));
 }
 
-void TOptionForm::showChange(const SettingsChange& change)
+void OptionsDialog::showChange(const SettingsChange& change)
 {
     auto changed = [&change](auto which) { return static_cast<int>(which) == change.index; };
     switch (change.kind) {
@@ -255,7 +244,7 @@ void TOptionForm::showChange(const SettingsChange& change)
     }
 }
 
-void TOptionForm::showSwitch(const SwitchView& view)
+void OptionsDialog::showSwitch(const SwitchView& view)
 {
     bool on = settings_.on(view.which);
     if (on || !view.whenOff)
@@ -265,7 +254,7 @@ void TOptionForm::showSwitch(const SwitchView& view)
 }
 
 // Only a real change is written back, so that typing in a box keeps its cursor.
-void TOptionForm::showText(TextField field, QLineEdit* edit)
+void OptionsDialog::showText(TextField field, QLineEdit* edit)
 {
     QString text = QString::fromStdString(settings_.text(field));
     if (edit->text() != text)

@@ -1,4 +1,4 @@
-#include "os/FaultyFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,7 +8,9 @@ namespace {
 
 class CountingListing final : public Listing {
 public:
-    CountingListing(std::unique_ptr<Listing> inner, std::int64_t& counter) : inner_(std::move(inner)), counter_(counter) {}
+    CountingListing(std::unique_ptr<Listing> inner, std::int64_t& counter) : inner_(std::move(inner)), counter_(counter)
+    {
+    }
     bool next(ListedEntry& entry) override
     {
         bool more = inner_->next(entry);
@@ -190,14 +192,16 @@ std::unique_ptr<Reader> FaultyFileSystem::wrap(std::unique_ptr<Reader> reader, c
         faults.afterOpenRead(path);
     if (!reader || faults.readFailsAfter < 0)
         return reader;
-    return std::make_unique<FaultyReader>(std::move(reader), faults.readFailsAfter, FaultError{lastError_, faults.errorCode});
+    return std::make_unique<FaultyReader>(std::move(reader), faults.readFailsAfter,
+                                          FaultError{lastError_, faults.errorCode});
 }
 
 std::unique_ptr<Writer> FaultyFileSystem::wrap(std::unique_ptr<Writer> writer)
 {
     if (!writer || faults.writeFailsAfter < 0)
         return writer;
-    return std::make_unique<FaultyWriter>(std::move(writer), faults.writeFailsAfter, FaultError{lastError_, faults.errorCode});
+    return std::make_unique<FaultyWriter>(std::move(writer), faults.writeFailsAfter,
+                                          FaultError{lastError_, faults.errorCode});
 }
 
 std::unique_ptr<Listing> FaultyFileSystem::wrap(std::unique_ptr<Listing> listing)
@@ -286,9 +290,6 @@ bool FaultyFileSystem::rename(const std::string& from, const std::string& to)
 
 bool FaultyFileSystem::remove(const std::string& path) { return inner_.remove(path); }
 
-bool FaultyFileSystem::flush(const std::string& path)
-{
-    return !fail(faults.failFlush, path) && inner_.flush(path);
-}
+bool FaultyFileSystem::flush(const std::string& path) { return !fail(faults.failFlush, path) && inner_.flush(path); }
 
 }  // namespace nimbra::os

@@ -1,4 +1,4 @@
-#include "gui/OWCheckDlg.h"
+#include "gui/CopyConfirmationDialog.h"
 
 #include "core/common/FileDate.h"
 #include "gui/DialogFrame.h"
@@ -15,10 +15,10 @@
 
 #include <cmath>
 
-using nimbra::gui::uiText;
-using nimbra::texts::Id;
 using nimbra::ConfirmAnswer;
 using nimbra::ConfirmQuestion;
+using nimbra::gui::uiText;
+using nimbra::texts::Id;
 
 namespace {
 
@@ -76,25 +76,25 @@ void drawArrow(QPainter& painter, QPointF from, QPointF to)
 
 }  // namespace
 
-TOWCheckDlg::TOWCheckDlg(const ConfirmQuestion& question, QWidget* owner) : QDialog(owner)
+CopyConfirmationDialog::CopyConfirmationDialog(const ConfirmQuestion& question, QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("OWCheckDlg"));
     setWindowTitle(uiText(Id::ConfirmOverwriteTitle));
     nimbra::gui::setUpDialogFrame(*this, 487, 209);
     createControls();
-    FormCreate(question.fileName);
+    showFileIcons(question.fileName);
     if (question.overwrite)
-        showOverwriteForm(question);
+        showOverwriteQuestion(question);
     else
-        showNewFileForm(question);
-    OkBitBtn->setFocus();
+        showNewFileQuestion(question);
+    copyButton_->setFocus();
 }
 
 // On the heap, because an owner that goes away while the question is open takes the
 // dialog with it; a run whose window is gone has nothing left to copy for.
-ConfirmAnswer TOWCheckDlg::ask(const ConfirmQuestion& question, QWidget* owner)
+ConfirmAnswer CopyConfirmationDialog::ask(const ConfirmQuestion& question, QWidget* owner)
 {
-    QPointer<TOWCheckDlg> dialog = new TOWCheckDlg(question, owner);
+    QPointer<CopyConfirmationDialog> dialog = new CopyConfirmationDialog(question, owner);
     dialog->exec();
     if (!dialog)
         return ConfirmAnswer::Abort;
@@ -103,46 +103,47 @@ ConfirmAnswer TOWCheckDlg::ask(const ConfirmQuestion& question, QWidget* owner)
     return answer;
 }
 
-void TOWCheckDlg::showEvent(QShowEvent* event)
+void CopyConfirmationDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     nimbra::gui::centreOnScreen(*this);
 }
 
-void TOWCheckDlg::createControls()
+void CopyConfirmationDialog::createControls()
 {
-    Image1 = addPicture("Image1", 16, 8, 49);
-    Image1->setPixmap(overwritePicture());
-    Label1 = addLabel("Label1", QStringLiteral("Label1"), 88, 16);
-    Label2 = addLabel("Label2", uiText(Id::ConfirmCurrentFile), 88, 48);
-    Image3 = addPicture("Image3", 96, 72, 33);
-    DSizeLabel = addLabel("DSizeLabel", QStringLiteral("DSizeLabel"), 144, 72);
-    DTimeLabel = addLabel("DTimeLabel", QStringLiteral("DTimeLabel"), 144, 88);
-    KakuninLabel = addLabel("KakuninLabel", uiText(Id::ConfirmOverwriteQuestion), 88, 114);
-    Image4 = addPicture("Image4", 96, 136, 33);
-    SSizeLabel = addLabel("SSizeLabel", QStringLiteral("SSizeLabel"), 144, 136);
-    STimeLabel = addLabel("STimeLabel", QStringLiteral("STimeLabel"), 144, 152);
+    overwritePictureLabel_ = addPicture("Image1", 16, 8, 49);
+    overwritePictureLabel_->setPixmap(overwritePicture());
+    fileLabel_ = addLabel("Label1", QStringLiteral("Label1"), 88, 16);
+    currentFileLabel_ = addLabel("Label2", uiText(Id::ConfirmCurrentFile), 88, 48);
+    destinationIconLabel_ = addPicture("Image3", 96, 72, 33);
+    destinationSizeLabel_ = addLabel("DSizeLabel", QStringLiteral("DSizeLabel"), 144, 72);
+    destinationDateLabel_ = addLabel("DTimeLabel", QStringLiteral("DTimeLabel"), 144, 88);
+    questionLabel_ = addLabel("KakuninLabel", uiText(Id::ConfirmOverwriteQuestion), 88, 114);
+    sourceIconLabel_ = addPicture("Image4", 96, 136, 33);
+    sourceSizeLabel_ = addLabel("SSizeLabel", QStringLiteral("SSizeLabel"), 144, 136);
+    sourceDateLabel_ = addLabel("STimeLabel", QStringLiteral("STimeLabel"), 144, 152);
 
     const QStyle& look = *style();
-    OkBitBtn = addButton("OkBitBtn", uiText(Id::ConfirmYes), look.standardIcon(QStyle::SP_DialogYesButton),
-                         {16, 176, 75, 25});
-    CancelBitBtn = addButton("CancelBitBtn", uiText(Id::ConfirmSkip),
-                             look.standardIcon(QStyle::SP_DialogCancelButton), {200, 176, 161, 25});
-    BitBtn1 = addButton("BitBtn1", uiText(Id::ConfirmAbort),
-                        buttonPicture(look, QStyle::SP_DialogAbortButton, QStyle::SP_BrowserStop), {368, 176, 113, 25});
-    AllOkBitBtn = addButton("AllOkBitBtn", uiText(Id::ConfirmYesToAll),
-                            buttonPicture(look, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton),
-                            {96, 176, 97, 25});
-    OkBitBtn->setDefault(true);
+    copyButton_ =
+        addButton("OkBitBtn", uiText(Id::ConfirmYes), look.standardIcon(QStyle::SP_DialogYesButton), {16, 176, 75, 25});
+    skipButton_ = addButton("CancelBitBtn", uiText(Id::ConfirmSkip), look.standardIcon(QStyle::SP_DialogCancelButton),
+                            {200, 176, 161, 25});
+    abortRunButton_ =
+        addButton("BitBtn1", uiText(Id::ConfirmAbort),
+                  buttonPicture(look, QStyle::SP_DialogAbortButton, QStyle::SP_BrowserStop), {368, 176, 113, 25});
+    copyAllButton_ =
+        addButton("AllOkBitBtn", uiText(Id::ConfirmYesToAll),
+                  buttonPicture(look, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton), {96, 176, 97, 25});
+    copyButton_->setDefault(true);
     setTabOrderOfButtons();
 
-    connect(OkBitBtn, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::Yes); });
-    connect(AllOkBitBtn, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::YesToAll); });
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::Abort); });
+    connect(copyButton_, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::Yes); });
+    connect(copyAllButton_, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::YesToAll); });
+    connect(skipButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(abortRunButton_, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::Abort); });
 }
 
-QLabel* TOWCheckDlg::addLabel(const char* name, const QString& text, int left, int top)
+QLabel* CopyConfirmationDialog::addLabel(const char* name, const QString& text, int left, int top)
 {
     auto* label = new QLabel(this);
     label->setObjectName(QLatin1String(name));
@@ -151,7 +152,7 @@ QLabel* TOWCheckDlg::addLabel(const char* name, const QString& text, int left, i
     return label;
 }
 
-QLabel* TOWCheckDlg::addPicture(const char* name, int left, int top, int size)
+QLabel* CopyConfirmationDialog::addPicture(const char* name, int left, int top, int size)
 {
     auto* picture = new QLabel(this);
     picture->setObjectName(QLatin1String(name));
@@ -160,7 +161,7 @@ QLabel* TOWCheckDlg::addPicture(const char* name, int left, int top, int size)
     return picture;
 }
 
-QPushButton* TOWCheckDlg::addButton(const char* name, const QString& text, const QIcon& icon, QRect place)
+QPushButton* CopyConfirmationDialog::addButton(const char* name, const QString& text, const QIcon& icon, QRect place)
 {
     auto* button = new QPushButton(icon, text, this);
     button->setObjectName(QLatin1String(name));
@@ -172,52 +173,53 @@ QPushButton* TOWCheckDlg::addButton(const char* name, const QString& text, const
     return button;
 }
 
-void TOWCheckDlg::setTabOrderOfButtons()
+void CopyConfirmationDialog::setTabOrderOfButtons()
 {
-    setTabOrder(OkBitBtn, AllOkBitBtn);
-    setTabOrder(AllOkBitBtn, CancelBitBtn);
-    setTabOrder(CancelBitBtn, BitBtn1);
+    setTabOrder(copyButton_, copyAllButton_);
+    setTabOrder(copyAllButton_, skipButton_);
+    setTabOrder(skipButton_, abortRunButton_);
 }
 
 // Both slots show the same type: the two files share their name.
-void TOWCheckDlg::FormCreate(const std::string& fileName)
+void CopyConfirmationDialog::showFileIcons(const std::string& fileName)
 {
     QIcon icon = nimbra::gui::fileTypeIcon(QString::fromStdString(fileName));
     if (icon.isNull())
         return;
     QPixmap picture = icon.pixmap(QSize(32, 32));
-    Image3->setPixmap(picture);
-    Image4->setPixmap(picture);
+    destinationIconLabel_->setPixmap(picture);
+    sourceIconLabel_->setPixmap(picture);
 }
 
-void TOWCheckDlg::showOverwriteForm(const ConfirmQuestion& question)
+void CopyConfirmationDialog::showOverwriteQuestion(const ConfirmQuestion& question)
 {
-    setLabelText(Label1, QString::fromStdString(nimbra::texts::format(Id::ConfirmAlreadyExists, {question.fileName})));
-    setLabelText(SSizeLabel, sizeLine(question.sourceSize));
-    setLabelText(STimeLabel, dateLine(question.sourceDate));
-    setLabelText(DSizeLabel, sizeLine(question.destinationSize));
-    setLabelText(DTimeLabel, dateLine(question.destinationDate));
+    setLabelText(fileLabel_,
+                 QString::fromStdString(nimbra::texts::format(Id::ConfirmAlreadyExists, {question.fileName})));
+    setLabelText(sourceSizeLabel_, sizeLine(question.sourceSize));
+    setLabelText(sourceDateLabel_, dateLine(question.sourceDate));
+    setLabelText(destinationSizeLabel_, sizeLine(question.destinationSize));
+    setLabelText(destinationDateLabel_, dateLine(question.destinationDate));
 }
 
-void TOWCheckDlg::showNewFileForm(const ConfirmQuestion& question)
+void CopyConfirmationDialog::showNewFileQuestion(const ConfirmQuestion& question)
 {
     setWindowTitle(uiText(Id::ConfirmNewFileTitle));
-    setLabelText(Label1, QString::fromStdString(nimbra::texts::format(Id::ConfirmWillCopy, {question.fileName})));
-    setLabelText(DSizeLabel, sizeLine(question.sourceSize));
-    setLabelText(DTimeLabel, dateLine(question.sourceDate));
-    setLabelText(KakuninLabel, uiText(Id::ConfirmNewFileQuestion));
-    setLabelText(SSizeLabel, QString());
-    setLabelText(STimeLabel, QString());
-    Image4->hide();
+    setLabelText(fileLabel_, QString::fromStdString(nimbra::texts::format(Id::ConfirmWillCopy, {question.fileName})));
+    setLabelText(destinationSizeLabel_, sizeLine(question.sourceSize));
+    setLabelText(destinationDateLabel_, dateLine(question.sourceDate));
+    setLabelText(questionLabel_, uiText(Id::ConfirmNewFileQuestion));
+    setLabelText(sourceSizeLabel_, QString());
+    setLabelText(sourceDateLabel_, QString());
+    sourceIconLabel_->hide();
 }
 
-void TOWCheckDlg::answerWith(ConfirmAnswer answer)
+void CopyConfirmationDialog::answerWith(ConfirmAnswer answer)
 {
     answer_ = answer;
     accept();
 }
 
-QPixmap TOWCheckDlg::overwritePicture()
+QPixmap CopyConfirmationDialog::overwritePicture()
 {
     QPixmap picture(43, 41);
     picture.fill(Qt::transparent);

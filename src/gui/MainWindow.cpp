@@ -1,4 +1,4 @@
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 
 #include "core/common/Folders.h"
 #include "core/common/PlatformError.h"
@@ -7,13 +7,13 @@
 #include "core/media/Drives.h"
 #include "core/run/CopyRun.h"
 #include "core/settings/AppSettings.h"
+#include "gui/CopyLogDock.h"
 #include "gui/DesktopIntegration.h"
-#include "gui/DispPosForm.h"
 #include "gui/EjectAction.h"
 #include "gui/FileTypeIcon.h"
-#include "gui/LogForm.h"
 #include "gui/MessageBoxes.h"
-#include "gui/OptionForm.h"
+#include "gui/OptionsDialog.h"
+#include "gui/StartupPositionDialog.h"
 #include "gui/UiText.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
@@ -51,7 +51,6 @@ using nimbra::gui::uiText;
 using nimbra::texts::Id;
 
 namespace {
-
 
 constexpr QSize kCreatedSize(470, 482);
 constexpr QSize kMinimumSize(470, 400);
@@ -120,7 +119,7 @@ QAction* menuItemFor(QAction* action, const char* name, QMenu* menu)
 
 }  // namespace
 
-std::function<QString(QWidget*, const QString&, const QString&)> TMainForm::pickFolder =
+std::function<QString(QWidget*, const QString&, const QString&)> MainWindow::pickFolder =
     nimbra::gui::pickFolderWithDialog;
 
 void prepareApplication()
@@ -135,7 +134,7 @@ void prepareApplication()
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nimbra")));
 }
 
-TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
+MainWindow::MainWindow(MainWindowServices services) : services_(std::move(services))
 {
     if (services_.fileSystem) {
         fs_ = services_.fileSystem;
@@ -159,7 +158,7 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
     bands->setSpacing(0);
     bands->addWidget(createToolBar());
     bands->addWidget(createMainPanel());
-    bands->addWidget(createPanel1());
+    bands->addWidget(createStatusArea());
     bands->addWidget(createLogDockPanel(), 1);
     setCentralWidget(back);
     setMinimumSize(kMinimumSize);
@@ -169,16 +168,16 @@ TMainForm::TMainForm(MainFormServices services) : services_(std::move(services))
     mirrorAll();
 
     // The long-lived windows, in the order their loading steps read the settings file.
-    FormCreate();
-    optionForm_ = new TOptionForm(settings_, this);
+    initialise();
+    optionsDialog_ = new OptionsDialog(settings_, this);
     appSettings_->loadOptions(settings_);
-    dispPosForm_ = new TDispPosForm(*appSettings_, this);
-    createLogForm();
+    startupPositionDialog_ = new StartupPositionDialog(*appSettings_, this);
+    createLogDock();
     // Where typing starts; the toolbar's buttons take no focus, so that a stray key cannot quit.
-    CopyMotoComboBox->setFocus();
+    sourceFolderBox_->setFocus();
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     // The windows mirror the settings model and the run uses them: they go first, while
     // the model and the run still exist, and nothing mirrors into them afterwards.
@@ -186,13 +185,13 @@ TMainForm::~TMainForm()
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
-void TMainForm::FormCreate()
+void MainWindow::initialise()
 {
     state_.abortRequested = false;
     state_.copyCount = 0;
-    ShowExtraCommands = false;
+    showExtraCommands_ = false;
     settings_.setEnabled(Control::StopButton, false);
-    Gauge1->setValue(0);
+    progressBar_->setValue(0);
 
     paths_ = nimbra::currentSettingsPaths(fs_->separator(), nimbra::kGuiProgramName);
     if (!nimbra::prepareSettingsFolder(*fs_, paths_)) {
@@ -205,23 +204,23 @@ void TMainForm::FormCreate()
     run_ = std::make_unique<nimbra::CopyRun>(settings_, state_, *fs_, *clock_, ui_, *log_);
 
     appSettings_->loadMainSwitches(settings_);
-    LoadMediaDrive();
-    centreWhenShown_ = PlaceMainWindow(*this, appSettings_->readMainFormPos(), services_.screens());
-    OptionSpeedButton->setVisible(ShowExtraCommands);
-    MenuHelp->menuAction()->setVisible(ShowExtraCommands);
-    MenuEnvOption->setVisible(ShowExtraCommands);
-    appSettings_->LoadFolderHistory(settings_);
+    loadMediaDrive();
+    centreWhenShown_ = placeMainWindow(*this, appSettings_->readMainWindowPosition(), services_.screens());
+    optionsToolButton_->setVisible(showExtraCommands_);
+    helpMenu_->menuAction()->setVisible(showExtraCommands_);
+    optionsMenuItem_->setVisible(showExtraCommands_);
+    appSettings_->loadFolderHistory(settings_);
 }
 
 // ---- building the window ----
 
 // The desktop's own picture where its theme has one, Qt's built-in one otherwise.
-QIcon TMainForm::iconOf(const char* themeName, QStyle::StandardPixmap fallback) const
+QIcon MainWindow::iconOf(const char* themeName, QStyle::StandardPixmap fallback) const
 {
     return QIcon::fromTheme(QString::fromLatin1(themeName), style()->standardIcon(fallback));
 }
 
-void TMainForm::createActions()
+void MainWindow::createActions()
 {
     auto makeAction = [this](const char* name, const QString& caption, const char* themeIcon,
                              QStyle::StandardPixmap icon) {
@@ -229,52 +228,52 @@ void TMainForm::createActions()
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    EndAction = makeAction("EndAction", uiText(Id::ActionQuit), "application-exit", QStyle::SP_DialogCloseButton);
-    CopStartAction = makeAction("CopStartAction", uiText(Id::ActionStart), "edit-copy", QStyle::SP_MediaPlay);
-    StartSetAction =
+    exitAction_ = makeAction("EndAction", uiText(Id::ActionQuit), "application-exit", QStyle::SP_DialogCloseButton);
+    startAction_ = makeAction("CopStartAction", uiText(Id::ActionStart), "edit-copy", QStyle::SP_MediaPlay);
+    startupPositionAction_ =
         makeAction("StartSetAction", uiText(Id::ActionStartupPosition), "preferences-desktop", QStyle::SP_DesktopIcon);
-    OptionSetAction = makeAction("OptionSetAction", uiText(Id::ActionOptions), "preferences-system",
-                                 QStyle::SP_FileDialogDetailedView);
-    connect(EndAction, &QAction::triggered, this, &TMainForm::EndActionExecute);
-    connect(CopStartAction, &QAction::triggered, this, &TMainForm::CopStartActionExecute);
-    connect(StartSetAction, &QAction::triggered, this, &TMainForm::StartSetActionExecute);
-    connect(OptionSetAction, &QAction::triggered, this, &TMainForm::OptionSetActionExecute);
+    optionsAction_ = makeAction("OptionSetAction", uiText(Id::ActionOptions), "preferences-system",
+                                QStyle::SP_FileDialogDetailedView);
+    connect(exitAction_, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(startAction_, &QAction::triggered, this, &MainWindow::start);
+    connect(startupPositionAction_, &QAction::triggered, this, &MainWindow::chooseStartupPosition);
+    connect(optionsAction_, &QAction::triggered, this, &MainWindow::openOptions);
 }
 
-void TMainForm::createMenus()
+void MainWindow::createMenus()
 {
     QMenu* sosa = menuBar()->addMenu(uiText(Id::MenuOperation));
     sosa->setObjectName(QStringLiteral("MenuSosa"));
-    menuItemFor(CopStartAction, "MenuSosaStart", sosa);
+    menuItemFor(startAction_, "MenuSosaStart", sosa);
     sosa->addSeparator();
-    MenuSosaCpLogDisp = sosa->addAction(uiText(Id::MenuShowLog));
-    MenuSosaCpLogDisp->setObjectName(QStringLiteral("MenuSosaCpLogDisp"));
-    MenuSosaCpLogDisp->setCheckable(true);
-    MenuSosaCpLogDisp->setChecked(true);
-    connect(MenuSosaCpLogDisp, &QAction::triggered, this, &TMainForm::MenuSosaCpLogDispClick);
+    copyLogAction_ = sosa->addAction(uiText(Id::MenuShowLog));
+    copyLogAction_->setObjectName(QStringLiteral("MenuSosaCpLogDisp"));
+    copyLogAction_->setCheckable(true);
+    copyLogAction_->setChecked(true);
+    connect(copyLogAction_, &QAction::triggered, this, &MainWindow::showCopyLog);
     sosa->addSeparator();
-    menuItemFor(EndAction, "MenuSosaEnd", sosa);
+    menuItemFor(exitAction_, "MenuSosaEnd", sosa);
 
     QMenu* env = menuBar()->addMenu(uiText(Id::MenuSettings));
     env->setObjectName(QStringLiteral("MenuEnv"));
-    menuItemFor(StartSetAction, "MenuEnvStartSet", env);
-    MenuEnvOption = menuItemFor(OptionSetAction, "MenuEnvOption", env);
+    menuItemFor(startupPositionAction_, "MenuEnvStartSet", env);
+    optionsMenuItem_ = menuItemFor(optionsAction_, "MenuEnvOption", env);
 
-    MenuHelp = menuBar()->addMenu(uiText(Id::MenuHelp));
-    MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
-    MenuHelp->addAction(uiText(Id::MenuHelpContents));
-    MenuHelp->addAction(uiText(Id::MenuAbout));
+    helpMenu_ = menuBar()->addMenu(uiText(Id::MenuHelp));
+    helpMenu_->setObjectName(QStringLiteral("MenuHelp"));
+    helpMenu_->addAction(uiText(Id::MenuHelpContents));
+    helpMenu_->addAction(uiText(Id::MenuAbout));
 }
 
-QWidget* TMainForm::createToolBar()
+QWidget* MainWindow::createToolBar()
 {
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setFixedHeight(kToolBarHeight);
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setFixedHeight(kToolBarHeight);
 
-    auto* panel2 = new QWidget(ToolBar1);
+    auto* panel2 = new QWidget(toolBar_);
     panel2->setObjectName(QStringLiteral("Panel2"));
     auto* row = new QHBoxLayout(panel2);
     row->setContentsMargins(2, 2, 2, 2);
@@ -290,30 +289,30 @@ QWidget* TMainForm::createToolBar()
         row->addWidget(button);
         return button;
     };
-    speedButton("EndSpeedButton", EndAction);
-    speedButton("StartSpeedButton", CopStartAction);
-    OptionSpeedButton = speedButton("OptionSpeedButton", OptionSetAction);
+    speedButton("EndSpeedButton", exitAction_);
+    speedButton("StartSpeedButton", startAction_);
+    optionsToolButton_ = speedButton("OptionSpeedButton", optionsAction_);
     row->addStretch();
-    ToolBar1->addWidget(panel2);
-    return ToolBar1;
+    toolBar_->addWidget(panel2);
+    return toolBar_;
 }
 
-QWidget* TMainForm::createMainPanel()
+QWidget* MainWindow::createMainPanel()
 {
-    MainPanel = new QWidget(this);
-    MainPanel->setObjectName(QStringLiteral("MainPanel"));
-    MainPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(MainPanel);
+    mainPanel_ = new QWidget(this);
+    mainPanel_->setObjectName(QStringLiteral("MainPanel"));
+    mainPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(mainPanel_);
     column->setContentsMargins(6, 4, 6, 4);
     column->setSpacing(1);
 
-    MainLabel = new QLabel(MainPanel);
-    MainLabel->setObjectName(QStringLiteral("MainLabel"));
-    column->addWidget(MainLabel);
+    mainLabel_ = new QLabel(mainPanel_);
+    mainLabel_->setObjectName(QStringLiteral("MainLabel"));
+    column->addWidget(mainLabel_);
     column->addWidget(createFolderRows());
 
     auto checkBox = [&](const char* name, Id caption, Switch which, int indent) {
-        auto* box = new QCheckBox(uiText(caption), MainPanel);
+        auto* box = new QCheckBox(uiText(caption), mainPanel_);
         box->setObjectName(QString::fromLatin1(name));
         auto* row = new QHBoxLayout;
         row->setContentsMargins(indent, 0, 0, 0);
@@ -322,32 +321,30 @@ QWidget* TMainForm::createMainPanel()
         bindSwitch(box, which);
         return box;
     };
-    NewFileCheckBox = checkBox("NewFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, 0);
-    SubFolderCheckBox = checkBox("SubFolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, 0);
-    CreateFolderCheckBox =
-        checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, kIndent);
-    CopyCheckCheckBox =
-        checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, 0);
-    OWCheckBox = checkBox("OWCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, kIndent);
+    newFileCheckBox_ = checkBox("NewFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, 0);
+    subFolderCheckBox_ = checkBox("SubFolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, 0);
+    createFolderCheckBox_ = checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, kIndent);
+    confirmCopyCheckBox_ = checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, 0);
+    confirmOverwriteCheckBox_ = checkBox("OWCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, kIndent);
 
     auto* driveRow = new QHBoxLayout;
     driveRow->addWidget(createDriveFrame());
     driveRow->addStretch();
     column->addLayout(driveRow);
-    return MainPanel;
+    return mainPanel_;
 }
 
-QWidget* TMainForm::createFolderRows()
+QWidget* MainWindow::createFolderRows()
 {
-    auto* bevel = new QFrame(MainPanel);
+    auto* bevel = new QFrame(mainPanel_);
     bevel->setObjectName(QStringLiteral("FolderBevel"));
     bevel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* grid = new QGridLayout(bevel);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
-    auto folderRow = [&](int row, const char* labelName, Id caption, const char* boxName,
-                         const char* buttonName, TextField field) {
+    auto folderRow = [&](int row, const char* labelName, Id caption, const char* boxName, const char* buttonName,
+                         TextField field) {
         auto* label = new QLabel(uiText(caption), bevel);
         label->setObjectName(QString::fromLatin1(labelName));
         auto* box = new QComboBox(bevel);
@@ -369,35 +366,34 @@ QWidget* TMainForm::createFolderRows()
             [this, field](const QString& path) { settings_.setText(field, withOneSeparator(path).toStdString()); });
         return box;
     };
-    CopyMotoComboBox = folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn",
-                                 TextField::SourceFolder);
-    CopySakiComboBox = folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn",
-                                 TextField::DestFolder);
+    sourceFolderBox_ =
+        folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn", TextField::SourceFolder);
+    destinationFolderBox_ =
+        folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn", TextField::DestFolder);
     return bevel;
 }
 
-QWidget* TMainForm::createDriveFrame()
+QWidget* MainWindow::createDriveFrame()
 {
-    auto* frame = new QFrame(MainPanel);
+    auto* frame = new QFrame(mainPanel_);
     frame->setObjectName(QStringLiteral("DriveFrame"));
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(4, 4, 4, 4);
     auto* drives = new DriveComboBox(frame);
     drives->beforeOpening = [this] { fillDriveList(selectedDrive()); };
-    DriveComboBox1 = drives;
-    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1->setMinimumWidth(160);
-    auto* eject =
-        new QPushButton(iconOf("media-eject", QStyle::SP_DriveCDIcon), uiText(Id::EjectButton), frame);
+    driveBox_ = drives;
+    driveBox_->setObjectName(QStringLiteral("DriveComboBox1"));
+    driveBox_->setMinimumWidth(160);
+    auto* eject = new QPushButton(iconOf("media-eject", QStyle::SP_DriveCDIcon), uiText(Id::EjectButton), frame);
     eject->setObjectName(QStringLiteral("EjectBitBtn"));
-    connect(eject, &QPushButton::clicked, this, &TMainForm::EjectBitBtnClick);
-    row->addWidget(DriveComboBox1);
+    connect(eject, &QPushButton::clicked, this, &MainWindow::ejectDrive);
+    row->addWidget(driveBox_);
     row->addWidget(eject);
     return frame;
 }
 
-QWidget* TMainForm::createPanel1()
+QWidget* MainWindow::createStatusArea()
 {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -407,17 +403,17 @@ QWidget* TMainForm::createPanel1()
     column->setSpacing(2);
 
     auto* row = new QHBoxLayout;
-    Gauge1 = new QProgressBar(panel);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setRange(0, 100);
-    QPalette blue = Gauge1->palette();
+    progressBar_ = new QProgressBar(panel);
+    progressBar_->setObjectName(QStringLiteral("Gauge1"));
+    progressBar_->setRange(0, 100);
+    QPalette blue = progressBar_->palette();
     blue.setColor(QPalette::Highlight, QColor(0, 0, 255));
-    Gauge1->setPalette(blue);
-    StopBitBtn = new QPushButton(iconOf("process-stop", QStyle::SP_BrowserStop), uiText(Id::StopButton), panel);
-    StopBitBtn->setObjectName(QStringLiteral("StopBitBtn"));
-    connect(StopBitBtn, &QPushButton::clicked, this, &TMainForm::StopBitBtnClick);
-    row->addWidget(Gauge1, 1);
-    row->addWidget(StopBitBtn);
+    progressBar_->setPalette(blue);
+    abortRunButton_ = new QPushButton(iconOf("process-stop", QStyle::SP_BrowserStop), uiText(Id::StopButton), panel);
+    abortRunButton_->setObjectName(QStringLiteral("StopBitBtn"));
+    connect(abortRunButton_, &QPushButton::clicked, this, &MainWindow::requestStop);
+    row->addWidget(progressBar_, 1);
+    row->addWidget(abortRunButton_);
     column->addLayout(row);
 
     auto* statusBar = new QStatusBar(panel);
@@ -441,62 +437,63 @@ QWidget* TMainForm::createPanel1()
     return panel;
 }
 
-QWidget* TMainForm::createLogDockPanel()
+QWidget* MainWindow::createLogDockPanel()
 {
     // A main window of its own inside this one: the dock site the log window docks into,
     // below the progress area, and can be dragged out of and back onto.
-    LogDockPanel = new QMainWindow(this, Qt::Widget);
-    LogDockPanel->setObjectName(QStringLiteral("LogDockPanel"));
-    LogDockPanel->setDockOptions(QMainWindow::AnimatedDocks);
-    return LogDockPanel;
+    logDockSite_ = new QMainWindow(this, Qt::Widget);
+    logDockSite_->setObjectName(QStringLiteral("LogDockPanel"));
+    logDockSite_->setDockOptions(QMainWindow::AnimatedDocks);
+    return logDockSite_;
 }
 
-void TMainForm::createLogForm()
+void MainWindow::createLogDock()
 {
-    logForm_ = new TLogForm(LogDockPanel);
-    logForm_->hide();
-    connect(logForm_, &TLogForm::closed, this, [this] { MenuSosaCpLogDisp->setChecked(false); });
+    logDock_ = new CopyLogDock(logDockSite_);
+    logDock_->hide();
+    connect(logDock_, &CopyLogDock::closed, this, [this] { copyLogAction_->setChecked(false); });
 }
 
 // ---- the settings model, mirrored both ways ----
 
-void TMainForm::bindSwitch(QCheckBox* box, Switch which)
+void MainWindow::bindSwitch(QCheckBox* box, Switch which)
 {
     connect(box, &QCheckBox::toggled, this, [this, which](bool checked) { settings_.set(which, checked); });
 }
 
-void TMainForm::bindFolderBox(QComboBox* box, TextField field)
+void MainWindow::bindFolderBox(QComboBox* box, TextField field)
 {
     connect(box, &QComboBox::editTextChanged, this,
             [this, field](const QString& text) { settings_.setText(field, text.toStdString()); });
 }
 
-QWidget* TMainForm::widgetOf(Control control) const
+QWidget* MainWindow::widgetOf(Control control) const
 {
     switch (control) {
-    case Control::SourceBox: return CopyMotoComboBox;
-    case Control::DestBox: return CopySakiComboBox;
-    case Control::NewFile: return NewFileCheckBox;
-    case Control::SubFolder: return SubFolderCheckBox;
-    case Control::CreateFolder: return CreateFolderCheckBox;
-    case Control::CopyCheck: return CopyCheckCheckBox;
-    case Control::OWCheck: return OWCheckBox;
-    case Control::StopButton: return StopBitBtn;
-    case Control::MainPanel: return MainPanel;
+    case Control::SourceBox: return sourceFolderBox_;
+    case Control::DestBox: return destinationFolderBox_;
+    case Control::NewFile: return newFileCheckBox_;
+    case Control::SubFolder: return subFolderCheckBox_;
+    case Control::CreateFolder: return createFolderCheckBox_;
+    case Control::CopyCheck: return confirmCopyCheckBox_;
+    case Control::OWCheck: return confirmOverwriteCheckBox_;
+    case Control::StopButton: return abortRunButton_;
+    case Control::MainPanel: return mainPanel_;
     default: return nullptr;  // the options dialog's
     }
 }
 
-void TMainForm::mirror(const nimbra::SettingsChange& change)
+void MainWindow::mirror(const nimbra::SettingsChange& change)
 {
     using Kind = nimbra::SettingsChange::Kind;
     switch (change.kind) {
     case Kind::Switch: {
         auto which = static_cast<Switch>(change.index);
-        const std::pair<Switch, QCheckBox*> boxes[] = {
-            {Switch::NewFileCopy, NewFileCheckBox}, {Switch::SubDirCopy, SubFolderCheckBox},
-            {Switch::CreateSubDir, CreateFolderCheckBox}, {Switch::CopyCheck, CopyCheckCheckBox},
-            {Switch::OWCheck, OWCheckBox}};
+        const std::pair<Switch, QCheckBox*> boxes[] = {{Switch::NewFileCopy, newFileCheckBox_},
+                                                       {Switch::SubDirCopy, subFolderCheckBox_},
+                                                       {Switch::CreateSubDir, createFolderCheckBox_},
+                                                       {Switch::CopyCheck, confirmCopyCheckBox_},
+                                                       {Switch::OWCheck, confirmOverwriteCheckBox_}};
         for (auto [s, box] : boxes)
             if (s == which)
                 box->setChecked(settings_.on(which));
@@ -505,13 +502,13 @@ void TMainForm::mirror(const nimbra::SettingsChange& change)
     case Kind::Text: {
         auto field = static_cast<TextField>(change.index);
         const QString text = QString::fromStdString(settings_.text(field));
-        QComboBox* box = field == TextField::SourceFolder ? CopyMotoComboBox
-                       : field == TextField::DestFolder   ? CopySakiComboBox
+        QComboBox* box = field == TextField::SourceFolder ? sourceFolderBox_
+            : field == TextField::DestFolder              ? destinationFolderBox_
                                                           : nullptr;
         if (box && box->currentText() != text)
             box->setEditText(text);
         if (field == TextField::MainLabel)
-            MainLabel->setText(text);
+            mainLabel_->setText(text);
         break;
     }
     case Kind::Enabled:
@@ -522,7 +519,7 @@ void TMainForm::mirror(const nimbra::SettingsChange& change)
     }
 }
 
-void TMainForm::mirrorAll()
+void MainWindow::mirrorAll()
 {
     using Kind = nimbra::SettingsChange::Kind;
     for (Switch s : {Switch::NewFileCopy, Switch::SubDirCopy, Switch::CreateSubDir, Switch::CopyCheck, Switch::OWCheck})
@@ -535,10 +532,10 @@ void TMainForm::mirrorAll()
     mirror({Kind::History, static_cast<int>(History::Destination)});
 }
 
-void TMainForm::showHistory(History history)
+void MainWindow::showHistory(History history)
 {
     const bool source = history == History::Source;
-    QComboBox* box = source ? CopyMotoComboBox : CopySakiComboBox;
+    QComboBox* box = source ? sourceFolderBox_ : destinationFolderBox_;
     const std::string& text = settings_.text(source ? TextField::SourceFolder : TextField::DestFolder);
     // Refilling the list must not touch the box's text.
     QSignalBlocker blocker(box);
@@ -550,35 +547,34 @@ void TMainForm::showHistory(History history)
 
 // ---- what the run shows ----
 
-void TMainForm::setStatusText(int panel, const QString& text)
+void MainWindow::setStatusText(nimbra::StatusPanel panel, const QString& text)
 {
-    if (panel >= 0 && panel < 4)
-        statusPanels_[panel]->setText(text);
+    statusPanels_[static_cast<int>(panel)]->setText(text);
 }
 
-QString TMainForm::statusText(int panel) const
+QString MainWindow::statusText(nimbra::StatusPanel panel) const
 {
-    return panel >= 0 && panel < 4 ? statusPanels_[panel]->text() : QString();
+    return statusPanels_[static_cast<int>(panel)]->text();
 }
 
-void TMainForm::setGauge(int percent) { Gauge1->setValue(std::clamp(percent, 0, 100)); }
+void MainWindow::setGauge(int percent) { progressBar_->setValue(std::clamp(percent, 0, 100)); }
 
-void TMainForm::setJobLock(bool locked)
+void MainWindow::setJobLock(bool locked)
 {
-    ToolBar1->setEnabled(!locked);
-    if (optionForm_)
-        optionForm_->setEnabled(!locked);
-    CopStartAction->setEnabled(!locked);
+    toolBar_->setEnabled(!locked);
+    if (optionsDialog_)
+        optionsDialog_->setEnabled(!locked);
+    startAction_->setEnabled(!locked);
 }
 
 // ---- handlers ----
 
-void TMainForm::CopStartActionExecute()
+void MainWindow::start()
 {
     if (runActive_)
         return;
     runActive_ = true;
-    run_->CopStartActionExecute();
+    run_->start();
     ui_.showPending();
     runActive_ = false;
     emit runEnded();
@@ -592,88 +588,88 @@ void TMainForm::CopStartActionExecute()
         close();
 }
 
-void TMainForm::runScriptThenClose(const std::string& path)
+void MainWindow::runScriptThenClose(const std::string& path)
 {
     if (runActive_)
         return;
     scriptToRestore_ = ScriptChoice{settings_.on(Switch::ScriptFileLoad), settings_.text(TextField::ScriptFileName)};
     settings_.setText(TextField::ScriptFileName, path);
     settings_.set(Switch::ScriptFileLoad, true);
-    CopStartActionExecute();
+    start();
 }
 
-void TMainForm::StopBitBtnClick() { run_->StopBitBtnClick(); }
+void MainWindow::requestStop() { run_->requestStop(); }
 
-void TMainForm::EndActionExecute() { close(); }
+void MainWindow::exitProgram() { close(); }
 
-void TMainForm::StartSetActionExecute()
+void MainWindow::chooseStartupPosition()
 {
-    TDispPosForm dialog(*appSettings_, this);
+    StartupPositionDialog dialog(*appSettings_, this);
     dialog.exec();
 }
 
-void TMainForm::OptionSetActionExecute() { optionForm_->exec(); }
+void MainWindow::openOptions() { optionsDialog_->exec(); }
 
-void TMainForm::MenuSosaCpLogDispClick(bool checked)
+void MainWindow::showCopyLog(bool checked)
 {
     if (checked)
-        logForm_->show();
+        logDock_->show();
     else
-        logForm_->close();
+        logDock_->close();
 }
 
-QString TMainForm::BrowseFolder(const QString& startFolder)
+QString MainWindow::browseFolder(const QString& startFolder)
 {
     const QString picked = pickFolder(this, uiText(Id::FolderPickerTitle), startFolder);
     return picked.isEmpty() ? QString() : withOneSeparator(picked);
 }
 
-void TMainForm::browseInto(TextField field)
+void MainWindow::browseInto(TextField field)
 {
-    const QString folder = BrowseFolder(pickerStartFolder(field));
+    const QString folder = browseFolder(pickerStartFolder(field));
     if (!folder.isEmpty())
         settings_.setText(field, folder.toStdString());
 }
 
-QString TMainForm::pickerStartFolder(TextField field) const
+QString MainWindow::pickerStartFolder(TextField field) const
 {
     const std::string home = nimbra::os::homeFolder();
     const std::string typed = nimbra::expandHomeFolder(settings_.text(field), fs_->separator(), home);
     return QString::fromStdString(!typed.empty() && isFolder(QString::fromStdString(typed)) ? typed : home);
 }
 
-bool TMainForm::isFolder(const QString& path) const
+bool MainWindow::isFolder(const QString& path) const
 {
     return fs_->status(path.toStdString()).kind == nimbra::os::EntryKind::Folder;
 }
 
-void TMainForm::LoadMediaDrive() { fillDriveList(appSettings_->readMediaDrive()); }
+void MainWindow::loadMediaDrive() { fillDriveList(appSettings_->readMediaDrive()); }
 
-void TMainForm::fillDriveList(const std::string& wanted)
+void MainWindow::fillDriveList(const std::string& wanted)
 {
     std::vector<nimbra::DriveInfo> drives;
     if (services_.drives)
         drives = services_.drives->drives();
-    QSignalBlocker blocker(DriveComboBox1);
-    DriveComboBox1->clear();
+    QSignalBlocker blocker(driveBox_);
+    driveBox_->clear();
     for (const auto& drive : drives)
-        DriveComboBox1->addItem(driveCaption(drive), QString::fromStdString(drive.device));
-    const std::string chosen = nimbra::LoadMediaDrive(wanted, drives);
-    DriveComboBox1->setCurrentIndex(DriveComboBox1->findData(QString::fromStdString(chosen)));
+        driveBox_->addItem(driveCaption(drive), QString::fromStdString(drive.device));
+    const std::string chosen = nimbra::loadMediaDrive(wanted, drives);
+    driveBox_->setCurrentIndex(driveBox_->findData(QString::fromStdString(chosen)));
 }
 
-std::string TMainForm::selectedDrive() const
+std::string MainWindow::selectedDrive() const
 {
-    const QString device = DriveComboBox1->currentData().toString();
+    const QString device = driveBox_->currentData().toString();
     return device.isEmpty() ? std::string("0") : device.toStdString();
 }
 
-void TMainForm::EjectBitBtnClick()
+void MainWindow::ejectDrive()
 {
-    const QString device = DriveComboBox1->currentData().toString();
+    const QString device = driveBox_->currentData().toString();
     if (!services_.drives || device.isEmpty())
         return;
-    nimbra::EjectSelectedDrive(device.toStdString(), *services_.drives,
+    nimbra::ejectSelectedDrive(device.toStdString(), *services_.drives,
                                [this](nimbra::BoxKind kind, const std::string& text, nimbra::Buttons buttons) {
                                    return nimbra::gui::showMessageBox(this, kind, text, buttons);
                                });
@@ -681,26 +677,26 @@ void TMainForm::EjectBitBtnClick()
 
 // ---- showing and closing ----
 
-void TMainForm::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     if (!shownOnce_) {
         shownOnce_ = true;
         if (centreWhenShown_)
             move(centredOnScreen(services_.screens().front(), size()));
         keepFrameOnScreenOnceShown(*this, services_.screens);
-        LogDockPanel->addDockWidget(Qt::BottomDockWidgetArea, logForm_);
-        logForm_->show();
+        logDockSite_->addDockWidget(Qt::BottomDockWidgetArea, logDock_);
+        logDock_->show();
     }
     QMainWindow::showEvent(event);
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (runActive_) {
         // The running job is aborted first; the run closes the window again when it
         // has ended, and only then are the settings written.
         closeRequested_ = true;
-        run_->StopBitBtnClick();
+        run_->requestStop();
         event->ignore();
         return;
     }
@@ -714,7 +710,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 // The window can always be closed: a settings file that could not be read is never
 // written over, and a refused write lets the person close without saving.
-bool TMainForm::saveSettingsForExit()
+bool MainWindow::saveSettingsForExit()
 {
     nimbra::IniFile& file = appSettings_->file();
     if (file.unreadable()) {
@@ -727,9 +723,10 @@ bool TMainForm::saveSettingsForExit()
         appSettings_->saveAtExit(settings_, selectedDrive(), {y(), x(), width(), height()});
         return true;
     } catch (const nimbra::PlatformError& error) {
-        return nimbra::gui::showMessageBox(this, nimbra::BoxKind::Confirmation,
-                                           nimbra::texts::format(Id::QuitWithoutSaving, {nimbra::errorBoxText(error.what())}),
-                                           nimbra::Buttons::YesNo)
+        return nimbra::gui::showMessageBox(
+                   this, nimbra::BoxKind::Confirmation,
+                   nimbra::texts::format(Id::QuitWithoutSaving, {nimbra::errorBoxText(error.what())}),
+                   nimbra::Buttons::YesNo)
             == nimbra::Answer::Yes;
     }
 }

@@ -4,8 +4,8 @@
 #include "core/common/RunState.h"
 #include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
+#include "gui/CopyConfirmationDialog.h"
 #include "gui/FileTypeIcon.h"
-#include "gui/OWCheckDlg.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
 
@@ -56,19 +56,19 @@ ConfirmQuestion newFileQuestion()
     return q;
 }
 
-TOWCheckDlg* openConfirmation()
+CopyConfirmationDialog* openConfirmation()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<TOWCheckDlg*>(w); dialog && dialog->isVisible())
+        if (auto* dialog = qobject_cast<CopyConfirmationDialog*>(w); dialog && dialog->isVisible())
             return dialog;
     return nullptr;
 }
 
 // Asks the question and lets `user` act on the dialog once it is open.
-ConfirmAnswer askWhile(const ConfirmQuestion& question, std::function<void(TOWCheckDlg&)> user)
+ConfirmAnswer askWhile(const ConfirmQuestion& question, std::function<void(CopyConfirmationDialog&)> user)
 {
     QTimer::singleShot(0, [user] {
-        TOWCheckDlg* dialog = openConfirmation();
+        CopyConfirmationDialog* dialog = openConfirmation();
         ASSERT_NE(dialog, nullptr);
         user(*dialog);
         if (dialog->isVisible()) {
@@ -76,7 +76,7 @@ ConfirmAnswer askWhile(const ConfirmQuestion& question, std::function<void(TOWCh
             dialog->done(QDialog::Rejected);
         }
     });
-    return TOWCheckDlg::ask(question, nullptr);
+    return CopyConfirmationDialog::ask(question, nullptr);
 }
 
 void press(QWidget& target, int key)
@@ -85,47 +85,47 @@ void press(QWidget& target, int key)
     QApplication::sendEvent(&target, &down);
 }
 
-QString text(const TOWCheckDlg& dialog, const char* label)
+QString text(const CopyConfirmationDialog& dialog, const char* label)
 {
     auto* widget = dialog.findChild<QLabel*>(QLatin1String(label));
     EXPECT_NE(widget, nullptr) << label;
     return widget ? widget->text() : QString();
 }
 
-QLabel* picture(const TOWCheckDlg& dialog, const char* name)
+QLabel* picture(const CopyConfirmationDialog& dialog, const char* name)
 {
     auto* widget = dialog.findChild<QLabel*>(QLatin1String(name));
     EXPECT_NE(widget, nullptr) << name;
     return widget;
 }
 
-void click(TOWCheckDlg& dialog, const char* button)
+void click(CopyConfirmationDialog& dialog, const char* button)
 {
     auto* widget = dialog.findChild<QPushButton*>(QLatin1String(button));
     ASSERT_NE(widget, nullptr) << button;
     widget->click();
 }
 
-class OWCheckDlgTest : public ::testing::Test {
+class CopyConfirmationDialogTest : public ::testing::Test {
 protected:
     TempXdgHome home;
 };
 
-TEST_F(OWCheckDlgTest, EveryWayOfAnsweringGivesItsAnswer)
+TEST_F(CopyConfirmationDialogTest, EveryWayOfAnsweringGivesItsAnswer)
 {
     struct Case {
         const char* how;
-        std::function<void(TOWCheckDlg&)> user;
+        std::function<void(CopyConfirmationDialog&)> user;
         ConfirmAnswer expected;
     };
     const Case cases[] = {
-        {"Enter", [](TOWCheckDlg& d) { press(*d.focusWidget(), Qt::Key_Return); }, ConfirmAnswer::Yes},
-        {"Escape", [](TOWCheckDlg& d) { press(*d.focusWidget(), Qt::Key_Escape); }, ConfirmAnswer::Skip},
-        {"close box", [](TOWCheckDlg& d) { d.close(); }, ConfirmAnswer::Skip},
-        {"はい", [](TOWCheckDlg& d) { click(d, "OkBitBtn"); }, ConfirmAnswer::Yes},
-        {"すべてはい", [](TOWCheckDlg& d) { click(d, "AllOkBitBtn"); }, ConfirmAnswer::YesToAll},
-        {"このファイルはキャンセル", [](TOWCheckDlg& d) { click(d, "CancelBitBtn"); }, ConfirmAnswer::Skip},
-        {"ｺﾋﾟｰ処理の中止", [](TOWCheckDlg& d) { click(d, "BitBtn1"); }, ConfirmAnswer::Abort},
+        {"Enter", [](CopyConfirmationDialog& d) { press(*d.focusWidget(), Qt::Key_Return); }, ConfirmAnswer::Yes},
+        {"Escape", [](CopyConfirmationDialog& d) { press(*d.focusWidget(), Qt::Key_Escape); }, ConfirmAnswer::Skip},
+        {"close box", [](CopyConfirmationDialog& d) { d.close(); }, ConfirmAnswer::Skip},
+        {"はい", [](CopyConfirmationDialog& d) { click(d, "OkBitBtn"); }, ConfirmAnswer::Yes},
+        {"すべてはい", [](CopyConfirmationDialog& d) { click(d, "AllOkBitBtn"); }, ConfirmAnswer::YesToAll},
+        {"このファイルはキャンセル", [](CopyConfirmationDialog& d) { click(d, "CancelBitBtn"); }, ConfirmAnswer::Skip},
+        {"ｺﾋﾟｰ処理の中止", [](CopyConfirmationDialog& d) { click(d, "BitBtn1"); }, ConfirmAnswer::Abort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -134,17 +134,17 @@ TEST_F(OWCheckDlgTest, EveryWayOfAnsweringGivesItsAnswer)
     }
 }
 
-TEST_F(OWCheckDlgTest, AnOwnerClosedDuringTheQuestionAbortsTheRun)
+TEST_F(CopyConfirmationDialogTest, AnOwnerClosedDuringTheQuestionAbortsTheRun)
 {
     auto* owner = new QWidget;
     QTimer::singleShot(0, [owner] { delete owner; });
-    EXPECT_EQ(TOWCheckDlg::ask(overwriteQuestion(), owner), ConfirmAnswer::Abort);
+    EXPECT_EQ(CopyConfirmationDialog::ask(overwriteQuestion(), owner), ConfirmAnswer::Abort);
 }
 
-TEST_F(OWCheckDlgTest, OpensWithTheFocusOnYesAndTabsThroughTheButtons)
+TEST_F(CopyConfirmationDialogTest, OpensWithTheFocusOnYesAndTabsThroughTheButtons)
 {
     QStringList order;
-    askWhile(overwriteQuestion(), [&order](TOWCheckDlg& d) {
+    askWhile(overwriteQuestion(), [&order](CopyConfirmationDialog& d) {
         QWidget* w = d.focusWidget();
         ASSERT_NE(w, nullptr);
         for (int i = 0; i < 4; ++i, w = w->nextInFocusChain()) {
@@ -157,9 +157,9 @@ TEST_F(OWCheckDlgTest, OpensWithTheFocusOnYesAndTabsThroughTheButtons)
     EXPECT_EQ(order, QStringList({"OkBitBtn", "AllOkBitBtn", "CancelBitBtn", "BitBtn1"}));
 }
 
-TEST_F(OWCheckDlgTest, OverwriteFormShowsTheDestinationAboveTheSource)
+TEST_F(CopyConfirmationDialogTest, OverwriteFormShowsTheDestinationAboveTheSource)
 {
-    TOWCheckDlg dialog(overwriteQuestion(), nullptr);
+    CopyConfirmationDialog dialog(overwriteQuestion(), nullptr);
     EXPECT_EQ(dialog.objectName(), QStringLiteral("OWCheckDlg"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ﾌｧｲﾙの上書きの確認"));
     EXPECT_EQ(dialog.size(), QSize(487, 209));
@@ -177,9 +177,9 @@ TEST_F(OWCheckDlgTest, OverwriteFormShowsTheDestinationAboveTheSource)
     }
 }
 
-TEST_F(OWCheckDlgTest, NewFileFormShowsTheSourceAboveAndAnEmptyLowerSlot)
+TEST_F(CopyConfirmationDialogTest, NewFileFormShowsTheSourceAboveAndAnEmptyLowerSlot)
 {
-    TOWCheckDlg dialog(newFileQuestion(), nullptr);
+    CopyConfirmationDialog dialog(newFileQuestion(), nullptr);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ファイルコピーの確認"));
     EXPECT_EQ(text(dialog, "Label1"), QStringLiteral("ファイル'報告.txt'をコピーします。"));
     EXPECT_EQ(text(dialog, "Label2"), QStringLiteral("現在のﾌｧｲﾙ"));
@@ -193,7 +193,7 @@ TEST_F(OWCheckDlgTest, NewFileFormShowsTheSourceAboveAndAnEmptyLowerSlot)
     EXPECT_FALSE(picture(dialog, "Image3")->pixmap().isNull());
 }
 
-TEST_F(OWCheckDlgTest, FileTypeIconsComeFromTheThemeWithDrawnStandIns)
+TEST_F(CopyConfirmationDialogTest, FileTypeIconsComeFromTheThemeWithDrawnStandIns)
 {
     nimbra::gui::setUpIconTheme();
     const QString executable = QStringLiteral("application-x-executable");
@@ -214,7 +214,7 @@ TEST_F(OWCheckDlgTest, FileTypeIconsComeFromTheThemeWithDrawnStandIns)
 // real confirmation dialog.
 class DialogUi : public nimbra::UiPort {
 public:
-    void setStatusText(int, const std::string&) override {}
+    void setStatusText(nimbra::StatusPanel, const std::string&) override {}
     void setGauge(int, bool) override {}
     void processEvents() override {}
     void playSound(nimbra::Sound) override {}
@@ -227,7 +227,7 @@ public:
         // Only the first question is answered by the test; a later one is a fault.
         if (++questions > 1)
             return ConfirmAnswer::Skip;
-        return TOWCheckDlg::ask(question, nullptr);
+        return CopyConfirmationDialog::ask(question, nullptr);
     }
     void setJobLock(bool) override {}
     void clearLog() override {}
@@ -236,7 +236,7 @@ public:
     int questions = 0;
 };
 
-TEST_F(OWCheckDlgTest, YesToAllCopiesTheRestOfTheRunWithoutAsking)
+TEST_F(CopyConfirmationDialogTest, YesToAllCopiesTheRestOfTheRunWithoutAsking)
 {
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("src"));
@@ -257,11 +257,11 @@ TEST_F(OWCheckDlgTest, YesToAllCopiesTheRestOfTheRunWithoutAsking)
     nimbra::CopyRun run(settings, state, *fs, nimbra::os::systemClock(), ui, log);
 
     QTimer::singleShot(0, [] {
-        TOWCheckDlg* dialog = openConfirmation();
+        CopyConfirmationDialog* dialog = openConfirmation();
         ASSERT_NE(dialog, nullptr);
         click(*dialog, "AllOkBitBtn");
     });
-    run.CopStartActionExecute();
+    run.start();
 
     EXPECT_EQ(ui.questions, 1);
     EXPECT_EQ(QDir(root.filePath(QStringLiteral("dst"))).entryList(QDir::Files),

@@ -15,10 +15,10 @@ class QRadioButton;
 
 // The start-up position dialog: edits the stored start-up position code, which takes
 // effect at the next start. A fresh dialog is made for every use.
-class TDispPosForm : public QDialog {
+class StartupPositionDialog : public QDialog {
     Q_OBJECT
 public:
-    TDispPosForm(nimbra::AppSettings& settings, QWidget* parent = nullptr);
+    StartupPositionDialog(nimbra::AppSettings& settings, QWidget* parent = nullptr);
 
     // The code of the selected radio button, 0 when none is.
     int selectedCode() const;
@@ -27,7 +27,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void OKBitBtnClick();
+    void storeChoice();
 
     nimbra::AppSettings& settings_;
     // In code order: 左上, 左下, 右上, 右下, 中央, 前回の終了位置.
@@ -41,7 +41,7 @@ struct StartupPlacement {
     bool centreWhenShown = false;  // code 4: centred once the final size is known
 };
 
-StartupPlacement placementFor(const nimbra::MainFormPos& stored, QRect primaryScreen, QSize created);
+StartupPlacement placementFor(const nimbra::MainWindowPosition& stored, QRect primaryScreen, QSize created);
 // The top-left corner that centres a window of this size, never above or left of the screen.
 QPoint centredOnScreen(QRect screen, QSize window);
 // The window moved, and made smaller where it is larger than the screen, so that it lies
@@ -50,7 +50,7 @@ QRect keptOnScreen(QRect window, const QList<QRect>& screens);
 // Places and sizes the main window from the stored bounds on these screens (at least one,
 // the primary first) and keeps it on the screen it lands on; true when it is to be centred
 // when first shown.
-bool PlaceMainWindow(QWidget& window, const nimbra::MainFormPos& stored, const QList<QRect>& screens);
+bool placeMainWindow(QWidget& window, const nimbra::MainWindowPosition& stored, const QList<QRect>& screens);
 // Once the window manager has framed the shown window, moves it (and makes it smaller where
 // need be) so that its frame, title bar included, lies wholly on its screen too.
 void keepFrameOnScreenOnceShown(QWidget& window, std::function<QList<QRect>()> screens);

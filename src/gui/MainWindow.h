@@ -25,9 +25,9 @@ class QProgressBar;
 class QPushButton;
 class QToolBar;
 class QToolButton;
-class TDispPosForm;
-class TLogForm;
-class TOptionForm;
+class StartupPositionDialog;
+class CopyLogDock;
+class OptionsDialog;
 
 namespace nimbra {
 class AppSettings;
@@ -44,7 +44,7 @@ class FileSystem;
 void prepareApplication();
 
 // What the main window works with; tests replace the parts they need to see.
-struct MainFormServices {
+struct MainWindowServices {
     nimbra::os::FileSystem* fileSystem = nullptr;  // the machine's own when null
     nimbra::os::Clock* clock = nullptr;            // the system clock when null
     nimbra::DriveService* drives = nullptr;        // no eject drives when null
@@ -55,11 +55,11 @@ struct MainFormServices {
 // commands, the progress display and the dock site of the copy log window. Its
 // controls mirror the settings model both ways; the model owns the handlers and the
 // enabled flags.
-class TMainForm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(MainFormServices services = {});
-    ~TMainForm() override;
+    explicit MainWindow(MainWindowServices services = {});
+    ~MainWindow() override;
 
     // The settings folder could not be made: the program ends without showing the
     // window or writing any setting.
@@ -67,14 +67,14 @@ public:
 
     nimbra::CopySettings& settings() { return settings_; }
     nimbra::RunState& runState() { return state_; }
-    TLogForm* logForm() const { return logForm_; }
-    TOptionForm* optionForm() const { return optionForm_; }
+    CopyLogDock* logDock() const { return logDock_; }
+    OptionsDialog* optionsDialog() const { return optionsDialog_; }
     const nimbra::SettingsPaths& paths() const { return paths_; }
     const std::string& logFolder() const { return logFolder_; }
 
     // What a run shows and locks.
-    void setStatusText(int panel, const QString& text);
-    QString statusText(int panel) const;
+    void setStatusText(nimbra::StatusPanel panel, const QString& text);
+    QString statusText(nimbra::StatusPanel panel) const;
     void setGauge(int percent);
     void setJobLock(bool locked);
     // The user closed the window while a job ran; the job is being aborted.
@@ -84,19 +84,19 @@ public:
     // Gives the chosen folder, or an empty text when cancelled.
     static std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)> pickFolder;
 
-    void CopStartActionExecute();
+    void start();
     // Runs the jobs of a script file as the start command does in script mode, then
     // closes the window. The stored script choice is put back before the settings are
     // written.
     void runScriptThenClose(const std::string& path);
-    void StopBitBtnClick();
-    void EndActionExecute();
-    void StartSetActionExecute();
-    void OptionSetActionExecute();
-    void MenuSosaCpLogDispClick(bool checked);
-    void EjectBitBtnClick();
+    void requestStop();
+    void exitProgram();
+    void chooseStartupPosition();
+    void openOptions();
+    void showCopyLog(bool checked);
+    void ejectDrive();
     // A folder with exactly one trailing separator, or an empty text.
-    QString BrowseFolder(const QString& startFolder);
+    QString browseFolder(const QString& startFolder);
 
 signals:
     // A run has ended and the window shows its last state; the run's closing box, if any,
@@ -110,7 +110,7 @@ protected:
 
 private:
     bool saveSettingsForExit();
-    void FormCreate();
+    void initialise();
     QIcon iconOf(const char* themeName, QStyle::StandardPixmap fallback) const;
     void createActions();
     void createMenus();
@@ -118,9 +118,9 @@ private:
     QWidget* createMainPanel();
     QWidget* createFolderRows();
     QWidget* createDriveFrame();
-    QWidget* createPanel1();
+    QWidget* createStatusArea();
     QWidget* createLogDockPanel();
-    void createLogForm();
+    void createLogDock();
 
     void bindSwitch(QCheckBox* box, nimbra::Switch which);
     void bindFolderBox(QComboBox* box, nimbra::TextField field);
@@ -129,7 +129,7 @@ private:
     void showHistory(nimbra::History history);
     QWidget* widgetOf(nimbra::Control control) const;
 
-    void LoadMediaDrive();
+    void loadMediaDrive();
     // Lists the system's drives and selects `wanted` when it is still removable.
     void fillDriveList(const std::string& wanted);
     std::string selectedDrive() const;
@@ -139,7 +139,7 @@ private:
     QString pickerStartFolder(nimbra::TextField field) const;
     bool isFolder(const QString& path) const;
 
-    MainFormServices services_;
+    MainWindowServices services_;
     std::unique_ptr<nimbra::os::FileSystem> ownFileSystem_;
     nimbra::os::FileSystem* fs_ = nullptr;
     nimbra::os::Clock* clock_ = nullptr;
@@ -154,7 +154,7 @@ private:
     std::unique_ptr<nimbra::CopyLog> log_;
     std::unique_ptr<nimbra::CopyRun> run_;
 
-    bool ShowExtraCommands = false;
+    bool showExtraCommands_ = false;
     bool startupFailed_ = false;
     bool centreWhenShown_ = false;
     bool shownOnce_ = false;
@@ -166,32 +166,32 @@ private:
     };
     std::optional<ScriptChoice> scriptToRestore_;  // set during a runScriptThenClose run
 
-    QAction* EndAction = nullptr;
-    QAction* CopStartAction = nullptr;
-    QAction* StartSetAction = nullptr;
-    QAction* OptionSetAction = nullptr;
-    QAction* MenuSosaCpLogDisp = nullptr;
-    QMenu* MenuHelp = nullptr;
-    QAction* MenuEnvOption = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* startAction_ = nullptr;
+    QAction* startupPositionAction_ = nullptr;
+    QAction* optionsAction_ = nullptr;
+    QAction* copyLogAction_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QAction* optionsMenuItem_ = nullptr;
 
-    QToolBar* ToolBar1 = nullptr;
-    QToolButton* OptionSpeedButton = nullptr;
-    QWidget* MainPanel = nullptr;
-    QLabel* MainLabel = nullptr;
-    QComboBox* CopyMotoComboBox = nullptr;
-    QComboBox* CopySakiComboBox = nullptr;
-    QCheckBox* NewFileCheckBox = nullptr;
-    QCheckBox* SubFolderCheckBox = nullptr;
-    QCheckBox* CreateFolderCheckBox = nullptr;
-    QCheckBox* CopyCheckCheckBox = nullptr;
-    QCheckBox* OWCheckBox = nullptr;
-    QComboBox* DriveComboBox1 = nullptr;
-    QProgressBar* Gauge1 = nullptr;
-    QPushButton* StopBitBtn = nullptr;
-    QLabel* statusPanels_[4] = {};
-    QMainWindow* LogDockPanel = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QToolButton* optionsToolButton_ = nullptr;
+    QWidget* mainPanel_ = nullptr;
+    QLabel* mainLabel_ = nullptr;
+    QComboBox* sourceFolderBox_ = nullptr;
+    QComboBox* destinationFolderBox_ = nullptr;
+    QCheckBox* newFileCheckBox_ = nullptr;
+    QCheckBox* subFolderCheckBox_ = nullptr;
+    QCheckBox* createFolderCheckBox_ = nullptr;
+    QCheckBox* confirmCopyCheckBox_ = nullptr;
+    QCheckBox* confirmOverwriteCheckBox_ = nullptr;
+    QComboBox* driveBox_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* abortRunButton_ = nullptr;
+    QLabel* statusPanels_[nimbra::kStatusPanelCount] = {};
+    QMainWindow* logDockSite_ = nullptr;
 
-    TOptionForm* optionForm_ = nullptr;
-    TDispPosForm* dispPosForm_ = nullptr;
-    TLogForm* logForm_ = nullptr;
+    OptionsDialog* optionsDialog_ = nullptr;
+    StartupPositionDialog* startupPositionDialog_ = nullptr;
+    CopyLogDock* logDock_ = nullptr;
 };

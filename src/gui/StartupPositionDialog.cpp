@@ -1,4 +1,4 @@
-#include "gui/DispPosForm.h"
+#include "gui/StartupPositionDialog.h"
 
 #include "core/common/PlatformError.h"
 #include "gui/DialogFrame.h"
@@ -39,9 +39,9 @@ struct RadioButtonInfo {
 
 // In code order, each at its place on the screen-shaped grid.
 constexpr RadioButtonInfo kRadios[CodeCount] = {
-    {"RadioButtonLT", Id::PositionLeftTop, 0, 0},     {"RadioButtonLB", Id::PositionLeftBottom, 2, 0},
-    {"RadioButtonRT", Id::PositionRightTop, 0, 2},    {"RadioButtonRB", Id::PositionRightBottom, 2, 2},
-    {"RadioButtonC", Id::PositionCentre, 1, 1},       {"RadioButtonM", Id::PositionLastExit, 3, 0},
+    {"RadioButtonLT", Id::PositionLeftTop, 0, 0},  {"RadioButtonLB", Id::PositionLeftBottom, 2, 0},
+    {"RadioButtonRT", Id::PositionRightTop, 0, 2}, {"RadioButtonRB", Id::PositionRightBottom, 2, 2},
+    {"RadioButtonC", Id::PositionCentre, 1, 1},    {"RadioButtonM", Id::PositionLastExit, 3, 0},
 };
 
 // Tab order as the buttons sit on the screen: 左上, 右上, 中央, 左下, 右下, 前回の終了位置.
@@ -54,7 +54,8 @@ Qt::Alignment alignmentOf(int column)
 
 }  // namespace
 
-TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+StartupPositionDialog::StartupPositionDialog(nimbra::AppSettings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("DispPosForm"));
     setWindowTitle(uiText(Id::PositionTitle));
@@ -81,7 +82,7 @@ TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDi
     ok->setDefault(true);
     QPushButton* cancel = box->addButton(uiText(Id::ButtonCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
-    connect(ok, &QPushButton::clicked, this, &TDispPosForm::OKBitBtnClick);
+    connect(ok, &QPushButton::clicked, this, &StartupPositionDialog::storeChoice);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -96,7 +97,7 @@ TDispPosForm::TDispPosForm(nimbra::AppSettings& settings, QWidget* parent) : QDi
     buttons_[stored >= 0 && stored < CodeCount ? stored : LeftTop]->setChecked(true);
 }
 
-int TDispPosForm::selectedCode() const
+int StartupPositionDialog::selectedCode() const
 {
     int code = LeftTop;
     for (int i = 0; i < CodeCount; ++i)
@@ -105,7 +106,7 @@ int TDispPosForm::selectedCode() const
     return code;
 }
 
-void TDispPosForm::OKBitBtnClick()
+void StartupPositionDialog::storeChoice()
 {
     try {
         settings_.writeStartupPosition(selectedCode());
@@ -115,24 +116,24 @@ void TDispPosForm::OKBitBtnClick()
     accept();
 }
 
-void TDispPosForm::showEvent(QShowEvent* event)
+void StartupPositionDialog::showEvent(QShowEvent* event)
 {
     nimbra::gui::centreOnScreen(*this);
     QDialog::showEvent(event);
 }
 
-StartupPlacement placementFor(const nimbra::MainFormPos& stored, QRect primaryScreen, QSize created)
+StartupPlacement placementFor(const nimbra::MainWindowPosition& stored, QRect primaryScreen, QSize created)
 {
     const int W = primaryScreen.width(), H = primaryScreen.height(), w = created.width(), h = created.height();
     const QPoint origin = primaryScreen.topLeft();
-    switch (stored.Pos) {
+    switch (stored.code) {
     case LeftTop: return {origin};
     case LeftBottom: return {origin + QPoint(0, H - h - kTaskbarAllowance)};
     case RightTop: return {origin + QPoint(W - w, 0)};
     case RightBottom: return {origin + QPoint(W - w, H - h - kTaskbarAllowance)};
-    case Centre: return {{stored.Left, stored.Top}, true};
-    // The last position is kept on its screen once the stored size is known (PlaceMainWindow).
-    default: return {{stored.Left, stored.Top}};
+    case Centre: return {{stored.left, stored.top}, true};
+    // The last position is kept on its screen once the stored size is known (placeMainWindow).
+    default: return {{stored.left, stored.top}};
     }
 }
 
@@ -163,13 +164,13 @@ QRect keptOnScreen(QRect window, const QList<QRect>& screens)
     return window;
 }
 
-bool PlaceMainWindow(QWidget& window, const nimbra::MainFormPos& stored, const QList<QRect>& screens)
+bool placeMainWindow(QWidget& window, const nimbra::MainWindowPosition& stored, const QList<QRect>& screens)
 {
     StartupPlacement placement = placementFor(stored, screens.front(), window.size());
     window.move(placement.topLeft);
     // The minimum size raises a stored size that is too small.
-    window.resize(stored.Width, window.height());
-    window.resize(window.width(), stored.Height);
+    window.resize(stored.width, window.height());
+    window.resize(window.width(), stored.height);
     // The corners were reckoned with the size as created; the stored size can push the
     // window past the screen's edges, out of the user's reach.
     const QRect kept = keptOnScreen(QRect(window.pos(), window.size()), screens);

@@ -12,10 +12,10 @@ class QStyle;
 
 // The copy confirmation: a fresh dialog for every question. It only shows the question
 // and hands back the choice; what the choice does to the run is the engine's business.
-class TOWCheckDlg : public QDialog {
+class CopyConfirmationDialog : public QDialog {
     Q_OBJECT
 public:
-    TOWCheckDlg(const nimbra::ConfirmQuestion& question, QWidget* owner);
+    CopyConfirmationDialog(const nimbra::ConfirmQuestion& question, QWidget* owner);
     nimbra::ConfirmAnswer answer() const { return answer_; }
 
     // Shows the question modally and returns the user's choice.
@@ -33,24 +33,24 @@ private:
     QLabel* addPicture(const char* name, int left, int top, int size);
     QPushButton* addButton(const char* name, const QString& text, const QIcon& icon, QRect place);
     void setTabOrderOfButtons();
-    void FormCreate(const std::string& fileName);
-    void showOverwriteForm(const nimbra::ConfirmQuestion& question);
-    void showNewFileForm(const nimbra::ConfirmQuestion& question);
+    void showFileIcons(const std::string& fileName);
+    void showOverwriteQuestion(const nimbra::ConfirmQuestion& question);
+    void showNewFileQuestion(const nimbra::ConfirmQuestion& question);
     void answerWith(nimbra::ConfirmAnswer answer);
 
     nimbra::ConfirmAnswer answer_ = nimbra::ConfirmAnswer::Skip;
-    QLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Image3 = nullptr;
-    QLabel* DSizeLabel = nullptr;
-    QLabel* DTimeLabel = nullptr;
-    QLabel* KakuninLabel = nullptr;
-    QLabel* Image4 = nullptr;
-    QLabel* SSizeLabel = nullptr;
-    QLabel* STimeLabel = nullptr;
-    QPushButton* OkBitBtn = nullptr;
-    QPushButton* CancelBitBtn = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* AllOkBitBtn = nullptr;
+    QLabel* overwritePictureLabel_ = nullptr;
+    QLabel* fileLabel_ = nullptr;
+    QLabel* currentFileLabel_ = nullptr;
+    QLabel* destinationIconLabel_ = nullptr;
+    QLabel* destinationSizeLabel_ = nullptr;
+    QLabel* destinationDateLabel_ = nullptr;
+    QLabel* questionLabel_ = nullptr;
+    QLabel* sourceIconLabel_ = nullptr;
+    QLabel* sourceSizeLabel_ = nullptr;
+    QLabel* sourceDateLabel_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QPushButton* skipButton_ = nullptr;
+    QPushButton* abortRunButton_ = nullptr;
+    QPushButton* copyAllButton_ = nullptr;
 };

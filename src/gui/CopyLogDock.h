@@ -9,10 +9,10 @@ class QPlainTextEdit;
 
 // The copy log window: a dock client of the main window's LogDockPanel that can be
 // floated and docked again. Closing it only hides it; it keeps every line of the run.
-class TLogForm : public QDockWidget {
+class CopyLogDock : public QDockWidget {
     Q_OBJECT
 public:
-    explicit TLogForm(QWidget* parent = nullptr);
+    explicit CopyLogDock(QWidget* parent = nullptr);
 
     void clear();
     void appendLine(const std::string& line);
@@ -28,6 +28,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPlainTextEdit* RichEdit1;
+    QPlainTextEdit* text_;
     bool resizedWhenFloating_ = false;
 };

@@ -1,15 +1,15 @@
-#include "core/texts/Texts.h"
 #include "core/Support.h"
 #include "core/common/FileDate.h"
-#include "core/settings/AppSettings.h"
 #include "core/media/Drives.h"
-#include "gui/DispPosForm.h"
+#include "core/settings/AppSettings.h"
+#include "core/texts/Texts.h"
+#include "gui/CopyLogDock.h"
 #include "gui/GuiUiPort.h"
-#include "gui/LogForm.h"
-#include "gui/MainForm.h"
+#include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
-#include "gui/OptionForm.h"
-#include "os/FaultyFileSystem.h"
+#include "gui/OptionsDialog.h"
+#include "gui/StartupPositionDialog.h"
+#include "support/FaultyFileSystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +82,7 @@ public:
 
 // A main window on a 1024×768 screen over temporary user folders, with every message
 // box and sound recorded and answered here.
-class MainFormTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     TempDir tmp;
     std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
@@ -90,7 +90,7 @@ protected:
     std::vector<Sound> sounds;
     // Answers a box; the default takes OK or Yes.
     std::function<Answer(const BoxRequest&)> answer;
-    std::function<QString(QWidget*, const QString&, const QString&)> savedPicker = TMainForm::pickFolder;
+    std::function<QString(QWidget*, const QString&, const QString&)> savedPicker = MainWindow::pickFolder;
 
     void SetUp() override
     {
@@ -107,21 +107,21 @@ protected:
     {
         gui::boxOverride = nullptr;
         gui::soundOverride = nullptr;
-        TMainForm::pickFolder = savedPicker;
+        MainWindow::pickFolder = savedPicker;
     }
 
-    std::unique_ptr<TMainForm> start(MainFormServices services = {})
+    std::unique_ptr<MainWindow> start(MainWindowServices services = {})
     {
         if (!services.screens)
             services.screens = [] { return QList<QRect>{QRect(QPoint(0, 0), kScreen)}; };
-        return std::make_unique<TMainForm>(services);
+        return std::make_unique<MainWindow>(services);
     }
 
     fs::path settingsFile() const { return tmp.path() / "config" / "Nimbra" / "nimbra.ini"; }
     void storeSettings(const std::string& lines) { writeFile(settingsFile(), lines); }
     std::string stored(const char* section, const char* key)
     {
-        return IniFile(*native, settingsFile().string()).IniReadString(section, key, "<absent>");
+        return IniFile(*native, settingsFile().string()).iniReadString(section, key, "<absent>");
     }
 
     std::vector<std::string> boxTexts() const
@@ -133,7 +133,7 @@ protected:
     }
 
     // Folders for a job; the copy confirmation is switched off so that no dialog asks.
-    void prepareJob(TMainForm& form, const std::string& source, const std::string& destination)
+    void prepareJob(MainWindow& form, const std::string& source, const std::string& destination)
     {
         child<QCheckBox>(form, "CopyCheckCheckBox")->setChecked(false);
         child<QComboBox>(form, "CopyMotoComboBox")->setEditText(QString::fromStdString(source));
@@ -151,7 +151,7 @@ protected:
     {
         for (const Placement& c : cases) {
             storeSettings(std::string("[MainFormPos]\n") + c.stored);
-            MainFormServices services;
+            MainWindowServices services;
             services.screens = screens;
             auto form = start(services);
             form->show();
@@ -177,10 +177,10 @@ protected:
             std::move(screens));
     }
 
-    void startRun(TMainForm& form) { child<QToolButton>(form, "StartSpeedButton")->click(); }
+    void startRun(MainWindow& form) { child<QToolButton>(form, "StartSpeedButton")->click(); }
 
     // Runs `during` at the first pending-events call of the walk that follows the start question.
-    void duringTheWalk(TMainForm& form, std::function<void()> during)
+    void duringTheWalk(MainWindow& form, std::function<void()> during)
     {
         answer = [&form, during](const BoxRequest& box) {
             if (box.text == kStartQuestion)
@@ -190,7 +190,7 @@ protected:
     }
 };
 
-TEST_F(MainFormTest, StartsWithoutSettingsFileAtTheTopLeftWithEverySwitchOn)
+TEST_F(MainWindowTest, StartsWithoutSettingsFileAtTheTopLeftWithEverySwitchOn)
 {
     auto form = start();
     form->show();
@@ -212,7 +212,7 @@ TEST_F(MainFormTest, StartsWithoutSettingsFileAtTheTopLeftWithEverySwitchOn)
     EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("コピーしたいフォルダを指定してください。"));
     const char* const initialPanels[] = {"サーチ：", "ファイル名：", "サイズ：", "コピー数："};
     for (int panel = 0; panel < 4; ++panel)
-        EXPECT_EQ(form->statusText(panel), QString::fromUtf8(initialPanels[panel]));
+        EXPECT_EQ(form->statusText(static_cast<StatusPanel>(panel)), QString::fromUtf8(initialPanels[panel]));
 
     EXPECT_TRUE(child<QToolButton>(*form, "StartSpeedButton")->isVisible());
     EXPECT_FALSE(child<QToolButton>(*form, "OptionSpeedButton")->isVisible());
@@ -227,7 +227,7 @@ TEST_F(MainFormTest, StartsWithoutSettingsFileAtTheTopLeftWithEverySwitchOn)
     EXPECT_FALSE(fs::exists(settingsFile())) << "nothing is written before exit";
 }
 
-TEST_F(MainFormTest, StoredSwitchesLoadAndTheDependentRulesFollowTheWidgets)
+TEST_F(MainWindowTest, StoredSwitchesLoadAndTheDependentRulesFollowTheWidgets)
 {
     storeSettings("[Selection]\nCopyCheck=0\nOWCheck=1\nNewFileCopy=true\n");
     auto form = start();
@@ -266,7 +266,7 @@ TEST_F(MainFormTest, StoredSwitchesLoadAndTheDependentRulesFollowTheWidgets)
     EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("ｽｸﾘﾌﾟﾄが設定されています。"));
 }
 
-TEST_F(MainFormTest, StoredScriptModeLocksTheFolderControlsAtStartup)
+TEST_F(MainWindowTest, StoredScriptModeLocksTheFolderControlsAtStartup)
 {
     storeSettings("[Option]\nScriptFileLoad=1\nScriptFileName=/s.nbs\n");
     auto form = start();
@@ -278,7 +278,7 @@ TEST_F(MainFormTest, StoredScriptModeLocksTheFolderControlsAtStartup)
     EXPECT_TRUE(child<QToolButton>(*form, "StartSpeedButton")->isEnabled());
 }
 
-TEST_F(MainFormTest, StartupPositionCodesOnA1024By768Screen)
+TEST_F(MainWindowTest, StartupPositionCodesOnA1024By768Screen)
 {
     expectPlacements({
         {"Pos=1\n", {0, 258}, {470, 500}},
@@ -294,20 +294,20 @@ TEST_F(MainFormTest, StartupPositionCodesOnA1024By768Screen)
     });
 }
 
-TEST_F(MainFormTest, RestoredWindowStaysWhollyOnTheScreenItLandsOn)
+TEST_F(MainWindowTest, RestoredWindowStaysWhollyOnTheScreenItLandsOn)
 {
     expectRestoredWhollyOnScreen([] { return kTwoScreens; });
 }
 
 // Run by ctest on an offscreen platform configured with the same two screens.
-TEST_F(MainFormTest, RestoredWindowStaysWhollyOnTheSystemsScreens)
+TEST_F(MainWindowTest, RestoredWindowStaysWhollyOnTheSystemsScreens)
 {
     if (screenGeometries() != kTwoScreens)
         GTEST_SKIP() << "needs the two offscreen screens of offscreen-two-screens.json";
     expectRestoredWhollyOnScreen(screenGeometries);
 }
 
-TEST_F(MainFormTest, FocusStartsInTheSourceFolderBoxSoASpaceCannotQuit)
+TEST_F(MainWindowTest, FocusStartsInTheSourceFolderBoxSoASpaceCannotQuit)
 {
     auto form = start();
     form->show();
@@ -328,7 +328,7 @@ TEST_F(MainFormTest, FocusStartsInTheSourceFolderBoxSoASpaceCannotQuit)
     EXPECT_EQ(source->currentText(), QStringLiteral(" "));
 }
 
-TEST_F(MainFormTest, MinimumSizeHolds)
+TEST_F(MainWindowTest, MinimumSizeHolds)
 {
     auto form = start();
     form->show();
@@ -336,7 +336,7 @@ TEST_F(MainFormTest, MinimumSizeHolds)
     EXPECT_EQ(form->size(), QSize(470, 400));
 }
 
-TEST_F(MainFormTest, PositionDialogShowsTheStoredCodeAndWritesOnlyOnOk)
+TEST_F(MainWindowTest, PositionDialogShowsTheStoredCodeAndWritesOnlyOnOk)
 {
     struct Case {
         const char* stored;
@@ -355,7 +355,7 @@ TEST_F(MainFormTest, PositionDialogShowsTheStoredCodeAndWritesOnlyOnOk)
         if (c.stored)
             storeSettings(std::string("[MainFormPos]\nPos=") + c.stored + "\n");
         AppSettings settings(*native, settingsFile().string());
-        TDispPosForm dialog(settings);
+        StartupPositionDialog dialog(settings);
         EXPECT_TRUE(child<QRadioButton>(dialog, c.selectedAtStart)->isChecked()) << c.selectedAtStart;
         dialog.show();
         if (c.choose)
@@ -367,13 +367,13 @@ TEST_F(MainFormTest, PositionDialogShowsTheStoredCodeAndWritesOnlyOnOk)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(MainFormTest, PositionDialogReportsARefusedWriteAndStillCloses)
+TEST_F(MainWindowTest, PositionDialogReportsARefusedWriteAndStillCloses)
 {
     os::FaultyFileSystem faulty(*native);
     faulty.faults.failCreate = [](const std::string&) { return true; };
     faulty.faults.failRename = [](const std::string&) { return true; };
     AppSettings settings(faulty, settingsFile().string());
-    TDispPosForm dialog(settings);
+    StartupPositionDialog dialog(settings);
     dialog.show();
     child<QRadioButton>(dialog, "RadioButtonC")->click();
     child<QPushButton>(dialog, "OKBitBtn")->click();
@@ -385,7 +385,7 @@ TEST_F(MainFormTest, PositionDialogReportsARefusedWriteAndStillCloses)
     EXPECT_FALSE(fs::exists(settingsFile()));
 }
 
-TEST_F(MainFormTest, RunFromTheStartButtonAsksCopiesAndReports)
+TEST_F(MainWindowTest, RunFromTheStartButtonAsksCopiesAndReports)
 {
     writeFile(tmp.path() / "src" / "a.txt", "newer", localTime(2024, 3, 1));
     writeFile(tmp.path() / "src" / "b.txt", "new", localTime(2024, 3, 1));
@@ -403,8 +403,8 @@ TEST_F(MainFormTest, RunFromTheStartButtonAsksCopiesAndReports)
     EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Default, Sound::Default}));
     EXPECT_EQ(readFile(tmp.path() / "dst" / "a.txt"), "newer");
     EXPECT_EQ(readFile(tmp.path() / "dst" / "b.txt"), "new");
-    EXPECT_EQ(form->statusText(3), QStringLiteral("コピー：2"));
-    const QStringList lines = form->logForm()->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(form->statusText(StatusPanel::CopyCount), QStringLiteral("コピー：2"));
+    const QStringList lines = form->logDock()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1:"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2:"))) << lines[1].toStdString();
@@ -419,12 +419,12 @@ TEST_F(MainFormTest, RunFromTheStartButtonAsksCopiesAndReports)
     answer = [](const BoxRequest&) { return Answer::Cancel; };
     startRun(*form);
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion}));
-    EXPECT_TRUE(form->logForm()->text().isEmpty());
+    EXPECT_TRUE(form->logDock()->text().isEmpty());
 }
 
 // The window shows what a run reports a frame at a time; by the end message every line
 // and the last panel texts must be on the screen, whatever the frames left pending.
-TEST_F(MainFormTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
+TEST_F(MainWindowTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
 {
     constexpr int kFolders = 4, kFilesPerFolder = 150;
     for (int f = 0; f < kFolders; ++f)
@@ -440,8 +440,8 @@ TEST_F(MainFormTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
     int gaugeAtEnd = -1;
     answer = [&](const BoxRequest& box) {
         if (box.text == "処理終了しました。") {
-            logAtEnd = form->logForm()->text();
-            countAtEnd = form->statusText(3);
+            logAtEnd = form->logDock()->text();
+            countAtEnd = form->statusText(StatusPanel::CopyCount);
             gaugeAtEnd = gauge->value();
         }
         return Answer::Ok;
@@ -461,17 +461,18 @@ TEST_F(MainFormTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
     // The panels read as the walk left them: every entry counted, the last file handed on.
     const QString last = lines.back();
     const QString lastName = last.section(QLatin1Char('/'), -1);
-    EXPECT_EQ(form->statusText(0), QStringLiteral("ｻｰﾁ：%1").arg(form->runState().searchCount));
+    EXPECT_EQ(form->statusText(StatusPanel::SearchCount), QStringLiteral("ｻｰﾁ：%1").arg(form->runState().searchCount));
     EXPECT_GT(form->runState().searchCount, kFiles);
-    EXPECT_EQ(form->statusText(1), lastName);
+    EXPECT_EQ(form->statusText(StatusPanel::FileName), lastName);
     const int size = last.section(QStringLiteral(",サイズ:"), 1).section(QLatin1Char(','), 0, 0).toInt();
-    EXPECT_EQ(form->statusText(2), QString::fromStdString(sizeText(size)) + QStringLiteral("bytes"));
-    EXPECT_EQ(form->logForm()->text(), logAtEnd);
+    EXPECT_EQ(form->statusText(StatusPanel::FileSize),
+              QString::fromStdString(sizeText(size)) + QStringLiteral("bytes"));
+    EXPECT_EQ(form->logDock()->text(), logAtEnd);
 }
 
 // `nimbra --script FILE`: the jobs of the file run at once and the window closes at the
 // end; the script choice stored in the settings is left as it was.
-TEST_F(MainFormTest, ScriptRunAtStartupRunsItsJobsThenClosesKeepingTheStoredChoice)
+TEST_F(MainWindowTest, ScriptRunAtStartupRunsItsJobsThenClosesKeepingTheStoredChoice)
 {
     storeSettings("[Option]\nScriptFileLoad=0\nScriptFileName=/stored.nbs\n");
     writeFile(tmp.path() / "src" / "a.txt", "a");
@@ -486,13 +487,13 @@ TEST_F(MainFormTest, ScriptRunAtStartupRunsItsJobsThenClosesKeepingTheStoredChoi
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(boxes.empty()) << "run mode 0 asks and tells nothing";
     EXPECT_EQ(readFile(tmp.path() / "dst" / "a.txt"), "a");
-    EXPECT_TRUE(form->logForm()->text().startsWith(QStringLiteral("1:"))) << form->logForm()->text().toStdString();
+    EXPECT_TRUE(form->logDock()->text().startsWith(QStringLiteral("1:"))) << form->logDock()->text().toStdString();
     EXPECT_EQ(stored("Option", "ScriptFileLoad"), "0");
     EXPECT_EQ(stored("Option", "ScriptFileName"), "/stored.nbs");
     EXPECT_EQ(stored("SourceDir", "01"), tmp.folder("src"));
 }
 
-TEST_F(MainFormTest, HistoriesTakeEachNewPairAtTheTop)
+TEST_F(MainWindowTest, HistoriesTakeEachNewPairAtTheTop)
 {
     for (const char* name : {"A", "B", "X", "Y"})
         fs::create_directories(tmp.path() / name);
@@ -509,7 +510,7 @@ TEST_F(MainFormTest, HistoriesTakeEachNewPairAtTheTop)
               (std::vector<std::string>{tmp.folder("X"), tmp.folder("Y"), tmp.folder("X")}));
 }
 
-TEST_F(MainFormTest, StopDuringACopyAbortsWhileTheJobLockHolds)
+TEST_F(MainWindowTest, StopDuringACopyAbortsWhileTheJobLockHolds)
 {
     writeFile(tmp.path() / "src" / "big.bin", std::string(4 << 20, 'x'));
     fs::create_directories(tmp.path() / "dst");
@@ -521,7 +522,7 @@ TEST_F(MainFormTest, StopDuringACopyAbortsWhileTheJobLockHolds)
     } during{};
     duringTheWalk(*form, [&] {
         during = {child<QToolBar>(*form, "ToolBar1")->isEnabled(), child<QAction>(*form, "CopStartAction")->isEnabled(),
-                  child<QAction>(*form, "MenuSosaStart")->isEnabled(), form->optionForm()->isEnabled(),
+                  child<QAction>(*form, "MenuSosaStart")->isEnabled(), form->optionsDialog()->isEnabled(),
                   child<QPushButton>(*form, "StopBitBtn")->isEnabled()};
         child<QPushButton>(*form, "StopBitBtn")->click();
     });
@@ -536,16 +537,16 @@ TEST_F(MainFormTest, StopDuringACopyAbortsWhileTheJobLockHolds)
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion, "コピーを中止しました。"}));
     EXPECT_EQ(sounds.back(), Sound::Question);
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty()) << "no partial file is left";
-    EXPECT_TRUE(form->logForm()->text().endsWith(QStringLiteral("Aborted!")));
+    EXPECT_TRUE(form->logDock()->text().endsWith(QStringLiteral("Aborted!")));
     EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopyMotoComboBox")), (std::vector<std::string>{tmp.folder("src")}));
     // The lock is released; the stop button stays available.
     EXPECT_TRUE(child<QToolBar>(*form, "ToolBar1")->isEnabled());
     EXPECT_TRUE(child<QAction>(*form, "MenuSosaStart")->isEnabled());
-    EXPECT_TRUE(form->optionForm()->isEnabled());
+    EXPECT_TRUE(form->optionsDialog()->isEnabled());
     EXPECT_TRUE(child<QPushButton>(*form, "StopBitBtn")->isEnabled());
 }
 
-TEST_F(MainFormTest, ClosingDuringACopyAbortsTheJobThenWritesAndCloses)
+TEST_F(MainWindowTest, ClosingDuringACopyAbortsTheJobThenWritesAndCloses)
 {
     writeFile(tmp.path() / "src" / "big.bin", std::string(4 << 20, 'x'));
     fs::create_directories(tmp.path() / "dst");
@@ -565,7 +566,7 @@ TEST_F(MainFormTest, ClosingDuringACopyAbortsTheJobThenWritesAndCloses)
     EXPECT_EQ(stored("Selection", "CopyCheck"), "0");
 }
 
-TEST_F(MainFormTest, ExitWritesEverySettingAndTheNextStartReadsThemBack)
+TEST_F(MainWindowTest, ExitWritesEverySettingAndTheNextStartReadsThemBack)
 {
     storeSettings("[MainFormPos]\nPos=5\n");
     {
@@ -600,10 +601,10 @@ TEST_F(MainFormTest, ExitWritesEverySettingAndTheNextStartReadsThemBack)
     EXPECT_EQ(itemsOf(source), (std::vector<std::string>{"/a/", "/b/"}));
 }
 
-TEST_F(MainFormTest, RefusedWriteAtExitOffersToCloseWithoutSaving)
+TEST_F(MainWindowTest, RefusedWriteAtExitOffersToCloseWithoutSaving)
 {
     os::FaultyFileSystem faulty(*native);
-    MainFormServices services;
+    MainWindowServices services;
     services.fileSystem = &faulty;
     auto form = start(services);
     form->show();
@@ -623,7 +624,7 @@ TEST_F(MainFormTest, RefusedWriteAtExitOffersToCloseWithoutSaving)
     EXPECT_FALSE(fs::exists(form->paths().settingsFile));
 }
 
-TEST_F(MainFormTest, UnreadableSettingsFileIsReportedNeverOverwrittenAndTheWindowCloses)
+TEST_F(MainWindowTest, UnreadableSettingsFileIsReportedNeverOverwrittenAndTheWindowCloses)
 {
     fs::create_directories(settingsFile().parent_path());
     fs::create_directory(settingsFile());  // there, but cannot be read as a file
@@ -635,11 +636,11 @@ TEST_F(MainFormTest, UnreadableSettingsFileIsReportedNeverOverwrittenAndTheWindo
     EXPECT_TRUE(fs::is_directory(settingsFile()));
 }
 
-TEST_F(MainFormTest, SettingsFolderFailureReportsAndWritesNothing)
+TEST_F(MainWindowTest, SettingsFolderFailureReportsAndWritesNothing)
 {
     os::FaultyFileSystem faulty(*native);
     faulty.faults.failMakeFolder = [](const std::string&) { return true; };
-    MainFormServices services;
+    MainWindowServices services;
     services.fileSystem = &faulty;
     auto form = start(services);
 
@@ -655,11 +656,11 @@ TEST_F(MainFormTest, SettingsFolderFailureReportsAndWritesNothing)
     EXPECT_FALSE(fs::exists(settingsFile()));
 }
 
-TEST_F(MainFormTest, LogWindowDocksClosesAndComesBackWhereItWas)
+TEST_F(MainWindowTest, LogWindowDocksClosesAndComesBackWhereItWas)
 {
     auto form = start();
     form->show();
-    TLogForm* log = form->logForm();
+    CopyLogDock* log = form->logDock();
     auto* dockSite = child<QMainWindow>(*form, "LogDockPanel");
     auto* menuItem = child<QAction>(*form, "MenuSosaCpLogDisp");
     EXPECT_TRUE(log->isVisible());
@@ -685,7 +686,7 @@ TEST_F(MainFormTest, LogWindowDocksClosesAndComesBackWhereItWas)
     EXPECT_TRUE(log->isFloating());
 }
 
-TEST_F(MainFormTest, BrowseButtonsPutOneTrailingSeparator)
+TEST_F(MainWindowTest, BrowseButtonsPutOneTrailingSeparator)
 {
     auto form = start();
     auto* source = child<QComboBox>(*form, "CopyMotoComboBox");
@@ -693,7 +694,7 @@ TEST_F(MainFormTest, BrowseButtonsPutOneTrailingSeparator)
     form->settings().setHistory(History::Source, {"/kept/"});
     QString picked;
     QString title;
-    TMainForm::pickFolder = [&](QWidget*, const QString& t, const QString&) {
+    MainWindow::pickFolder = [&](QWidget*, const QString& t, const QString&) {
         title = t;
         return picked;
     };
@@ -709,13 +710,13 @@ TEST_F(MainFormTest, BrowseButtonsPutOneTrailingSeparator)
     EXPECT_EQ(form->settings().text(TextField::SourceFolder), "/data/");
 }
 
-TEST_F(MainFormTest, FolderPickerOpensAtTheBoxFolderElseAtHome)
+TEST_F(MainWindowTest, FolderPickerOpensAtTheBoxFolderElseAtHome)
 {
     fs::create_directories(tmp.path() / "home/文書");
     ScopedEnv home("HOME", (tmp.path() / "home").c_str());
     auto form = start();
     QString startedAt;
-    TMainForm::pickFolder = [&](QWidget*, const QString&, const QString& startFolder) {
+    MainWindow::pickFolder = [&](QWidget*, const QString&, const QString& startFolder) {
         startedAt = startFolder;
         return QString();
     };
@@ -734,7 +735,7 @@ TEST_F(MainFormTest, FolderPickerOpensAtTheBoxFolderElseAtHome)
     }
 }
 
-TEST_F(MainFormTest, QtsOwnFolderPickerAndContextMenusSpeakJapanese)
+TEST_F(MainWindowTest, QtsOwnFolderPickerAndContextMenusSpeakJapanese)
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     auto form = start();
@@ -781,7 +782,7 @@ TEST_F(MainFormTest, QtsOwnFolderPickerAndContextMenusSpeakJapanese)
     }
 }
 
-TEST_F(MainFormTest, FolderDroppedOnABoxFillsIt)
+TEST_F(MainWindowTest, FolderDroppedOnABoxFillsIt)
 {
     fs::create_directories(tmp.path() / "表");
     writeFile(tmp.path() / "file.txt", "x");
@@ -812,13 +813,13 @@ TEST_F(MainFormTest, FolderDroppedOnABoxFillsIt)
     EXPECT_EQ(form->settings().text(TextField::DestFolder), tmp.folder("表"));
 }
 
-TEST_F(MainFormTest, EjectDriveIsRestoredEjectedAndSaved)
+TEST_F(MainWindowTest, EjectDriveIsRestoredEjectedAndSaved)
 {
     storeSettings("[MediaDrive]\nDrive=sdc\n");
     FakeDrives drives;
     drives.list = {{"sda", "", {"/"}, false}, {"sdb", "USB", {"/media/usb"}, true}, {"sdc", "", {}, true}};
     drives.result = EjectResult::Busy;
-    MainFormServices services;
+    MainWindowServices services;
     services.drives = &drives;
     auto form = start(services);
     auto* list = child<QComboBox>(*form, "DriveComboBox1");
@@ -855,19 +856,49 @@ TEST(MessageBoxesTest, ShowsTheConventionalCaptionsButtonsAndAnswers)
         const char* press;  // the button's text; nullptr closes the box
         Answer expected;
     } cases[] = {
-        {BoxKind::Confirmation, Buttons::YesNo, "確認", QMessageBox::Question,
-         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}, "はい(&Y)", Answer::Yes},
-        {BoxKind::Confirmation, Buttons::YesNo, "確認", QMessageBox::Question,
-         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}, nullptr, Answer::No},
-        {BoxKind::Confirmation, Buttons::OkCancel, "確認", QMessageBox::Question,
-         {QStringLiteral("OK"), QStringLiteral("キャンセル")}, "OK", Answer::Ok},
-        {BoxKind::Confirmation, Buttons::OkCancel, "確認", QMessageBox::Question,
-         {QStringLiteral("OK"), QStringLiteral("キャンセル")}, nullptr, Answer::Cancel},
+        {BoxKind::Confirmation,
+         Buttons::YesNo,
+         "確認",
+         QMessageBox::Question,
+         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")},
+         "はい(&Y)",
+         Answer::Yes},
+        {BoxKind::Confirmation,
+         Buttons::YesNo,
+         "確認",
+         QMessageBox::Question,
+         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")},
+         nullptr,
+         Answer::No},
+        {BoxKind::Confirmation,
+         Buttons::OkCancel,
+         "確認",
+         QMessageBox::Question,
+         {QStringLiteral("OK"), QStringLiteral("キャンセル")},
+         "OK",
+         Answer::Ok},
+        {BoxKind::Confirmation,
+         Buttons::OkCancel,
+         "確認",
+         QMessageBox::Question,
+         {QStringLiteral("OK"), QStringLiteral("キャンセル")},
+         nullptr,
+         Answer::Cancel},
         {BoxKind::Warning, Buttons::Ok, "警告", QMessageBox::Warning, {QStringLiteral("OK")}, "OK", Answer::Ok},
-        {BoxKind::Information, Buttons::Ok, "情報", QMessageBox::Information, {QStringLiteral("OK")}, nullptr,
+        {BoxKind::Information,
+         Buttons::Ok,
+         "情報",
+         QMessageBox::Information,
+         {QStringLiteral("OK")},
+         nullptr,
          Answer::Ok},
         {BoxKind::Error, Buttons::Ok, "エラー", QMessageBox::Critical, {QStringLiteral("OK")}, "OK", Answer::Ok},
-        {BoxKind::PlatformError, Buttons::Ok, "Nimbra", QMessageBox::Critical, {QStringLiteral("OK")}, "OK",
+        {BoxKind::PlatformError,
+         Buttons::Ok,
+         "Nimbra",
+         QMessageBox::Critical,
+         {QStringLiteral("OK")},
+         "OK",
          Answer::Ok},
     };
     for (const Case& c : cases) {
@@ -906,7 +937,7 @@ TEST(MessageBoxesTest, ShowsTheConventionalCaptionsButtonsAndAnswers)
 TEST(GuiUiPortTest, WaitForKeepsTheWindowAnsweringUntilTheTaskEnds)
 {
     TempDir tmp;
-    TMainForm form;
+    MainWindow form;
     GuiUiPort ui(form);
     std::promise<void> answered;
     // The task can end only after an event posted to the window has been handled.
@@ -946,7 +977,7 @@ private:
     std::vector<QByteArray> saved_;
 };
 
-TEST_F(MainFormTest, SpeaksEnglishUnderAnEnglishLocale)
+TEST_F(MainWindowTest, SpeaksEnglishUnderAnEnglishLocale)
 {
     EnglishLocale english;
     nimbra::texts::useSystemLanguage();  // as the program does at start-up
@@ -958,7 +989,7 @@ TEST_F(MainFormTest, SpeaksEnglishUnderAnEnglishLocale)
     EXPECT_EQ(child<QPushButton>(*form, "StopBitBtn")->text(), QStringLiteral("Stop"));
     EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("Choose the folders to copy."));
     EXPECT_EQ(child<QAction>(*form, "CopStartAction")->text(), QStringLiteral("Start"));
-    EXPECT_EQ(form->statusText(3), QStringLiteral("Copied:"));
+    EXPECT_EQ(form->statusText(StatusPanel::CopyCount), QStringLiteral("Copied:"));
     QStringList menus;
     for (QAction* menu : form->menuBar()->actions())
         menus << menu->text();
@@ -972,8 +1003,9 @@ TEST_F(MainFormTest, SpeaksEnglishUnderAnEnglishLocale)
     std::vector<std::string> texts;
     for (const BoxRequest& box : boxes)
         texts.push_back(box.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"The destination folder does not exist. Create it?", "Start copying?",
-                                               "Done."}));
+    EXPECT_EQ(
+        texts,
+        (std::vector<std::string>{"The destination folder does not exist. Create it?", "Start copying?", "Done."}));
     EXPECT_NE(child<QPlainTextEdit>(*form, "RichEdit1")->toPlainText().indexOf(QStringLiteral(",サイズ:1,Date:")), -1);
 }
 
