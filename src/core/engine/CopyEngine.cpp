@@ -638,7 +638,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
             return writeFailed(request.destinationPath, publishError);
         // Unnamed files that cannot be named (no /proc, say): once more under a temporary name.
         unnamedFilesUsable_ = false;
-        reader = request.sourceFolder->openRead(request.name);
+        reader = openDecidedSource(request);
         if (!reader)
             return unreadableSource();
     }
