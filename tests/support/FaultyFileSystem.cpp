@@ -139,7 +139,7 @@ public:
         ++fs_.counts.opens;
         if (fs_.fail(fs_.faults.failOpenRead, at(name)))
             return nullptr;
-        return fs_.wrap(inner_->openRead(name), at(name));
+        return fs_.wrap(inner_->openRead(name));
     }
     std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions) override
     {
@@ -186,10 +186,8 @@ bool FaultyFileSystem::fail(const Rule& rule, const std::string& path)
     return false;
 }
 
-std::unique_ptr<Reader> FaultyFileSystem::wrap(std::unique_ptr<Reader> reader, const std::string& path)
+std::unique_ptr<Reader> FaultyFileSystem::wrap(std::unique_ptr<Reader> reader)
 {
-    if (reader && faults.afterOpenRead)
-        faults.afterOpenRead(path);
     if (!reader || faults.readFailsAfter < 0)
         return reader;
     return std::make_unique<FaultyReader>(std::move(reader), faults.readFailsAfter,
@@ -242,7 +240,7 @@ std::unique_ptr<Reader> FaultyFileSystem::openRead(const std::string& path)
     ++counts.opens;
     if (fail(faults.failOpenRead, path))
         return nullptr;
-    return wrap(inner_.openRead(path), path);
+    return wrap(inner_.openRead(path));
 }
 
 std::unique_ptr<Writer> FaultyFileSystem::createNew(const std::string& path)

@@ -27,8 +27,6 @@ public:
         // Writes fail once this many bytes have gone to one file (-1: never).
         std::int64_t writeFailsAfter = -1;
         int errorCode = 101;
-        // Runs after a file was opened for reading, before it is read (to swap it, say).
-        std::function<void(const std::string& path)> afterOpenRead;
     };
     struct Counts {
         std::int64_t status = 0;
@@ -63,7 +61,7 @@ public:
 private:
     friend class FaultyFolder;
     bool fail(const Rule& rule, const std::string& path);
-    std::unique_ptr<Reader> wrap(std::unique_ptr<Reader> reader, const std::string& path);
+    std::unique_ptr<Reader> wrap(std::unique_ptr<Reader> reader);
     std::unique_ptr<Writer> wrap(std::unique_ptr<Writer> writer);
     std::unique_ptr<Listing> wrap(std::unique_ptr<Listing> listing);
     std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, std::string path);
