@@ -8,6 +8,10 @@ namespace nimbra::os {
 enum class Stream { Input, Output, Error };
 
 bool isTerminal(Stream stream);
+// Makes std::cout and std::cerr show the program's UTF-8 text as the terminal needs it (a
+// Windows console takes UTF-16); a pipe or a file gets the bytes as they are. Call once,
+// before anything is written.
+void prepareStandardStreams();
 // The width of the terminal behind the stream in columns; 0 when it is not known.
 int terminalWidth(Stream stream);
 

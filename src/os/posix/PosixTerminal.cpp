@@ -36,6 +36,9 @@ int descriptorOf(Stream stream)
 
 bool isTerminal(Stream stream) { return ::isatty(descriptorOf(stream)) == 1; }
 
+// A terminal here takes the UTF-8 bytes as they are.
+void prepareStandardStreams() {}
+
 int terminalWidth(Stream stream)
 {
     struct winsize size {};

@@ -1,0 +1,673 @@
+#include "os/Errors.h"
+#include "os/FileSystem.h"
+#include "os/win32/Win32Api.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace nimbra::os {
+namespace {
+
+using win32::Handle;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Windows keeps one read-only attribute where POSIX keeps nine bits; the engine reads only
+// whether any write bit is set.
+constexpr std::uint32_t kWritableBits = 0644;
+constexpr std::uint32_t kReadOnlyBits = 0444;
+constexpr std::uint32_t kFolderBits = 0755;
+
+bool isLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
+
+FileStatus statusOf(DWORD attributes, std::int64_t size, std::int64_t lastWrite, FileId id)
+{
+    FileStatus status;
+    status.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder
+        : (attributes & FILE_ATTRIBUTE_DEVICE)            ? EntryKind::Special
+                                                          : EntryKind::File;
+    status.size = status.kind == EntryKind::File ? size : 0;
+    const win32::UnixTime time = win32::toUnixTime(lastWrite);
+    status.modified = time.seconds;
+    status.modifiedNanos = time.nanos;
+    status.permissions = status.kind == EntryKind::Folder ? kFolderBits
+        : (attributes & FILE_ATTRIBUTE_READONLY)          ? kReadOnlyBits
+                                                          : kWritableBits;
+    status.id = id;
+    return status;
+}
+
+std::int64_t combine(DWORD high, DWORD low)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+// What the system keeps about an open file or folder.
+bool statusOfHandle(HANDLE handle, FileStatus& status)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info))
+        return false;
+    status = statusOf(
+        info.dwFileAttributes, combine(info.nFileSizeHigh, info.nFileSizeLow), win32::toInt64(info.ftLastWriteTime),
+        {info.dwVolumeSerialNumber, static_cast<std::uint64_t>(combine(info.nFileIndexHigh, info.nFileIndexLow))});
+    return true;
+}
+
+// Opened for its attributes alone; folders too, and links followed unless asked otherwise.
+HANDLE openForStatus(const std::wstring& path, DWORD flags = 0)
+{
+    return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+bool isLink(HANDLE handle)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    return ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)
+        && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tag.ReparseTag);
+}
+
+// The last part of the name the open file has, for telling a long name from an 8.3
+// short name that leads to another file.
+std::wstring openedName(HANDLE handle)
+{
+    std::vector<char> storage(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(storage.data());
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(storage.size())))
+        return {};
+    std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    const auto at = name.find_last_of(L'\\');
+    return std::wstring(at == std::wstring_view::npos ? name : name.substr(at + 1));
+}
+
+// Generated short names always hold a "~"; other names cannot be one.
+bool mayBeShortName(std::wstring_view name) { return name.find(L'~') != std::wstring_view::npos; }
+
+std::wstring child(const std::wstring& folder, const std::wstring& name)
+{
+    return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
+}
+
+// What the failures of the layer share: the last error, and the buffer of plain copies.
+struct Shared {
+    int lastError = 0;
+    std::vector<char> buffer;
+    std::mt19937_64 random{std::random_device{}()};
+
+    void remember() { lastError = win32::mapError(::GetLastError()); }
+    bool fail(int code)
+    {
+        lastError = code;
+        return false;
+    }
+    bool check(bool ok)
+    {
+        if (!ok)
+            remember();
+        return ok;
+    }
+};
+
+// Each file is flushed before it is put in place, so a volume flush that needs an
+// administrator, or that the volume does not offer, may be refused without harm.
+bool flushVolume(const std::wstring& path, Shared& shared)
+{
+    wchar_t root[MAX_PATH + 1] = {};
+    if (!::GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1))
+        return shared.check(false);
+    std::wstring volume = root;
+    if (volume.rfind(L"\\\\?\\", 0) == 0)
+        volume.erase(0, 4);
+    if (volume.size() < 2 || volume[1] != L':')
+        return true;  // a share or a volume mounted on a folder: no device of ours to flush
+    Handle device(::CreateFileW((L"\\\\.\\" + volume.substr(0, 2)).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!device.valid() || ::FlushFileBuffers(device.get()))
+        return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED
+        || error == ERROR_INVALID_PARAMETER)
+        return true;
+    return shared.check(false);
+}
+
+class Win32Listing final : public Listing {
+public:
+    explicit Win32Listing(std::vector<ListedEntry> entries) : entries_(std::move(entries)) {}
+
+    bool next(ListedEntry& entry) override
+    {
+        if (index_ >= entries_.size())
+            return false;
+        entry = std::move(entries_[index_++]);
+        return true;
+    }
+
+private:
+    std::vector<ListedEntry> entries_;
+    std::size_t index_ = 0;
+};
+
+class Win32Reader final : public Reader {
+public:
+    Win32Reader(HANDLE handle, Shared& shared) : handle_(handle), shared_(shared) { statusOfHandle(handle, status_); }
+
+    std::int64_t read(void* buffer, std::size_t count) override
+    {
+        DWORD done = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+        if (!::ReadFile(handle_.get(), buffer, wanted, &done, nullptr)) {
+            shared_.remember();
+            return -1;
+        }
+        return done;
+    }
+
+    FileStatus status() override { return status_; }
+
+private:
+    Handle handle_;
+    Shared& shared_;
+    FileStatus status_;  // as it was opened
+};
+
+// A file is written either as it is (logs, appends) or staged: created to be deleted when
+// its handle closes, so that a failure, a stop or a killed process leaves nothing, until
+// it is put in place under its name or kept for a rename.
+class Win32Writer final : public Writer {
+public:
+    Win32Writer(HANDLE handle, Shared& shared, bool staged = false, bool readOnly = false)
+        : handle_(handle), shared_(shared), staged_(staged), readOnly_(readOnly)
+    {
+    }
+    ~Win32Writer() override { handle_.reset(); }
+
+    std::int64_t write(const void* buffer, std::size_t count) override
+    {
+        const char* bytes = static_cast<const char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            DWORD written = 0;
+            const auto wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+            if (!::WriteFile(handle_.get(), bytes + done, wanted, &written, nullptr) || written == 0) {
+                shared_.remember();
+                return done > 0 ? static_cast<std::int64_t>(done) : -1;
+            }
+            done += written;
+        }
+        return static_cast<std::int64_t>(done);
+    }
+
+    bool setModified(std::int64_t seconds, std::int32_t nanos) override
+    {
+        const FILETIME time = win32::toFiletime(win32::toFileTime(seconds, nanos));
+        return shared_.check(::SetFileTime(handle_.get(), nullptr, nullptr, &time));
+    }
+
+    bool sync() override { return shared_.check(::FlushFileBuffers(handle_.get())); }
+
+    bool close() override
+    {
+        if (!handle_.valid())
+            return true;
+        if (staged_ && !keep())
+            return false;
+        if (readOnly_ && !markReadOnly())
+            return false;
+        return shared_.check(::CloseHandle(handle_.release()));
+    }
+
+    // Gives the staged file its name, which nothing may hold yet.
+    bool publish(const std::wstring& target)
+    {
+        if (!keep())
+            return false;
+        std::vector<char> storage(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+        rename->ReplaceIfExists = FALSE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+        std::copy(target.begin(), target.end(), rename->FileName);
+        if (::SetFileInformationByHandle(handle_.get(), FileRenameInfo, rename, static_cast<DWORD>(storage.size())))
+            return true;
+        shared_.remember();
+        setDeleteOnClose(true);  // not named: it goes as it would have
+        staged_ = true;
+        return false;
+    }
+
+private:
+    bool setDeleteOnClose(bool remove)
+    {
+        FILE_DISPOSITION_INFO disposition{remove};
+        return ::SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &disposition, sizeof disposition);
+    }
+
+    // A staged file's data reaches the medium before the file is kept under any name.
+    bool keep()
+    {
+        if (!shared_.check(::FlushFileBuffers(handle_.get()) && setDeleteOnClose(false)))
+            return false;
+        staged_ = false;
+        return true;
+    }
+
+    // Only now: a read-only file cannot be marked for deletion.
+    bool markReadOnly()
+    {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = FILE_ATTRIBUTE_READONLY;
+        readOnly_ = false;
+        return shared_.check(::SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof basic));
+    }
+
+    Handle handle_;
+    Shared& shared_;
+    bool staged_;
+    bool readOnly_;
+};
+
+// A new file for writing, marked for deletion at once. Others may read it, but no other
+// run can take it for a leftover and remove it while it is open.
+std::unique_ptr<Win32Writer> createStaged(const std::wstring& path, std::uint32_t permissions, Shared& shared)
+{
+    Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        shared.remember();
+        return nullptr;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+        shared.remember();
+        file.reset();
+        ::DeleteFileW(path.c_str());
+        return nullptr;
+    }
+    return std::make_unique<Win32Writer>(file.release(), shared, true, (permissions & 0222) == 0);
+}
+
+std::unique_ptr<Writer> openWriter(const std::wstring& path, DWORD access, DWORD disposition, Links links,
+                                   Shared& shared)
+{
+    if (links == Links::DoNotFollow) {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            Handle there(openForStatus(path, FILE_FLAG_OPEN_REPARSE_POINT));
+            if (there.valid() && isLink(there.get()))
+                return shared.fail(error::PathNotFound), nullptr;
+        }
+    }
+    HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        shared.remember();
+        return nullptr;
+    }
+    return std::make_unique<Win32Writer>(file, shared);
+}
+
+std::unique_ptr<Reader> openReader(const std::wstring& path, Shared& shared)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        shared.remember();
+        return nullptr;
+    }
+    return std::make_unique<Win32Reader>(file, shared);
+}
+
+FileStatus followedStatus(const std::wstring& path, Shared& shared)
+{
+    Handle file(openForStatus(path));
+    FileStatus status;
+    if (!file.valid() || !statusOfHandle(file.get(), status))
+        shared.remember();
+    return status;
+}
+
+// The last part of a path, which the folder it names must be able to hold.
+bool lastNameAllowed(const std::wstring& path)
+{
+    const auto at = path.find_last_of(L"\\/");
+    return !win32::nameNotAllowed(at == std::wstring::npos ? path : path.substr(at + 1));
+}
+
+// Paths are kept whole ("\\?\" and full), so neither their length nor their depth is a limit.
+class Win32Folder final : public Folder {
+public:
+    Win32Folder(std::wstring path, HANDLE handle, Shared& shared)
+        : path_(std::move(path)), handle_(handle), shared_(shared)
+    {
+    }
+
+    std::unique_ptr<Listing> list() override
+    {
+        // A handle of the listing's own, so that its reading position is its own too.
+        Handle folder(::CreateFileW(path_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        FileStatus self;
+        if (!folder.valid() || !statusOfHandle(folder.get(), self)) {
+            shared_.remember();
+            return nullptr;
+        }
+        std::vector<ListedEntry> entries;
+        ListedEntry parent{"..", FileStatus{}};
+        std::vector<char> buffer(64 * 1024);
+        // One call gives names, sizes, times, attributes and file IDs of many entries.
+        FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+        while (::GetFileInformationByHandleEx(folder.get(), kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+            kind = FileIdBothDirectoryInfo;
+            for (std::size_t offset = 0;;) {
+                const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
+                const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+                ListedEntry entry{win32::narrow(name), {}};
+                if (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                    entry.status = followedStatus(child(path_, std::wstring(name)), shared_);  // None when dangling
+                else
+                    entry.status =
+                        statusOf(info->FileAttributes, info->EndOfFile.QuadPart, info->LastWriteTime.QuadPart,
+                                 {self.id.device, static_cast<std::uint64_t>(info->FileId.QuadPart)});
+                if (entry.name == "..")
+                    parent = std::move(entry);
+                else if (entry.name != ".")
+                    entries.push_back(std::move(entry));
+                if (info->NextEntryOffset == 0)
+                    break;
+                offset += info->NextEntryOffset;
+            }
+        }
+        if (::GetLastError() != ERROR_NO_MORE_FILES) {
+            shared_.remember();
+            return nullptr;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+        entries.insert(entries.begin(), {ListedEntry{".", self}, std::move(parent)});
+        return std::make_unique<Win32Listing>(std::move(entries));
+    }
+
+    FileStatus status(const std::string& name, Links links) override
+    {
+        FileStatus status;
+        if (name == ".") {
+            if (!statusOfHandle(handle_.get(), status))
+                shared_.remember();
+            return status;
+        }
+        const std::wstring wide = win32::widen(name);
+        if (win32::nameNotAllowed(wide))
+            return shared_.fail(error::NameNotAllowed), status;
+        WIN32_FIND_DATAW found{};
+        const std::wstring path = child(path_, wide);
+        HANDLE search = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE) {
+            shared_.remember();
+            return status;
+        }
+        ::FindClose(search);
+        // Found by its short name, the name is another file's: the file asked for is not there.
+        if (!win32::sameName(found.cFileName, wide))
+            return shared_.fail(error::FileNotFound), status;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(found.dwReserved0)) {
+            if (links == Links::Follow)
+                return followedStatus(path, shared_);
+            status.kind = EntryKind::Link;
+            return status;
+        }
+        if (links == Links::Follow && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return followedStatus(path, shared_);  // a folder's identity keeps walks out of loops
+        return statusOf(found.dwFileAttributes, combine(found.nFileSizeHigh, found.nFileSizeLow),
+                        win32::toInt64(found.ftLastWriteTime), {});
+    }
+
+    std::unique_ptr<Folder> openFolder(const std::string& name, Links links) override
+    {
+        const std::wstring wide = win32::widen(name);
+        if (win32::nameNotAllowed(wide))
+            return shared_.fail(error::NameNotAllowed), nullptr;
+        const std::wstring path = child(path_, wide);
+        Handle folder(::CreateFileW(
+            path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
+        if (!folder.valid()) {
+            shared_.remember();
+            return nullptr;
+        }
+        if (links == Links::DoNotFollow && isLink(folder.get()))
+            return shared_.fail(error::PathNotFound), nullptr;
+        if (mayBeShortName(wide) && !win32::sameName(openedName(folder.get()), wide))
+            return shared_.fail(error::PathNotFound), nullptr;
+        FileStatus status;
+        if (!statusOfHandle(folder.get(), status) || status.kind != EntryKind::Folder)
+            return shared_.fail(error::PathNotFound), nullptr;
+        return std::make_unique<Win32Folder>(path, folder.release(), shared_);
+    }
+
+    bool makeFolder(const std::string& name, std::uint32_t) override
+    {
+        const std::wstring wide = win32::widen(name);
+        if (win32::nameNotAllowed(wide))
+            return shared_.fail(error::NameNotAllowed);
+        return shared_.check(::CreateDirectoryW(child(path_, wide).c_str(), nullptr));
+    }
+
+    std::unique_ptr<Reader> openRead(const std::string& name) override
+    {
+        return openReader(child(path_, win32::widen(name)), shared_);
+    }
+
+    std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions) override
+    {
+        const std::wstring wide = win32::widen(name);
+        if (win32::nameNotAllowed(wide))
+            return shared_.fail(error::NameNotAllowed), nullptr;
+        return createStaged(child(path_, wide), permissions, shared_);
+    }
+
+    // Windows has no files without a name: the nearest is a staged file under a name that
+    // walks pass over, which vanishes with its handle unless linkUnnamed names it.
+    std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions) override
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            wchar_t name[40];
+            std::swprintf(name, 40, L".nimbra-%016llx.part", static_cast<unsigned long long>(shared_.random()));
+            if (auto writer = createStaged(child(path_, name), permissions, shared_))
+                return writer;
+            if (shared_.lastError != error::FileExists)
+                break;
+        }
+        return nullptr;
+    }
+
+    bool linkUnnamed(Writer& writer, const std::string& name) override
+    {
+        auto* file = dynamic_cast<Win32Writer*>(&writer);
+        const std::wstring wide = win32::widen(name);
+        if (file == nullptr)
+            return shared_.fail(error::AccessDenied);
+        if (win32::nameNotAllowed(wide))
+            return shared_.fail(error::NameNotAllowed);
+        return file->publish(child(path_, wide));
+    }
+
+    bool rename(const std::string& from, const std::string& to) override
+    {
+        const std::wstring target = win32::widen(to);
+        if (win32::nameNotAllowed(target))
+            return shared_.fail(error::NameNotAllowed);
+        if (takenByShortName(target))
+            return shared_.fail(error::FileExists);
+        return shared_.check(::MoveFileExW(child(path_, win32::widen(from)).c_str(), child(path_, target).c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    }
+
+    bool remove(const std::string& name) override
+    {
+        return shared_.check(::DeleteFileW(child(path_, win32::widen(name)).c_str()));
+    }
+
+    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos) override
+    {
+        Handle file(::CreateFileW(child(path_, win32::widen(name)).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        const FILETIME time = win32::toFiletime(win32::toFileTime(seconds, nanos));
+        return shared_.check(file.valid() && ::SetFileTime(file.get(), nullptr, nullptr, &time));
+    }
+
+    // A run writing the file holds it open, and then it cannot be opened for deleting.
+    bool removeStaleFile(const std::string& name) override
+    {
+        Handle file(::CreateFileW(child(path_, win32::widen(name)).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        FileStatus status;
+        if (!file.valid() || !statusOfHandle(file.get(), status) || status.kind != EntryKind::File
+            || isLink(file.get()))
+            return false;
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        return shared_.check(
+            ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition));
+    }
+
+    bool flush() override { return flushVolume(path_, shared_); }
+
+private:
+    bool takenByShortName(const std::wstring& name)
+    {
+        if (!mayBeShortName(name))
+            return false;
+        WIN32_FIND_DATAW found{};
+        HANDLE search =
+            ::FindFirstFileExW(child(path_, name).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE)
+            return false;
+        ::FindClose(search);
+        return !win32::sameName(found.cFileName, name);
+    }
+
+    std::wstring path_;
+    Handle handle_;
+    Shared& shared_;
+};
+
+class Win32FileSystem final : public FileSystem {
+public:
+    char separator() const override { return '\\'; }
+
+    FileStatus status(const std::string& path) override { return followedStatus(win32::apiPath(path), shared_); }
+
+    std::unique_ptr<Folder> openFolder(const std::string& path) override
+    {
+        const std::wstring wide = win32::apiPath(path);
+        Handle folder(::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        FileStatus status;
+        if (!folder.valid() || !statusOfHandle(folder.get(), status)) {
+            shared_.remember();
+            return nullptr;
+        }
+        if (status.kind != EntryKind::Folder)
+            return shared_.fail(error::PathNotFound), nullptr;
+        return std::make_unique<Win32Folder>(wide, folder.release(), shared_);
+    }
+
+    bool makeFolder(const std::string& path) override
+    {
+        const std::wstring wide = win32::apiPath(path);
+        if (!lastNameAllowed(wide))
+            return shared_.fail(error::NameNotAllowed);
+        return shared_.check(::CreateDirectoryW(wide.c_str(), nullptr));
+    }
+
+    std::unique_ptr<Reader> openRead(const std::string& path) override
+    {
+        return openReader(win32::apiPath(path), shared_);
+    }
+
+    std::unique_ptr<Writer> createNew(const std::string& path) override
+    {
+        const std::wstring wide = win32::apiPath(path);
+        if (!lastNameAllowed(wide))
+            return shared_.fail(error::NameNotAllowed), nullptr;
+        return createStaged(wide, kWritableBits, shared_);
+    }
+
+    std::unique_ptr<Writer> openAppend(const std::string& path, Links links) override
+    {
+        const std::wstring wide = win32::apiPath(path);
+        if (!lastNameAllowed(wide))
+            return shared_.fail(error::NameNotAllowed), nullptr;
+        return openWriter(wide, FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS, links, shared_);
+    }
+
+    std::unique_ptr<Writer> createTruncate(const std::string& path, Links links) override
+    {
+        const std::wstring wide = win32::apiPath(path);
+        if (!lastNameAllowed(wide))
+            return shared_.fail(error::NameNotAllowed), nullptr;
+        return openWriter(wide, GENERIC_WRITE, CREATE_ALWAYS, links, shared_);
+    }
+
+    SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override
+    {
+        if (shared_.buffer.empty())
+            shared_.buffer.resize(kBufferBytes);
+        const std::int64_t read = from.read(shared_.buffer.data(), std::min(maxBytes, shared_.buffer.size()));
+        if (read < 0)
+            return {SpanResult::Status::ReadFailed, 0};
+        if (read == 0)
+            return {SpanResult::Status::EndOfFile, 0};
+        const std::int64_t written = to.write(shared_.buffer.data(), static_cast<std::size_t>(read));
+        if (written != read)
+            return {SpanResult::Status::WriteFailed, std::max<std::int64_t>(written, 0)};
+        return {SpanResult::Status::Moved, read};
+    }
+
+    std::string resolveLink(const std::string& path) override
+    {
+        const std::wstring wide = win32::apiPath(path);
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return path;
+        Handle file(openForStatus(wide));
+        std::wstring resolved(32768, L'\0');
+        const DWORD length = file.valid()
+            ? ::GetFinalPathNameByHandleW(file.get(), resolved.data(), static_cast<DWORD>(resolved.size()),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
+            : 0;
+        if (length == 0 || length >= resolved.size())
+            return path;
+        resolved.resize(length);
+        return win32::shownPath(resolved);
+    }
+
+    bool rename(const std::string& from, const std::string& to) override
+    {
+        const std::wstring target = win32::apiPath(to);
+        if (!lastNameAllowed(target))
+            return shared_.fail(error::NameNotAllowed);
+        return shared_.check(::MoveFileExW(win32::apiPath(from).c_str(), target.c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    }
+
+    bool remove(const std::string& path) override { return shared_.check(::DeleteFileW(win32::apiPath(path).c_str())); }
+
+    bool flush(const std::string& path) override { return flushVolume(win32::apiPath(path), shared_); }
+
+    int lastError() const override { return shared_.lastError; }
+
+private:
+    static constexpr std::size_t kBufferBytes = 1 << 20;
+
+    Shared shared_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> makeNativeFileSystem() { return std::make_unique<Win32FileSystem>(); }
+
+}  // namespace nimbra::os
