@@ -4,10 +4,12 @@
 #include "cli/SavedSettings.h"
 #include "cli/TerminalUi.h"
 #include "core/common/CopySettings.h"
+#include "core/common/Folders.h"
 #include "core/common/RunState.h"
 #include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
 #include "core/texts/Texts.h"
+#include "os/Arguments.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
@@ -75,10 +77,10 @@ int run(const nimbra::cli::Options& options)
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
+    nimbra::os::prepareStandardStreams();
     nimbra::texts::useSystemLanguage();
-    std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
-    auto options = nimbra::cli::parseCommandLine(args, error);
+    auto options = nimbra::cli::parseCommandLine(nimbra::os::commandLineArguments(argc, argv), error);
     if (!options) {
         std::cerr << "nimbra-cli: " << error << '\n' << nimbra::texts::text(nimbra::texts::Id::CliTryHelp) << '\n';
         return 2;
@@ -91,5 +93,9 @@ int main(int argc, char** argv)
         std::cout << "nimbra-cli " << NIMBRA_VERSION << " (built " << __DATE__ << ")\n";
         return 0;
     }
+    // The job's folders and the log file's name are made native by the run, as typed ones are.
+    const char separator = nimbra::os::pathSeparator();
+    options->script = nimbra::nativeSeparators(options->script, separator);
+    options->logDir = nimbra::nativeSeparators(options->logDir, separator);
     return run(*options);
 }

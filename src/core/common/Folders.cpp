@@ -2,6 +2,7 @@
 
 #include "os/FileSystem.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace nimbra {
@@ -36,6 +37,13 @@ std::string expandHomeFolder(const std::string& typed, char separator, const std
     if (!rest.empty() && home.back() == separator)
         rest.erase(0, 1);
     return home + rest;
+}
+
+std::string nativeSeparators(std::string path, char separator)
+{
+    if (separator != '/')
+        std::replace(path.begin(), path.end(), '/', separator);
+    return path;
 }
 
 }  // namespace nimbra

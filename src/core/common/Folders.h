@@ -17,4 +17,8 @@ EnsureFolderResult ensureFolder(os::FileSystem& fs, const std::string& folder);
 // any other text, and any text when `home` is empty, is given back as it is.
 std::string expandHomeFolder(const std::string& typed, char separator, const std::string& home);
 
+// A path as a person, a command line or a script may write it, with "/" where the system's
+// separator is another: the path helpers then see one separator.
+std::string nativeSeparators(std::string path, char separator);
+
 }  // namespace nimbra

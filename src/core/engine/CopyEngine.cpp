@@ -500,8 +500,12 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
     if (!staging.writer->setModified(provisionalTime_))
         return Published::Failed;
     if (staging.temporary.empty()) {
-        if (!folder.linkUnnamed(*staging.writer, request.name))
-            return fs_.lastError() == os::error::FileExists ? Published::Failed : Published::LinkUnavailable;
+        // A name that is taken or that the folder cannot hold says nothing about naming unnamed files.
+        if (!folder.linkUnnamed(*staging.writer, request.name)) {
+            const int error = fs_.lastError();
+            return error == os::error::FileExists || error == os::error::NameNotAllowed ? Published::Failed
+                                                                                        : Published::LinkUnavailable;
+        }
         if (!staging.writer->close()) {
             folder.remove(request.name);
             return Published::Failed;

@@ -30,7 +30,7 @@ std::string CopyLog::datedPath()
 
 void CopyLog::openCopyLog()
 {
-    const std::string& named = settings_.text(TextField::LogFileName);
+    const std::string named = nativeSeparators(settings_.text(TextField::LogFileName), fs_.separator());
     if (settings_.on(Switch::LogFileNameSet) && !named.empty()) {
         lastPath_ = named;
         file_ = fs_.openAppend(named);

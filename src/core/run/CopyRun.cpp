@@ -92,11 +92,13 @@ private:
 
     bool isFolder(const std::string& path) { return fs_.status(path).kind == os::EntryKind::Folder; }
 
-    // "~" in a typed folder is the home folder; the box and the history then show the real path.
+    // "~" in a typed folder is the home folder, and "/" the system's separator; the box and
+    // the history then show the real path.
     void expandHome(TextField field)
     {
         const std::string& typed = settings_.text(field);
-        std::string expanded = expandHomeFolder(typed, fs_.separator(), os::homeFolder());
+        const char separator = fs_.separator();
+        std::string expanded = expandHomeFolder(nativeSeparators(typed, separator), separator, os::homeFolder());
         if (expanded != typed)
             settings_.setText(field, expanded);
     }
