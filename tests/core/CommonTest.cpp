@@ -239,7 +239,11 @@ TEST(ClockTest, LocalTimesAgreeWithTheSystemAcrossTheYear)
             os::LocalTime got = clock.toLocal(t);
             std::time_t raw = static_cast<std::time_t>(t);
             std::tm expected{};
-            localtime_r(&raw, &expected);
+#ifdef _WIN32
+            ::localtime_s(&expected, &raw);
+#else
+            ::localtime_r(&raw, &expected);
+#endif
             ASSERT_EQ(got.year, expected.tm_year + 1900);
             ASSERT_EQ(got.month, expected.tm_mon + 1);
             ASSERT_EQ(got.day, expected.tm_mday);

@@ -8,8 +8,10 @@
 #include "os/Errors.h"
 #include "support/FaultyFileSystem.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace nimbra::test {
 namespace {
@@ -127,7 +129,7 @@ TEST_F(EngineTest, SubfolderRules)
 {
     fs::create_directories(tmp.path() / "src/empty");
     writeFile(tmp.path() / "src/deep/er/f.txt", "f");
-    writeFile(tmp.path() / "src/表/g.txt", "g");
+    writeFile(tmp.path() / u8"src/表/g.txt", "g");
 
     settings.set(Switch::NewFileCopy, false);  // CreateSubDir checked but not available
     EXPECT_TRUE(settings.on(Switch::CreateSubDir));
@@ -137,7 +139,7 @@ TEST_F(EngineTest, SubfolderRules)
     settings.set(Switch::NewFileCopy, true);
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(readFile(tmp.path() / "dst/deep/er/f.txt"), "f");
-    EXPECT_EQ(readFile(tmp.path() / "dst/表/g.txt"), "g");
+    EXPECT_EQ(readFile(tmp.path() / u8"dst/表/g.txt"), "g");
     EXPECT_FALSE(fs::exists(tmp.path() / "dst/empty"));  // nothing copied into it, so not created
 
     settings.set(Switch::SubDirCopy, false);
@@ -359,7 +361,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReplaceFails", [](auto& f, auto&) { f.failRename = [](auto&) { return true; }; },
                     EntryResult::WriteFailed, Sound::Warning, kFull},
         FailureCase{"ReadOnlyDestination",
-                    [](auto&, const fs::path& root) { ::chmod((root / "dst/a.bin").c_str(), 0444); },
+                    [](auto&, const fs::path& root) {
+                        fs::permissions(root / "dst/a.bin",
+                                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                        fs::perm_options::remove);
+                    },
                     EntryResult::WriteFailed, Sound::Warning, kFull, "ファイルへのアクセスが拒否されました"},
         FailureCase{"ReadOnlyMedium",
                     [](auto& f, auto&) {
@@ -487,6 +493,9 @@ TEST_F(EngineTest, ConfirmationAnswers)
 
 TEST_F(EngineTest, LinksLoopsSpecialFilesAndDestinationInsideSource)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs are POSIX only, and making links on Windows needs a privilege";
+#else
     writeFile(tmp.path() / "src/real.txt", "r");
     writeFile(tmp.path() / "src/sub/x.txt", "x");
     fs::create_directory_symlink("..", tmp.path() / "src/sub/back");  // leads back to src
@@ -506,10 +515,14 @@ TEST_F(EngineTest, LinksLoopsSpecialFilesAndDestinationInsideSource)
     EXPECT_EQ(makeEngine().searchFolder(src, inner), EntryResult::Done);
     EXPECT_EQ(namesIn(tmp.path() / "src/backup"), (std::vector<std::string>{"link.txt", "real.txt", "sub"}));
     EXPECT_FALSE(fs::exists(tmp.path() / "src/backup/backup"));
+#endif
 }
 
 TEST_F(EngineTest, LinksInTheDestinationAreReplacedNeverFollowed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "making links on Windows needs a privilege";
+#else
     writeFile(tmp.path() / "src/a.txt", "new a", newer);
     writeFile(tmp.path() / "src/dangling.txt", "new d", newer);
     writeFile(tmp.path() / "src/sub/s.txt", "new s", newer);
@@ -530,10 +543,14 @@ TEST_F(EngineTest, LinksInTheDestinationAreReplacedNeverFollowed)
     EXPECT_TRUE(fs::is_empty(tmp.path() / "elsewhere/sub"));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "コピー元にある[sub]ﾌｫﾙﾀﾞはコピー先にファイルとして存在するのでコピーできません。");
+#endif
 }
 
 TEST_F(EngineTest, DestinationFolderGivenAsALinkIsFollowed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "making links on Windows needs a privilege";
+#else
     writeFile(tmp.path() / "src/a.txt", "a", newer);
     fs::create_directories(tmp.path() / "real");
     fs::create_symlink(tmp.path() / "real", tmp.path() / "alias");
@@ -541,10 +558,14 @@ TEST_F(EngineTest, DestinationFolderGivenAsALinkIsFollowed)
     EXPECT_EQ(engine.searchFolder(src, tmp.folder("alias")), EntryResult::Done);
     EXPECT_TRUE(engine.finishDurably());
     EXPECT_EQ(readFile(tmp.path() / "real/a.txt"), "a");
+#endif
 }
 
 TEST_F(EngineTest, CopiesAndMadeFoldersTakeTheSourcesPermissionsLessTheUmask)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps a read-only attribute, not permission bits";
+#else
     writeFile(tmp.path() / "src/private.txt", "p", newer);
     writeFile(tmp.path() / "src/script.sh", "s", newer);
     writeFile(tmp.path() / "src/setuid", "u", newer);
@@ -568,10 +589,14 @@ TEST_F(EngineTest, CopiesAndMadeFoldersTakeTheSourcesPermissionsLessTheUmask)
     EXPECT_EQ(modeOf(tmp.path() / "dst/script.sh"), 0755u);
     EXPECT_EQ(modeOf(tmp.path() / "dst/setuid"), 0755u);
     EXPECT_EQ(modeOf(tmp.path() / "dst/closed"), 0700u);
+#endif
 }
 
 TEST_F(EngineTest, CopiesKeepTheSourcesTimeToTheNanosecond)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps times in 100 ns steps";
+#else
     writeFile(tmp.path() / "src/a.txt", "a");
     struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(newer), 123456789}};
     ::utimensat(AT_FDCWD, (tmp.path() / "src/a.txt").c_str(), times, 0);
@@ -582,6 +607,7 @@ TEST_F(EngineTest, CopiesKeepTheSourcesTimeToTheNanosecond)
     EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(state.copyCount, 1);  // the second run finds it up to date
+#endif
 }
 
 TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMedium)
@@ -640,21 +666,25 @@ TEST_F(EngineTest, UnlistedFoldersAreToldAndTheWalkGoesOn)
 {
     writeFile(tmp.path() / "src/a/x.txt", "x", newer);
     writeFile(tmp.path() / "src/b/y.txt", "y", newer);
-    faulty.faults.failList = [&](const std::string& path) { return path == src + "a/"; };
+    faulty.faults.failList = [&](const std::string& path) { return path == src + "a" + kSeparator; };
     faulty.faults.errorCode = os::error::AccessDenied;
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
     EXPECT_EQ(engine.unlistedFolders(), 1);
     EXPECT_EQ(readFile(tmp.path() / "dst/b/y.txt"), "y");
     ASSERT_FALSE(ui.logWindow.empty());
-    EXPECT_EQ(ui.logWindow[0], "フォルダ[" + src + "a/]が読めません: ファイルへのアクセスが拒否されました");
+    EXPECT_EQ(ui.logWindow[0],
+              "フォルダ[" + src + "a" + kSeparator + "]が読めません: ファイルへのアクセスが拒否されました");
 }
 
 TEST_F(EngineTest, PathsLongerThanTheSystemsLimitAreWalked)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no current folder past MAX_PATH on Windows; Win32LayerTest copies deep trees by long paths";
+#endif
     std::string relative;
     for (int level = 0; level < 24; ++level)
-        relative += std::string(200, static_cast<char>('a' + level % 26)) + "/";
+        relative += std::string(200, static_cast<char>('a' + level % 26)) + kSeparator;
     // Made from handles, since the whole path is too long for the system to take.
     fs::path cwd = fs::current_path();
     fs::current_path(tmp.path() / "src");
@@ -685,6 +715,9 @@ TEST_F(EngineTest, PathsLongerThanTheSystemsLimitAreWalked)
 
 TEST_F(EngineTest, ASourceSwappedAfterTheDecisionIsNotCopied)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs are POSIX only";
+#else
     writeFile(tmp.path() / "src/a.txt", "decided", newer);
     writeFile(tmp.path() / "src/b.txt", "b", newer);
     // Between the decision and the copy, a.txt becomes a FIFO.
@@ -698,10 +731,14 @@ TEST_F(EngineTest, ASourceSwappedAfterTheDecisionIsNotCopied)
     EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kUnreadable});
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
+#endif
 }
 
 TEST_F(EngineTest, SparseSourcesStaySparse)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "sparse files are copied whole on Windows";
+#else
     const fs::path sparse = tmp.path() / "src/sparse.img";
     fs::create_directories(sparse.parent_path());
     {
@@ -721,6 +758,7 @@ TEST_F(EngineTest, SparseSourcesStaySparse)
     EXPECT_EQ(readFile(copy), readFile(sparse));
     ::stat(copy.c_str(), &st);
     EXPECT_LT(st.st_blocks * 512, 1 << 20);
+#endif
 }
 
 TEST_F(EngineTest, SourceDatedOutsideTheWindowIsCopiedOnce)

@@ -14,8 +14,8 @@ class RunTest : public FolderPairTest {
 protected:
     RunTest() : log(settings, faulty, clock, ui, tmp.folder("logs")), run(settings, state, faulty, clock, ui, log)
     {
-        settings.setText(TextField::SourceFolder, tmp.path() / "src");
-        settings.setText(TextField::DestFolder, tmp.path() / "dst");
+        settings.setText(TextField::SourceFolder, nativeText(tmp.path() / "src"));
+        settings.setText(TextField::DestFolder, nativeText(tmp.path() / "dst"));
     }
 
     RunOutcome start() { return run.start(); }
@@ -56,8 +56,9 @@ TEST_P(RunRefusalTest, EndsBeforeTheJobWithItsBox)
     EXPECT_EQ(start(), c.outcome);
     std::vector<std::string> expected;
     for (std::string line : c.shown) {
-        if (auto at = line.find("{tmp}"); at != std::string::npos)
-            line.replace(at, 5, tmp.path().string());
+        // "{tmp}/": the temporary folder and the separator after it.
+        if (auto at = line.find("{tmp}/"); at != std::string::npos)
+            line.replace(at, 6, nativeText(tmp.path()) + kSeparator);
         expected.push_back(line);
     }
     EXPECT_EQ(shown(), expected);
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"SameFolderInOtherCase",
                                   [](auto& s, auto& t) {
                                       fs::create_directories(t.path() / "Src");
-                                      s.setText(TextField::DestFolder, (t.path() / "Src").string());
+                                      s.setText(TextField::DestFolder, nativeText(t.path() / "Src"));
                                   },
                                   {},
                                   RunOutcome::Refused,
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"ScriptFileMissing",
                                   [](auto& s, auto& t) {
                                       s.set(Switch::ScriptFileLoad, true);
-                                      s.setText(TextField::ScriptFileName, (t.path() / "none.nbs").string());
+                                      s.setText(TextField::ScriptFileName, nativeText(t.path() / "none.nbs"));
                                   },
                                   {},
                                   RunOutcome::Refused,
@@ -157,7 +158,7 @@ TEST_F(RunTest, TrailingSeparatorMakesADifferentTextForTheSameFolder)
 {
     writeFile(tmp.path() / "src/a.txt", "a");
     settings.setText(TextField::DestFolder, src);
-    settings.setText(TextField::SourceFolder, (tmp.path() / "src").string());
+    settings.setText(TextField::SourceFolder, nativeText(tmp.path() / "src"));
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(ui.boxes.back().text, "コピーするファイルはありませんでした。");
 }
@@ -165,7 +166,7 @@ TEST_F(RunTest, TrailingSeparatorMakesADifferentTextForTheSameFolder)
 TEST_F(RunTest, TildeFoldersAreTheHomeFolderInTheBoxesAndHistories)
 {
     writeFile(tmp.path() / "src/a.txt", "a");
-    ScopedEnv home("HOME", tmp.path().c_str());
+    ScopedEnv home(kHomeVariable, nativeText(tmp.path()).c_str());
     settings.setText(TextField::SourceFolder, "~/src");
     settings.setText(TextField::DestFolder, "~/dst/");
     EXPECT_EQ(start(), RunOutcome::Completed);
@@ -177,7 +178,7 @@ TEST_F(RunTest, TildeFoldersAreTheHomeFolderInTheBoxesAndHistories)
 TEST_F(RunTest, MissingDestinationIsCreatedOnYes)
 {
     writeFile(tmp.path() / "src/a.txt", "a");
-    settings.setText(TextField::DestFolder, (tmp.path() / "new").string());
+    settings.setText(TextField::DestFolder, nativeText(tmp.path() / "new"));
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "new/a.txt"), "a");
     EXPECT_EQ(ui.boxes[0].buttons, Buttons::YesNo);
@@ -218,7 +219,7 @@ TEST_F(RunTest, UnlistedFolderEndsTheRunWithFailuresButCopiesTheRest)
 {
     writeFile(tmp.path() / "src/locked/a.txt", "a");
     writeFile(tmp.path() / "src/b.txt", "b");
-    faulty.faults.failList = [](const std::string& p) { return p.ends_with("locked/"); };
+    faulty.faults.failList = [](const std::string& p) { return p.ends_with(std::string("locked") + kSeparator); };
     faulty.faults.errorCode = os::error::AccessDenied;
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
@@ -233,7 +234,7 @@ TEST_F(RunTest, LogFileHoldsTheJobsLinesWithCrLf)
     EXPECT_EQ(start(), RunOutcome::Completed);
     const fs::path file = tmp.path() / "logs/NB20040506090807.Log";
     EXPECT_EQ(readFile(file), "1:" + src + "a.txt,サイズ:1,Date:2004/05/06 9:08:08→" + dst + "a.txt\r\n");
-    EXPECT_EQ(log.lastPath(), file.string());
+    EXPECT_EQ(log.lastPath(), nativeText(file));
 
     // Without the switch the window still lists the line and no file is made.
     settings.set(Switch::LogFileCreate, false);
@@ -246,6 +247,9 @@ TEST_F(RunTest, LogFileHoldsTheJobsLinesWithCrLf)
 
 TEST_F(RunTest, DatedLogFileIsNeverCreatedThroughALink)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "making links on Windows needs a privilege";
+#endif
     writeFile(tmp.path() / "src/a.txt", "a");
     writeFile(tmp.path() / "victim.txt", "keep me");
     fs::create_directories(tmp.path() / "logs");
@@ -262,7 +266,7 @@ TEST_F(RunTest, NamedLogFileIsAppendedTo)
     writeFile(tmp.path() / "mine.log", "earlier\r\n");
     settings.set(Switch::LogFileCreate, true);
     settings.set(Switch::LogFileNameSet, true);
-    settings.setText(TextField::LogFileName, (tmp.path() / "mine.log").string());
+    settings.setText(TextField::LogFileName, nativeText(tmp.path() / "mine.log"));
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "mine.log").rfind("earlier\r\n1:", 0), 0u);
 }
@@ -307,7 +311,7 @@ TEST_F(RunTest, DryRunChangesNothing)
     writeFile(tmp.path() / "dst/a.txt", "old", localTime(2000, 1, 1));
     writeFile(tmp.path() / "src/sub/b.txt", "b");
     settings.set(Switch::LogFileCreate, true);
-    settings.setText(TextField::DestFolder, (tmp.path() / "dst").string());
+    settings.setText(TextField::DestFolder, nativeText(tmp.path() / "dst"));
     run.setDryRun(true);
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "old");
@@ -322,6 +326,9 @@ TEST_F(RunTest, DryRunChangesNothing)
 TEST_F(RunTest, DryRunListsExactlyWhatTheRealRunCopies)
 {
     auto prepare = [&] {
+        // Windows removes no read-only file.
+        std::error_code ignored;
+        fs::permissions(tmp.path() / "dst/d.txt", fs::perms::owner_write, fs::perm_options::add, ignored);
         fs::remove_all(tmp.path() / "dst");
         fs::create_directories(tmp.path() / "dst");
         for (const char* name : {"a.txt", "b.txt", "c.doc", "d.txt", "e.txt"})
@@ -412,7 +419,7 @@ protected:
         }
         writeFile(tmp.path() / "jobs.nbs", script);
         settings.set(Switch::ScriptFileLoad, true);
-        settings.setText(TextField::ScriptFileName, (tmp.path() / "jobs.nbs").string());
+        settings.setText(TextField::ScriptFileName, nativeText(tmp.path() / "jobs.nbs"));
     }
 };
 

@@ -386,7 +386,7 @@ TEST_F(ScriptTest, OpenReadsTheWholeFileOrRaisesTheIoText)
     TempDir tmp;
     auto native = os::makeNativeFileSystem();
     os::FaultyFileSystem faulty(*native);
-    const auto path = (tmp.path() / "jobs.nbs").string();
+    const auto path = nativeText(tmp.path() / "jobs.nbs");
     writeFile(path, "#" + std::string(200000, 'x') + "\n1,\"/a/\",\"/b/\",0,0,0,0,0,0,0,0,0\n");
 
     auto reader = ScriptReader::open(faulty, path);
@@ -402,7 +402,7 @@ TEST_F(ScriptTest, OpenReadsTheWholeFileOrRaisesTheIoText)
         }
         return "nothing raised";
     };
-    EXPECT_EQ(raised((tmp.path() / "missing.nbs").string()), "ファイルが見つかりません");
+    EXPECT_EQ(raised(nativeText(tmp.path() / "missing.nbs")), "ファイルが見つかりません");
     faulty.faults.errorCode = os::error::AccessDenied;
     faulty.faults.failOpenRead = [](const std::string&) { return true; };
     EXPECT_EQ(raised(path), "ファイルへのアクセスが拒否されました");

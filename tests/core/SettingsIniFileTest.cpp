@@ -12,7 +12,7 @@ protected:
     IniFileTest() : faulty(*native) { fs::create_directories(path.parent_path()); }
 
     void store(const std::string& content) { writeFile(path, content); }
-    IniFile open() { return IniFile(faulty, path.string()); }
+    IniFile open() { return IniFile(faulty, nativeText(path)); }
 
     TempDir tmp;
     std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
@@ -119,6 +119,9 @@ TEST_F(IniFileTest, MissingOrUnreadableFileReadsAsEmpty)
 
 TEST_F(IniFileTest, LinkedFileStaysALink)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "making links on Windows needs a privilege";
+#endif
     const fs::path real = path.parent_path() / "dotfiles" / "nimbra.ini";
     fs::create_directories(real.parent_path());
     std::ofstream(real) << "[Selection]\nCopyCheck=1\n";
@@ -205,7 +208,7 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndLeavesTheFileAsItWas)
             file.writeSwitch("Selection", "SubDirCopy", true);
             ADD_FAILURE() << "no error raised";
         } catch (const PlatformError& e) {
-            EXPECT_EQ(std::string(e.what()), path.string() + " に書き込めません");
+            EXPECT_EQ(std::string(e.what()), nativeText(path) + " に書き込めません");
         }
         faulty.faults = {};
         EXPECT_EQ(readFile(path), before);

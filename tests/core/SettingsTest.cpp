@@ -16,7 +16,7 @@ protected:
     SettingsTest() : faulty(*native) { fs::create_directories(path.parent_path()); }
 
     void store(const std::string& content) { writeFile(path, content); }
-    AppSettings open() { return AppSettings(faulty, path.string()); }
+    AppSettings open() { return AppSettings(faulty, nativeText(path)); }
     // A start as the windows make it: switches, histories, options.
     CopySettings start()
     {
@@ -233,7 +233,7 @@ TEST_F(SettingsTest, RefusedWriteStopsTheExitAtThatKey)
             app.saveAtExit(settings, "sdb", bounds);
             ADD_FAILURE() << "no error raised";
         } catch (const PlatformError& e) {
-            EXPECT_EQ(std::string(e.what()), path.string() + " に書き込めません");
+            EXPECT_EQ(std::string(e.what()), nativeText(path) + " に書き込めません");
         }
         EXPECT_EQ(readFile(path), firstSix);
         EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"nimbra.ini"});
@@ -263,15 +263,15 @@ TEST_F(SettingsTest, StartupPositionIsWrittenOnlyByTheDialog)
 
 TEST_F(SettingsTest, EnsureFolderReportsExistingCreatedOrFailed)
 {
-    const std::string nested = (tmp.path() / "a/b/c").string();
-    EXPECT_EQ(ensureFolder(faulty, nested + "/"), EnsureFolderResult::Created);
+    const std::string nested = nativeText(tmp.path() / "a/b/c");
+    EXPECT_EQ(ensureFolder(faulty, nested + kSeparator), EnsureFolderResult::Created);
     EXPECT_TRUE(fs::is_directory(nested));
     EXPECT_EQ(ensureFolder(faulty, nested), EnsureFolderResult::Existed);
 
     writeFile(tmp.path() / "file", "x");
-    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "file/sub").string()), EnsureFolderResult::CouldNotCreate);
+    EXPECT_EQ(ensureFolder(faulty, nativeText(tmp.path() / "file/sub")), EnsureFolderResult::CouldNotCreate);
     faulty.faults.failMakeFolder = [](const std::string&) { return true; };
-    EXPECT_EQ(ensureFolder(faulty, (tmp.path() / "d/e").string()), EnsureFolderResult::CouldNotCreate);
+    EXPECT_EQ(ensureFolder(faulty, nativeText(tmp.path() / "d/e")), EnsureFolderResult::CouldNotCreate);
     EXPECT_FALSE(fs::exists(tmp.path() / "d"));
 }
 
@@ -294,24 +294,30 @@ TEST_F(SettingsTest, SettingsFileLiesInTheUserFolderOrBesideTheProgram)
         EXPECT_EQ(paths.settingsFolder, c.folder);
         EXPECT_EQ(paths.settingsFile, c.file);
     }
-    SettingsPaths current = currentSettingsPaths('/', kGuiProgramName);
-    EXPECT_EQ(current.settingsFile, (tmp.path() / "config/Nimbra/nimbra.ini").string());
-    EXPECT_TRUE(current.programFolder.ends_with("/"));
+    SettingsPaths current = currentSettingsPaths(kSeparator, kGuiProgramName);
+    EXPECT_EQ(current.settingsFile, nativeText(tmp.path() / "config/Nimbra/nimbra.ini"));
+    EXPECT_TRUE(current.programFolder.ends_with(kSeparator));
 }
 
 TEST_F(SettingsTest, LogFilesGoToTheUserStateFolderWhateverTheProgramFolder)
 {
     // The test program's folder (the build tree) can be written, and still is not used.
-    EXPECT_EQ(os::logFolder(), (tmp.path() / "state/Nimbra/").string());
+    EXPECT_EQ(os::logFolder(), nativeText(tmp.path() / "state/Nimbra/"));
 
     ScopedEnv noState("XDG_STATE_HOME", nullptr);
-    ScopedEnv home("HOME", tmp.path().c_str());
-    EXPECT_EQ(os::logFolder(), (tmp.path() / ".local/state/Nimbra/").string());
+#ifdef _WIN32
+    // Without the override Windows keeps them beside the program, whose folder can be written here.
+    EXPECT_EQ(os::logFolder(), os::executableFolder() + kSeparator);
+#else
+    ScopedEnv home("HOME", nativeText(tmp.path()).c_str());
+    EXPECT_EQ(os::logFolder(), nativeText(tmp.path() / ".local/state/Nimbra/"));
+#endif
 }
 
 TEST_F(SettingsTest, SettingsFolderFailureBeepsAndShowsTheError)
 {
-    SettingsPaths paths = makeSettingsPaths('/', "/opt/nimbra", (tmp.path() / "fresh").string(), kGuiProgramName);
+    SettingsPaths paths =
+        makeSettingsPaths(kSeparator, "/opt/nimbra", nativeText(tmp.path() / "fresh"), kGuiProgramName);
     faulty.faults.failMakeFolder = [](const std::string&) { return true; };
     ASSERT_FALSE(prepareSettingsFolder(faulty, paths));
     RecordingUi ui;

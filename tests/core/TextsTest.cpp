@@ -1,3 +1,5 @@
+#include "Support.h"
+
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
@@ -96,12 +98,12 @@ TEST(TextsTest, TheSystemLanguageComesFromTheLocaleVariables)
          }) {
         const char* values[] = {v.all, v.messages, v.lang, v.language};
         for (int i = 0; i < 4; ++i)
-            ::setenv(names[i], values[i], 1);
+            setEnvironment(names[i], values[i]);
         texts::useSystemLanguage();
         EXPECT_EQ(texts::language(), v.expected) << v.all << "|" << v.messages << "|" << v.lang << "|" << v.language;
     }
     for (int i = 0; i < 4; ++i)
-        had[i] ? ::setenv(names[i], saved[i].c_str(), 1) : ::unsetenv(names[i]);
+        setEnvironment(names[i], had[i] ? saved[i].c_str() : nullptr);
     texts::setLanguage(Language::Japanese);
 }
 
