@@ -91,7 +91,8 @@ std::wstring child(const std::wstring& folder, const std::wstring& name)
     return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }
 
-// What the failures of the layer share: the last error, and the buffer of plain copies.
+// What the file system and every folder it opened share: the last error, the buffer of
+// copies, and the source of staged files' names.
 struct Shared {
     int lastError = 0;
     std::vector<char> buffer;
@@ -183,8 +184,6 @@ public:
         : handle_(handle), shared_(shared), staged_(staged), readOnly_(readOnly)
     {
     }
-    ~Win32Writer() override { handle_.reset(); }
-
     std::int64_t write(const void* buffer, std::size_t count) override
     {
         const char* bytes = static_cast<const char*>(buffer);
@@ -421,6 +420,7 @@ public:
         }
         if (links == Links::Follow && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return followedStatus(path, shared_);  // a folder's identity keeps walks out of loops
+        // The engine asks a file here only for its kind, size and date; its identity would cost an open.
         return statusOf(found.dwFileAttributes, combine(found.nFileSizeHigh, found.nFileSizeLow),
                         win32::toInt64(found.ftLastWriteTime), {});
     }

@@ -8,6 +8,9 @@
 namespace nimbra::os {
 namespace {
 
+// As a shell reports a program that SIGINT ended.
+constexpr UINT kInterruptedStatus = 130;
+
 std::atomic<int> interrupts{0};
 std::atomic<bool>* abortFlag = nullptr;
 HANDLE mainThread = nullptr;  // where a question may wait for a line
@@ -21,7 +24,7 @@ BOOL WINAPI onControl(DWORD type)
         && type != CTRL_SHUTDOWN_EVENT)
         return FALSE;
     if (interrupts.fetch_add(1) + 1 >= 2 || type != CTRL_C_EVENT)
-        ::TerminateProcess(::GetCurrentProcess(), 128 + 2);
+        ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
     if (abortFlag != nullptr)
         abortFlag->store(true);
     if (mainThread != nullptr)
