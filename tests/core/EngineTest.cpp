@@ -3,6 +3,7 @@
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"
 #include "core/common/RunState.h"
+#include "core/engine/ConfirmCopy.h"
 #include "core/engine/CopyEngine.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
@@ -16,7 +17,16 @@ namespace {
 
 class EngineTest : public FolderPairTest {
 protected:
-    CopyEngine makeEngine() { return CopyEngine(settings, state, faulty, os::systemClock(), ui, {}); }
+    // The engine as a run builds it, with the run's confirmation.
+    CopyEngine makeEngine() { return CopyEngine(settings, state, faulty, os::systemClock(), ui, runHooks()); }
+    EngineHooks runHooks()
+    {
+        return {nullptr,
+                [this](const ConfirmQuestion& question) {
+                    return confirmCopy(settings, state, ui, question, [this] { stopAskingBeforeCopies(settings); });
+                },
+                nullptr};
+    }
     // One job as a run does it: the walk, then the checkpoint that dates the new copies.
     EntryResult search()
     {
@@ -24,15 +34,6 @@ protected:
         EntryResult result = engine.searchFolder(src, dst);
         EXPECT_TRUE(engine.finishDurably());
         return result;
-    }
-
-    std::vector<std::string> panel0() const
-    {
-        std::vector<std::string> seen;
-        for (auto& e : ui.events)
-            if (e.rfind("panel0 ", 0) == 0)
-                seen.push_back(e.substr(7));
-        return seen;
     }
 
     const std::int64_t older = localTime(2004, 5, 1, 18, 0, 0);
@@ -45,7 +46,7 @@ TEST_F(EngineTest, SearchCountShowsAfterFirstEntryTenthEntriesAndEnd)
     writeFile(tmp.path() / "src/b", "b");
     writeFile(tmp.path() / "src/s/c", "c");
     EXPECT_EQ(search(), EntryResult::Done);
-    EXPECT_EQ(panel0(), (std::vector<std::string>{"ｻｰﾁ：1", "ｻｰﾁ：5", "ｻｰﾁ：7", "ｻｰﾁ：8"}));
+    EXPECT_EQ(ui.searchCounts, (std::vector<std::int64_t>{1, 5, 7, 8}));
     EXPECT_EQ(state.searchCount, 8);
     EXPECT_EQ(readFile(tmp.path() / "dst/s/c"), "c");
 }
@@ -65,7 +66,7 @@ TEST_F(EngineTest, EventsAreProcessedAfterThe11thAnd21stEntry)
     }
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(ui.processed, 2);
-    EXPECT_EQ(panel0(), (std::vector<std::string>{"ｻｰﾁ：1", "ｻｰﾁ：10", "ｻｰﾁ：20", "ｻｰﾁ：25"}));
+    EXPECT_EQ(ui.searchCounts, (std::vector<std::int64_t>{1, 10, 20, 25}));
     EXPECT_TRUE(ui.logWindow.empty());
 }
 
@@ -92,9 +93,9 @@ TEST_F(EngineTest, FileDecisionsAndTheirLogLines)
         ui.logWindow[1],
         "4:" + src + "newer.txt,サイズ:1234,Date:2004/05/06 9:08:06→" + dst + "newer.txt,Date:2004/05/01 18:00:00");
     EXPECT_EQ(state.copyCount, 4);
-    EXPECT_EQ(ui.panels[1], "newer.txt");
-    EXPECT_EQ(ui.panels[2], " 1,234bytes");
-    EXPECT_EQ(ui.panels[3], "コピー：4");
+    EXPECT_EQ(ui.startedName, "newer.txt");
+    EXPECT_EQ(ui.startedSize, 1234);
+    EXPECT_EQ(ui.copyCount, 4);
 }
 
 TEST_F(EngineTest, NewFilesNeedNewFileCopyAndPre1980DestinationCountsAsMissing)

@@ -138,7 +138,7 @@ TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
     // The lock is held exactly around the walk.
     auto lockAt = std::find(ui.events.begin(), ui.events.end(), "lock");
     auto unlockAt = std::find(ui.events.begin(), ui.events.end(), "unlock");
-    auto copiedAt = std::find(ui.events.begin(), ui.events.end(), "panel3 コピー：1");
+    auto copiedAt = std::find(ui.events.begin(), ui.events.end(), "copied 1");
     EXPECT_TRUE(lockAt < copiedAt && copiedAt < unlockAt);
     EXPECT_TRUE(settings.enabled(Control::StopButton));
     EXPECT_EQ(settings.text(TextField::SourceFolder), src);
@@ -423,7 +423,7 @@ TEST_F(ScriptRunTest, CountsOverAllJobsAndWritesALogFilePerJob)
     CopyRun ownRun(settings, state, faulty, ticking, ui, ownLog);
     threeJobs();
     EXPECT_EQ(ownRun.start(), RunOutcome::Completed);
-    EXPECT_EQ(ui.panels[3], "コピー：3");
+    EXPECT_EQ(ui.copyCount, 3);
     EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "処理終了しました。"}));
     EXPECT_EQ(ui.logWindow.size(), 3u);
     auto files = namesIn(tmp.path() / "logs");

@@ -214,13 +214,16 @@ TEST_F(CopyConfirmationDialogTest, FileTypeIconsComeFromTheThemeWithDrawnStandIn
 // real confirmation dialog.
 class DialogUi : public nimbra::UiPort {
 public:
-    void setStatusText(nimbra::StatusPanel, const std::string&) override {}
-    void setGauge(int, bool) override {}
+    void searchCountChanged(std::int64_t) override {}
+    void fileStarted(const std::string&, std::int64_t) override {}
+    void copyCountChanged(std::int64_t) override {}
+    void gaugeChanged(int, bool) override {}
     void processEvents() override {}
     void playSound(nimbra::Sound) override {}
-    nimbra::Answer showMessage(nimbra::BoxKind, const std::string&, nimbra::Buttons buttons) override
+    nimbra::Answer notify(const nimbra::Notice& notice) override
     {
-        return buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes : nimbra::Answer::Ok;
+        return nimbra::texts::formOf(notice.message).buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes
+                                                                                       : nimbra::Answer::Ok;
     }
     ConfirmAnswer askConfirm(const ConfirmQuestion& question) override
     {

@@ -126,7 +126,7 @@ FileDate parseFilterDay(const std::string& text)
     return *day;
 }
 
-CopyEngine::CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
+CopyEngine::CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
                        EngineHooks hooks)
     : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), hooks_(std::move(hooks)),
       sep_(fs.separator())
@@ -134,7 +134,7 @@ CopyEngine::CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& 
     if (!hooks_.checkExtension)
         hooks_.checkExtension = [this](const std::string& path) { return checkExtension(settings_, path, sep_); };
     if (!hooks_.confirmCopy)
-        hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return confirmCopy(settings_, state_, ui_, q); };
+        hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return confirmCopy(settings_, state_, ui_, q, {}); };
     if (!hooks_.appendLogLine)
         hooks_.appendLogLine = [this](const std::string& line) { ui_.appendLogWindow(line); };
     listsEveryDecision_ = ui_.listsEveryDecision();
@@ -175,11 +175,7 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
     return walk(*folder, sourcePath, root);
 }
 
-void CopyEngine::showSearchCount()
-{
-    ui_.setStatusText(StatusPanel::SearchCount,
-                      texts::format(texts::Id::StatusSearch, {std::to_string(state_.searchCount)}));
-}
+void CopyEngine::showSearchCount() { ui_.searchCountChanged(state_.searchCount); }
 
 // A folder that cannot be read is told and passed over: a listing is not a copy, so the
 // walk goes on, but the run cannot end as if everything had been read.
@@ -345,8 +341,7 @@ EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, Destinatio
     // the person's own, and the copy never writes where it leads.
     const bool link = destination.kind == os::EntryKind::Link;
     if (link || (destination.exists() && FileDate::fromTime(destination.modified, clock_))) {
-        ui_.showMessage(BoxKind::Warning, texts::format(texts::Id::FolderIsFileInDestination, {displayText(item.name)}),
-                        Buttons::Ok);
+        ui_.notify({texts::Id::FolderIsFileInDestination, {displayText(item.name)}});
         return EntryResult::Failed;
     }
     return EntryResult::WalkNewFolder;
@@ -412,8 +407,7 @@ EntryResult CopyEngine::pretendTransfer(const CopyRequest& request)
     if (request.destinationBlocked)
         return writeFailed(request.destinationPath, os::error::AccessDenied);
     ++state_.copyCount;
-    ui_.setStatusText(StatusPanel::CopyCount,
-                      texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
+    ui_.copyCountChanged(state_.copyCount);
     return EntryResult::Done;
 }
 
@@ -573,23 +567,20 @@ bool CopyEngine::finishDurably()
 
 EntryResult CopyEngine::unreadableSource()
 {
-    ui_.playSound(Sound::Default);
-    ui_.showMessage(BoxKind::Warning, texts::text(texts::Id::SourceUnreadable), Buttons::Ok);
+    ui_.notify({texts::Id::SourceUnreadable});
     return EntryResult::Failed;
 }
 
-std::string writeFailureText(const std::string& path, int error)
+Notice writeFailureNotice(const std::string& path, int error)
 {
-    std::string text = texts::text(texts::Id::DestinationFull);
-    if (error != os::error::DiskFull)
-        text += "\n" + displayText(path) + ": " + ioErrorText(error);
-    return text;
+    if (error == os::error::DiskFull)
+        return {texts::Id::DestinationFull};
+    return {texts::Id::WriteFailedAt, {texts::text(texts::Id::DestinationFull), displayText(path), ioErrorText(error)}};
 }
 
 EntryResult CopyEngine::writeFailed(const std::string& path, int error)
 {
-    ui_.playSound(Sound::Warning);
-    ui_.showMessage(BoxKind::Error, writeFailureText(path, error), Buttons::Ok);
+    ui_.notify(writeFailureNotice(path, error));
     return EntryResult::WriteFailed;
 }
 
@@ -597,14 +588,12 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
 {
     os::Folder* folder = openDestination(*request.destination);
     const int folderError = fs_.lastError();
-    ui_.setGauge(0, true);
+    ui_.gaugeChanged(0, true);
 
     auto reader = openDecidedSource(request);
     if (!reader)
         return unreadableSource();
 
-    ui_.setStatusText(StatusPanel::FileName, displayText(request.name));
-    ui_.setStatusText(StatusPanel::FileSize, texts::format(texts::Id::StatusSize, {sizeText(request.sourceSize)}));
     ui_.fileStarted(displayText(request.name), request.sourceSize);
 
     if (folder == nullptr)
@@ -642,10 +631,9 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         if (!reader)
             return unreadableSource();
     }
-    ui_.setGauge(100, false);
+    ui_.gaugeChanged(100, false);
     ++state_.copyCount;
-    ui_.setStatusText(StatusPanel::CopyCount,
-                      texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
+    ui_.copyCountChanged(state_.copyCount);
     return EntryResult::Done;
 }
 
@@ -676,7 +664,7 @@ CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, 
                 percent = static_cast<int>(
                     std::min<std::int64_t>((blocks * kBlockSize * 200 + sourceSize) / (2 * sourceSize), 1 << 30));
             if (percent != percentShown) {
-                ui_.setGauge(percent, true);
+                ui_.gaugeChanged(percent, true);
                 percentShown = percent;
             }
             ui_.processEvents();

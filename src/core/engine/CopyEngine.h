@@ -2,6 +2,7 @@
 
 #include "core/common/FileDate.h"
 #include "core/engine/EntryResult.h"
+#include "core/texts/Notices.h"
 #include "os/FileSystem.h"
 
 #include <cstdint>
@@ -82,7 +83,7 @@ public:
     static constexpr std::int64_t kMaxSpanBytes = 1024 * 1024;
     static constexpr std::int64_t kSpanMicroseconds = 50000;
 
-    CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
+    CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
                EngineHooks hooks);
 
     // Walks one job's folder pair. The destination folder itself is never walked as
@@ -134,7 +135,7 @@ private:
     void rememberNewCopy(const CopyRequest& request);
     bool checkpointDue() const;
 
-    CopySettings& settings_;
+    const CopySettings& settings_;
     RunState& state_;
     os::FileSystem& fs_;
     os::Clock& clock_;
@@ -169,7 +170,7 @@ private:
 
 // The box of a failed write: its words stay, and a cause other than a full medium adds a
 // line that names the file and the system's reason.
-std::string writeFailureText(const std::string& path, int error);
+Notice writeFailureNotice(const std::string& path, int error);
 
 // Whether a name is one of the engine's own temporary files.
 bool isTemporaryName(const std::string& name);

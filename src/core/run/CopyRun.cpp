@@ -6,6 +6,7 @@
 #include "core/common/RunState.h"
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
+#include "core/engine/ConfirmCopy.h"
 #include "core/engine/CopyEngine.h"
 #include "core/log/CopyLog.h"
 #include "core/script/Script.h"
@@ -35,7 +36,7 @@ public:
             return jobs();
         } catch (const PlatformError& error) {
             endOnError();
-            ui_.showMessage(BoxKind::PlatformError, errorBoxText(error.what()), Buttons::Ok);
+            ui_.notify({Id::PlatformFailure, {errorBoxText(error.what())}});
             return RunOutcome::Error;
         }
     }
@@ -51,8 +52,7 @@ private:
         if (scriptMode) {
             const std::string& path = settings_.text(TextField::ScriptFileName);
             if (path.empty() || fs_.status(path).kind != os::EntryKind::File) {
-                ui_.playSound(Sound::Warning);
-                ui_.showMessage(BoxKind::Error, texts::format(Id::ScriptFileMissing, {path}), Buttons::Ok);
+                ui_.notify({Id::ScriptFileMissing, {path}});
                 return RunOutcome::Refused;
             }
             script_ = ScriptReader::open(fs_, path);
@@ -65,28 +65,27 @@ private:
                 return *end;
             ++jobCount;
         }
-        if (state_.runMode == RunMode::Interactive) {
-            ui_.playSound(Sound::Default);
-            ui_.showMessage(BoxKind::Information, endMessage(), Buttons::Ok);
-        }
+        if (state_.runMode == RunMode::Interactive)
+            ui_.notify(endNotice());
         return walkFailed_ || unlistedFolders_ > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
     }
 
     // A run that met failures never ends as if all went well, nor as if there was nothing to do.
     // A dry run says so, so that its end is never read as a finished copy.
-    std::string endMessage() const
+    Notice endNotice() const
     {
-        const std::string& done = texts::text(unlistedFolders_ > 0       ? Id::EndWithUnreadFolders
-                                                  : walkFailed_          ? Id::EndWithErrors
-                                                  : state_.copyCount > 0 ? Id::EndDone
-                                                                         : Id::EndNothingToCopy);
-        return dryRun_ ? done + " " + texts::text(Id::DryRunMark) : done;
+        const Id done = unlistedFolders_ > 0 ? Id::EndWithUnreadFolders
+            : walkFailed_                    ? Id::EndWithErrors
+            : state_.copyCount > 0           ? Id::EndDone
+                                             : Id::EndNothingToCopy;
+        if (dryRun_)
+            return {Id::DryRunEnd, {texts::text(done), texts::text(Id::DryRunMark)}};
+        return {done};
     }
 
     RunOutcome warn(Id text)
     {
-        ui_.playSound(Sound::Warning);
-        ui_.showMessage(BoxKind::Warning, texts::text(text), Buttons::Ok);
+        ui_.notify({text});
         return RunOutcome::Refused;
     }
 
@@ -116,21 +115,17 @@ private:
         if (!isFolder(destination)) {
             if (!settings_.on(Switch::NewFileCopy))
                 return warn(Id::DestinationMissing);
-            if (ui_.showMessage(BoxKind::Confirmation, texts::text(Id::DestinationCreateQuestion), Buttons::YesNo)
-                != Answer::Yes)
+            if (ui_.notify({Id::DestinationCreateQuestion}) != Answer::Yes)
                 return RunOutcome::Cancelled;
             if (!dryRun_ && !fs_.makeFolder(destination)) {
-                ui_.showMessage(BoxKind::Warning, texts::text(Id::FolderNotCreated), Buttons::Ok);
+                ui_.notify({Id::FolderNotCreated});
                 return RunOutcome::Refused;
             }
         }
         if (lowerCase(settings_.text(TextField::SourceFolder)) == lowerCase(settings_.text(TextField::DestFolder)))
             return warn(Id::SameFolders);
-        if (state_.runMode == RunMode::Interactive && jobCount == 0) {
-            ui_.playSound(Sound::Default);
-            if (ui_.showMessage(BoxKind::Confirmation, texts::text(Id::StartQuestion), Buttons::OkCancel) != Answer::Ok)
-                return RunOutcome::Cancelled;
-        }
+        if (state_.runMode == RunMode::Interactive && jobCount == 0 && ui_.notify({Id::StartQuestion}) != Answer::Ok)
+            return RunOutcome::Cancelled;
         return std::nullopt;
     }
 
@@ -152,7 +147,7 @@ private:
         // what the engine wrote and makes it durable.
         CopyEngine& engine = engine_.emplace(
             settings_, state_, fs_, clock_, ui_,
-            EngineHooks{nullptr, nullptr, [this](const std::string& line) { log_.appendLogLine(line); }});
+            EngineHooks{nullptr, confirmationHook(), [this](const std::string& line) { log_.appendLogLine(line); }});
         engine.setDryRun(dryRun_);
         if (stopsWalk(engine.searchFolder(source, destination)) && !state_.abortRequested)
             walkFailed_ = true;
@@ -163,8 +158,7 @@ private:
         unlock();
         pushFolderHistory(settings_);
         if (state_.abortRequested) {
-            ui_.playSound(Sound::Question);
-            ui_.showMessage(BoxKind::Information, texts::text(Id::RunAborted), Buttons::Ok);
+            ui_.notify({Id::RunAborted});
             return RunOutcome::Aborted;
         }
         return std::nullopt;
@@ -179,8 +173,15 @@ private:
         if (durable)
             return;
         walkFailed_ = true;
-        ui_.playSound(Sound::Warning);
-        ui_.showMessage(BoxKind::Error, writeFailureText(settings_.text(TextField::DestFolder), error), Buttons::Ok);
+        ui_.notify(writeFailureNotice(settings_.text(TextField::DestFolder), error));
+    }
+
+    // The engine only reads the settings; "yes to all" changes them here, for the rest of the run.
+    std::function<bool(const ConfirmQuestion&)> confirmationHook()
+    {
+        return [this](const ConfirmQuestion& question) {
+            return confirmCopy(settings_, state_, ui_, question, [this] { stopAskingBeforeCopies(settings_); });
+        };
     }
 
     void lock()

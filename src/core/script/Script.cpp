@@ -276,8 +276,7 @@ ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState&
         if (line[0] == 'p' || line[0] == 'P') {
             if (!isPauseLine(line))
                 continue;
-            ui.playSound(Sound::Default);
-            if (ui.showMessage(BoxKind::Confirmation, pauseMessage(line), Buttons::OkCancel) != Answer::Ok)
+            if (ui.notify({texts::Id::ScriptPause, {pauseMessage(line)}}) != Answer::Ok)
                 return ScriptStep::End;
             continue;
         }
