@@ -123,8 +123,6 @@ public:
     // Creates one folder; fails when its parent is missing or it exists.
     virtual bool makeFolder(const std::string& path) = 0;
     virtual std::unique_ptr<Reader> openRead(const std::string& path) = 0;
-    // Creates a new, empty file; fails when the name is taken.
-    virtual std::unique_ptr<Writer> createNew(const std::string& path) = 0;
     // Opens a text file for appending, creating it when missing. With DoNotFollow a link
     // at the name makes it fail instead of writing where the link leads.
     virtual std::unique_ptr<Writer> openAppend(const std::string& path, Links links = Links::Follow) = 0;
@@ -134,9 +132,6 @@ public:
     virtual SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) = 0;
     // The file a symbolic link at `path` finally leads to; `path` itself when it is no link.
     virtual std::string resolveLink(const std::string& path) = 0;
-    // Atomically puts `from` in place of `to`.
-    virtual bool rename(const std::string& from, const std::string& to) = 0;
-    virtual bool remove(const std::string& path) = 0;
     // Writes the cached data of the file system holding `path` to its medium.
     virtual bool flush(const std::string& path) = 0;
     // Error number of the last failed call, for messages.

@@ -243,12 +243,6 @@ std::unique_ptr<Reader> FaultyFileSystem::openRead(const std::string& path)
     return wrap(inner_.openRead(path));
 }
 
-std::unique_ptr<Writer> FaultyFileSystem::createNew(const std::string& path)
-{
-    ++counts.creates;
-    return fail(faults.failCreate, path) ? nullptr : wrap(inner_.createNew(path));
-}
-
 std::unique_ptr<Writer> FaultyFileSystem::openAppend(const std::string& path, Links links)
 {
     return fail(faults.failCreate, path) ? nullptr : wrap(inner_.openAppend(path, links));
@@ -280,13 +274,6 @@ SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxB
         return {SpanResult::Status::WriteFailed, std::max<std::int64_t>(written, 0)};
     return {SpanResult::Status::Moved, n};
 }
-
-bool FaultyFileSystem::rename(const std::string& from, const std::string& to)
-{
-    return !fail(faults.failRename, to) && inner_.rename(from, to);
-}
-
-bool FaultyFileSystem::remove(const std::string& path) { return inner_.remove(path); }
 
 bool FaultyFileSystem::flush(const std::string& path) { return !fail(faults.failFlush, path) && inner_.flush(path); }
 

@@ -48,13 +48,10 @@ public:
     std::unique_ptr<Folder> openFolder(const std::string& path) override;
     bool makeFolder(const std::string& path) override;
     std::unique_ptr<Reader> openRead(const std::string& path) override;
-    std::unique_ptr<Writer> createNew(const std::string& path) override;
     std::unique_ptr<Writer> openAppend(const std::string& path, Links links) override;
     std::unique_ptr<Writer> createTruncate(const std::string& path, Links links) override;
     SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override;
     std::string resolveLink(const std::string& path) override { return inner_.resolveLink(path); }
-    bool rename(const std::string& from, const std::string& to) override;
-    bool remove(const std::string& path) override;
     bool flush(const std::string& path) override;
     int lastError() const override { return lastError_ != 0 ? lastError_ : inner_.lastError(); }
 

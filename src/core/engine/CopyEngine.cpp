@@ -14,16 +14,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 
 namespace nimbra {
 namespace {
 
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
-
-constexpr std::string_view kTemporaryPrefix = ".nimbra-";
-constexpr std::string_view kTemporarySuffix = ".part";
-constexpr std::size_t kTemporaryDigits = 16;
 
 // Checkpoints of the new copies' dates: whichever comes first.
 constexpr std::size_t kCheckpointFiles = 4096;
@@ -138,20 +133,9 @@ CopyEngine::CopyEngine(const CopySettings& settings, RunState& state, os::FileSy
     if (!hooks_.appendLogLine)
         hooks_.appendLogLine = [this](const std::string& line) { ui_.appendLogWindow(line); };
     listsEveryDecision_ = ui_.listsEveryDecision();
-    temporaryCounter_ = std::random_device{}();
     // The lowest date there is: any source compares newer.
     provisionalTime_ = FileDate::fromDay(1980, 1, 1).toTime(clock_);
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
-}
-
-bool isTemporaryName(const std::string& name)
-{
-    const std::size_t length = kTemporaryPrefix.size() + kTemporaryDigits + kTemporarySuffix.size();
-    if (name.size() != length || name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0
-        || name.compare(length - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) != 0)
-        return false;
-    return std::all_of(name.begin() + kTemporaryPrefix.size(), name.end() - kTemporarySuffix.size(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 EntryResult CopyEngine::searchFolder(const std::string& source, const std::string& destination)
@@ -468,16 +452,8 @@ CopyEngine::Staging CopyEngine::stage(os::Folder& folder, bool replacing, std::u
     Staging staging;
     if (!replacing && unnamedFilesUsable_)
         staging.writer = folder.createUnnamed(permissions);
-    for (int attempt = 0; attempt < 3 && !staging.writer; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, "%.*s%016llx%.*s", static_cast<int>(kTemporaryPrefix.size()),
-                      kTemporaryPrefix.data(), static_cast<unsigned long long>(temporaryCounter_++),
-                      static_cast<int>(kTemporarySuffix.size()), kTemporarySuffix.data());
-        staging.temporary = name;
-        staging.writer = folder.createNew(staging.temporary, permissions);
-    }
     if (!staging.writer)
-        staging.temporary.clear();
+        staging.writer = temporaryNames_.create(folder, permissions, staging.temporary);
     return staging;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/FileDate.h"
+#include "core/common/StagedFile.h"
 #include "core/engine/EntryResult.h"
 #include "core/texts/Notices.h"
 #include "os/FileSystem.h"
@@ -151,7 +152,7 @@ private:
     bool listsEveryDecision_ = false;
     bool unnamedFilesUsable_ = true;
     int unlistedFolders_ = 0;
-    std::uint64_t temporaryCounter_ = 0;
+    TemporaryNames temporaryNames_;
     std::int64_t spanBytes_ = kMinSpanBytes;
     std::int64_t provisionalTime_ = 0;
 
@@ -171,9 +172,6 @@ private:
 // The box of a failed write: its words stay, and a cause other than a full medium adds a
 // line that names the file and the system's reason.
 Notice writeFailureNotice(const std::string& path, int error);
-
-// Whether a name is one of the engine's own temporary files.
-bool isTemporaryName(const std::string& name);
 
 // The date filter's day, "Y/M/D" as typed; raises "'…' は日付ではありません" when it is no day.
 FileDate parseFilterDay(const std::string& text);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 
 namespace nimbra {
 namespace {
@@ -125,10 +124,7 @@ IniFile::Line::Line(std::string text, std::string end) : text(std::move(text)), 
     name = lowerCase(parsed.name);
 }
 
-IniFile::IniFile(os::FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path))
-{
-    temporaryCounter_ = std::random_device{}();
-}
+IniFile::IniFile(os::FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
 
 std::string IniFile::iniReadString(const std::string& section, const std::string& key, const std::string& defaultValue)
 {
@@ -250,23 +246,9 @@ void IniFile::writeAtomically(const std::string& content)
         refuse();
     // A settings file that is a link (kept with the user's other dotfiles) stays one.
     const std::string target = fs_.resolveLink(path_);
-    std::string temporary;
-    std::unique_ptr<os::Writer> writer;
-    for (int attempt = 0; attempt < 3 && !writer; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(temporaryCounter_++));
-        temporary = target + suffix;
-        writer = fs_.createNew(temporary);
-    }
-    if (!writer)
+    const auto folder = fs_.openFolder(folderPart(target, fs_.separator()));
+    if (!folder || !replaceWhole(*folder, namePart(target, fs_.separator()), content, 0666, temporaryNames_))
         refuse();
-    bool written = writer->write(content.data(), content.size()) == static_cast<std::int64_t>(content.size())
-        && writer->sync() && writer->close();
-    writer.reset();
-    if (!written || !fs_.rename(temporary, target)) {
-        fs_.remove(temporary);
-        refuse();
-    }
 }
 
 void IniFile::refuse() const { throw PlatformError(texts::format(texts::Id::CannotWrite, {path_})); }

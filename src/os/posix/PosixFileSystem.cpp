@@ -444,11 +444,6 @@ public:
         return std::make_unique<PosixReader>(fd, shared_);
     }
 
-    std::unique_ptr<Writer> createNew(const std::string& path) override
-    {
-        return createLockedFile(AT_FDCWD, path, 0666, shared_);
-    }
-
     std::unique_ptr<Writer> openAppend(const std::string& path, Links links) override
     {
         return openWriter(AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | noFollow(links), 0666, shared_);
@@ -495,18 +490,6 @@ public:
             return path;
         char resolved[PATH_MAX];
         return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-    }
-
-    bool rename(const std::string& from, const std::string& to) override
-    {
-        posix::forgetPendingFile();
-        return shared_.check(::rename(from.c_str(), to.c_str()) == 0);
-    }
-
-    bool remove(const std::string& path) override
-    {
-        posix::forgetPendingFile();
-        return shared_.check(::unlink(path.c_str()) == 0);
     }
 
     bool flush(const std::string& path) override
