@@ -102,11 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   RunOutcome::Refused,
                                   {"確認: コピー先フォルダが存在しません。作成しますか?",
                                    "警告: フォルダが作成できませんでした。"}},
-                      RefusalCase{"SameFolderInOtherCase",
-                                  [](auto& s, auto& t) {
-                                      fs::create_directories(t.path() / "Src");
-                                      s.setText(TextField::DestFolder, (t.path() / "Src").string());
-                                  },
+                      RefusalCase{"SameFolderWrittenAnotherWay",
+                                  [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("src/.")); },
                                   {},
                                   RunOutcome::Refused,
                                   {"sound warning", "警告: コピー元とコピー先フォルダが同じです。"}},
@@ -153,13 +150,14 @@ TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
     EXPECT_EQ(settings.history(History::Source).size(), 1u);
 }
 
-TEST_F(RunTest, TrailingSeparatorMakesADifferentTextForTheSameFolder)
+// A trailing separator used to make a folder look like another one and copy onto itself.
+TEST_F(RunTest, TrailingSeparatorIsTheSameFolder)
 {
     writeFile(tmp.path() / "src/a.txt", "a");
     settings.setText(TextField::DestFolder, src);
     settings.setText(TextField::SourceFolder, (tmp.path() / "src").string());
-    EXPECT_EQ(start(), RunOutcome::Completed);
-    EXPECT_EQ(ui.boxes.back().text, "コピーするファイルはありませんでした。");
+    EXPECT_EQ(start(), RunOutcome::Refused);
+    EXPECT_EQ(ui.boxes.back().text, "コピー元とコピー先フォルダが同じです。");
 }
 
 TEST_F(RunTest, TildeFoldersAreTheHomeFolderInTheBoxesAndHistories)
@@ -203,6 +201,22 @@ TEST_F(RunTest, StopDuringACopyReportsTheAbort)
     run.requestStop();
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), std::string(1 << 20, 'b'));
+}
+
+// The folders are compared by what they are, not by how their names are written.
+TEST_F(RunTest, SameFolderMeansTheSameFolderOnTheDisk)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    fs::create_directory_symlink(tmp.path() / "src", tmp.path() / "link");
+    settings.setText(TextField::DestFolder, tmp.folder("link"));
+    EXPECT_EQ(start(), RunOutcome::Refused);
+    EXPECT_EQ(ui.boxes.back().text, "コピー元とコピー先フォルダが同じです。");
+
+    // Names that differ in case only are two folders where names keep their case.
+    fs::create_directories(tmp.path() / "Src");
+    settings.setText(TextField::DestFolder, tmp.folder("Src"));
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "Src/a.txt"), "a");
 }
 
 TEST_F(RunTest, UnreadableSourceStopsOnlyTheWalk)

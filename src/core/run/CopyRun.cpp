@@ -91,6 +91,15 @@ private:
 
     bool isFolder(const std::string& path) { return fs_.status(path).kind == os::EntryKind::Folder; }
 
+    // One folder however it is written: another case where names ignore case, a trailing
+    // separator, a link, another mount of it.
+    bool isSameFolder(const std::string& first, const std::string& second)
+    {
+        const os::FileStatus a = fs_.status(first);
+        const os::FileStatus b = fs_.status(second);
+        return a.kind == os::EntryKind::Folder && b.kind == os::EntryKind::Folder && a.id == b.id;
+    }
+
     // "~" in a typed folder is the home folder; the box and the history then show the real path.
     void expandHome(TextField field)
     {
@@ -122,7 +131,7 @@ private:
                 return RunOutcome::Refused;
             }
         }
-        if (lowerCase(settings_.text(TextField::SourceFolder)) == lowerCase(settings_.text(TextField::DestFolder)))
+        if (isSameFolder(settings_.text(TextField::SourceFolder), destination))
             return warn(Id::SameFolders);
         if (state_.runMode == RunMode::Interactive && jobCount == 0 && ui_.notify({Id::StartQuestion}) != Answer::Ok)
             return RunOutcome::Cancelled;
