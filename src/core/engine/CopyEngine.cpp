@@ -70,14 +70,14 @@ DestinationEntry lookAt(os::Folder* folder, const std::string& name)
     return entry;
 }
 
-// A day as "Y/M/D": three numbers, blanks around each allowed.
-std::optional<FileDate> readDay(const std::string& text, bool& valid)
+}  // namespace
+
+std::optional<FileDate> readFilterDay(const std::string& text)
 {
     int parts[3] = {0, 0, 0};
     std::size_t yearDigits = 0;
     int count = 0;
     std::size_t i = 0;
-    valid = false;
     while (count < 3) {
         while (i < text.size() && text[i] == ' ')
             ++i;
@@ -111,17 +111,13 @@ std::optional<FileDate> readDay(const std::string& text, bool& valid)
     int inMonth = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
     if (day > inMonth)
         return std::nullopt;
-    valid = true;
     return FileDate::fromDay(year, month, day);
 }
 
-}  // namespace
-
 FileDate parseFilterDay(const std::string& text)
 {
-    bool valid = false;
-    auto day = readDay(text, valid);
-    if (!valid)
+    auto day = readFilterDay(text);
+    if (!day)
         throw PlatformError(texts::format(texts::Id::NotADay, {text}));
     return *day;
 }

@@ -174,7 +174,10 @@ std::string writeFailureText(const std::string& path, int error);
 // Whether a name is one of the engine's own temporary files.
 bool isTemporaryName(const std::string& name);
 
-// The date filter's day, "Y/M/D" as typed; raises "'…' は日付ではありません" when it is no day.
+// The date filter's day, "Y/M/D" as typed (blanks around each number allowed); nothing
+// when it is no day.
+std::optional<FileDate> readFilterDay(const std::string& text);
+// The same for a run, which cannot go on without it: raises "'…' は日付ではありません".
 FileDate parseFilterDay(const std::string& text);
 
 }  // namespace nimbra
