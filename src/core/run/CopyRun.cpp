@@ -50,7 +50,7 @@ private:
         const bool scriptMode = settings_.on(Switch::ScriptFileLoad);
         if (scriptMode) {
             const std::string& path = settings_.text(TextField::ScriptFileName);
-            if (path.empty() || fs_.status(path).kind != os::EntryKind::File) {
+            if (path.empty() || entryKind(path) != os::EntryKind::File) {
                 ui_.playSound(Sound::Warning);
                 ui_.showMessage(BoxKind::Error, texts::format(Id::ScriptFileMissing, {path}), Buttons::Ok);
                 return RunOutcome::Refused;
@@ -90,7 +90,14 @@ private:
         return RunOutcome::Refused;
     }
 
-    bool isFolder(const std::string& path) { return fs_.status(path).kind == os::EntryKind::Folder; }
+    // What stands at a path the person gave; the messages name the path, not the reason.
+    os::EntryKind entryKind(const std::string& path)
+    {
+        std::error_code ignored;
+        return fs_.status(path, ignored).kind;
+    }
+
+    bool isFolder(const std::string& path) { return entryKind(path) == os::EntryKind::Folder; }
 
     // "~" in a typed folder is the home folder; the box and the history then show the real path.
     void expandHome(TextField field)
@@ -119,7 +126,8 @@ private:
             if (ui_.showMessage(BoxKind::Confirmation, texts::text(Id::DestinationCreateQuestion), Buttons::YesNo)
                 != Answer::Yes)
                 return RunOutcome::Cancelled;
-            if (!dryRun_ && !fs_.makeFolder(destination)) {
+            std::error_code ignored;  // the message names no reason
+            if (!dryRun_ && !fs_.makeFolder(destination, ignored)) {
                 ui_.showMessage(BoxKind::Warning, texts::text(Id::FolderNotCreated), Buttons::Ok);
                 return RunOutcome::Refused;
             }
@@ -173,8 +181,8 @@ private:
     // "Done" must mean the data is on the medium, so a failed flush counts as a failed write.
     void finishEngine()
     {
-        const bool durable = ui_.waitFor([this] { return engine_->finishDurably(); });
-        const int error = fs_.lastError();
+        std::error_code error;
+        const bool durable = ui_.waitFor([&] { return engine_->finishDurably(error); });
         engine_.reset();
         if (durable)
             return;
@@ -200,8 +208,9 @@ private:
     void endOnError()
     {
         // Files put in place before the error are made durable all the same.
+        std::error_code ignored;  // the error being reported already ends the run
         if (engine_)
-            ui_.waitFor([this] { return engine_->finishDurably(); });
+            ui_.waitFor([&] { return engine_->finishDurably(ignored); });
         engine_.reset();
         if (log_.isOpen()) {
             try {

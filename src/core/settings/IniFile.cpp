@@ -195,15 +195,14 @@ void IniFile::load()
         return;
     loaded_ = true;
     std::string bytes;
-    auto reader = fs_.openRead(path_);
+    std::error_code error;
+    auto reader = fs_.openRead(path_, error);
     if (!reader)
-        unreadable_ = fs_.lastError() != os::error::FileNotFound && fs_.lastError() != os::error::PathNotFound;
-    if (reader) {
-        if (auto whole = readWholeFile(*reader))
-            bytes = std::move(*whole);
-        else
-            unreadable_ = true;
-    }
+        unreadable_ = error != os::Failure::FileNotFound && error != os::Failure::PathNotFound;
+    else if (auto whole = readWholeFile(*reader, error))
+        bytes = std::move(*whole);
+    else
+        unreadable_ = true;
     std::string_view rest = bytes;
     if (rest.starts_with(kByteOrderMark)) {
         byteOrderMark_ = kByteOrderMark;
@@ -250,21 +249,23 @@ void IniFile::writeAtomically(const std::string& content)
         refuse();
     // A settings file that is a link (kept with the user's other dotfiles) stays one.
     const std::string target = fs_.resolveLink(path_);
+    // The refusal names the file, not the reason.
+    std::error_code ignored;
     std::string temporary;
     std::unique_ptr<os::Writer> writer;
     for (int attempt = 0; attempt < 3 && !writer; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(temporaryCounter_++));
         temporary = target + suffix;
-        writer = fs_.createNew(temporary);
+        writer = fs_.createNew(temporary, ignored);
     }
     if (!writer)
         refuse();
-    bool written = writer->write(content.data(), content.size()) == static_cast<std::int64_t>(content.size())
-        && writer->sync() && writer->close();
+    bool written = writer->write(content.data(), content.size(), ignored) == static_cast<std::int64_t>(content.size())
+        && writer->sync(ignored) && writer->close(ignored);
     writer.reset();
-    if (!written || !fs_.rename(temporary, target)) {
-        fs_.remove(temporary);
+    if (!written || !fs_.rename(temporary, target, ignored)) {
+        fs_.remove(temporary, ignored);
         refuse();
     }
 }
