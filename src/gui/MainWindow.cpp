@@ -640,7 +640,8 @@ QString MainWindow::pickerStartFolder(TextField field) const
 
 bool MainWindow::isFolder(const QString& path) const
 {
-    return fs_->status(path.toStdString()).kind == nimbra::os::EntryKind::Folder;
+    std::error_code ignored;  // what cannot be looked at is no folder to start from
+    return fs_->status(path.toStdString(), ignored).kind == nimbra::os::EntryKind::Folder;
 }
 
 void MainWindow::loadMediaDrive() { fillDriveList(appSettings_->readMediaDrive()); }

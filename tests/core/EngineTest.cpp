@@ -32,7 +32,8 @@ protected:
     {
         CopyEngine engine = makeEngine();
         EntryResult result = engine.searchFolder(src, dst);
-        EXPECT_TRUE(engine.finishDurably());
+        std::error_code error;
+        EXPECT_TRUE(engine.finishDurably(error)) << error.message();
         return result;
     }
 
@@ -365,19 +366,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadOnlyMedium",
                     [](auto& f, auto&) {
                         f.failCreate = [](auto&) { return true; };
-                        f.errorCode = os::error::ReadOnlyMedium;
+                        f.failure = os::Failure::ReadOnlyMedium;
                     },
                     EntryResult::WriteFailed, Sound::Warning, kFull, "書き込み禁止のメディアです"},
         FailureCase{"FileTooLargeForTheMedium",
                     [](auto& f, auto&) {
                         f.writeFailsAfter = 100000;
-                        f.errorCode = os::error::FileTooLarge;
+                        f.failure = os::Failure::FileTooLarge;
                     },
                     EntryResult::WriteFailed, Sound::Warning, kFull, "このファイルシステムには大きすぎるファイルです"},
         FailureCase{"NameTheMediumCannotHold",
                     [](auto& f, auto&) {
                         f.failRename = [](auto&) { return true; };
-                        f.errorCode = os::error::NameNotAllowed;
+                        f.failure = os::Failure::NameNotAllowed;
                     },
                     EntryResult::WriteFailed, Sound::Warning, kFull, "この名前はここでは使えません"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -405,6 +406,21 @@ TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
     EXPECT_EQ(ui.boxTexts(),
               std::vector<std::string>{std::string(kFull) + "\n" + dst + "a: ファイルへのアクセスが拒否されました"});
     EXPECT_EQ(faulty.counts.creates, 0);
+}
+
+// The folders of a copy are made when it needs them; one that cannot be, because a file
+// stands in the destination's path, fails the copy with the reason, also for a folder
+// further down.
+TEST_F(EngineTest, DestinationFolderThatCannotBeMadeFailsWithTheReason)
+{
+    writeFile(tmp.path() / "src/sub/b.txt", "b", newer);
+    writeFile(tmp.path() / "file", "x");
+    const std::string blocked = tmp.folder("file/dst");
+    CopyEngine engine = makeEngine();
+    EXPECT_EQ(engine.searchFolder(src, blocked), EntryResult::Failed);
+    EXPECT_EQ(
+        ui.boxTexts(),
+        std::vector<std::string>{std::string(kFull) + "\n" + blocked + "sub/b.txt: ファイル名の指定が間違っています"});
 }
 
 TEST_F(EngineTest, AbortAtAChosenBlockKeepsOldFile)
@@ -540,7 +556,8 @@ TEST_F(EngineTest, DestinationFolderGivenAsALinkIsFollowed)
     fs::create_symlink(tmp.path() / "real", tmp.path() / "alias");
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, tmp.folder("alias")), EntryResult::Done);
-    EXPECT_TRUE(engine.finishDurably());
+    std::error_code error;
+    EXPECT_TRUE(engine.finishDurably(error)) << error.message();
     EXPECT_EQ(readFile(tmp.path() / "real/a.txt"), "a");
 }
 
@@ -596,7 +613,9 @@ TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMe
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
     faulty.faults.failFlush = [](auto&) { return true; };
-    EXPECT_FALSE(engine.finishDurably());
+    std::error_code error;
+    EXPECT_FALSE(engine.finishDurably(error));
+    EXPECT_EQ(error, os::Failure::DiskFull);
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
 
     state.copyCount = 0;
@@ -629,7 +648,7 @@ TEST_F(EngineTest, UnnamedFileThatCannotBeNamedFallsBackToATemporaryName)
     writeFile(tmp.path() / "src/a.txt", "a", newer);
     writeFile(tmp.path() / "src/b.txt", "b", newer);
     faulty.faults.failLinkUnnamed = [](auto&) { return true; };
-    faulty.faults.errorCode = os::error::FileNotFound;  // as where /proc is missing
+    faulty.faults.failure = os::Failure::FileNotFound;  // as where /proc is missing
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
@@ -642,7 +661,7 @@ TEST_F(EngineTest, UnlistedFoldersAreToldAndTheWalkGoesOn)
     writeFile(tmp.path() / "src/a/x.txt", "x", newer);
     writeFile(tmp.path() / "src/b/y.txt", "y", newer);
     faulty.faults.failList = [&](const std::string& path) { return path == src + "a/"; };
-    faulty.faults.errorCode = os::error::AccessDenied;
+    faulty.faults.failure = os::Failure::AccessDenied;
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
     EXPECT_EQ(engine.unlistedFolders(), 1);
@@ -671,7 +690,8 @@ TEST_F(EngineTest, PathsLongerThanTheSystemsLimitAreWalked)
 
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
-    EXPECT_TRUE(engine.finishDurably());
+    std::error_code error;
+    EXPECT_TRUE(engine.finishDurably(error)) << error.message();
     EXPECT_EQ(engine.unlistedFolders(), 0);
     EXPECT_EQ(state.copyCount, 1);  // the file is new to the destination, whatever its date
     ASSERT_EQ(ui.logWindow.size(), 1u);

@@ -233,7 +233,7 @@ TEST_F(RunTest, UnlistedFolderEndsTheRunWithFailuresButCopiesTheRest)
     writeFile(tmp.path() / "src/locked/a.txt", "a");
     writeFile(tmp.path() / "src/b.txt", "b");
     faulty.faults.failList = [](const std::string& p) { return p.ends_with("locked/"); };
-    faulty.faults.errorCode = os::error::AccessDenied;
+    faulty.faults.failure = os::Failure::AccessDenied;
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
     EXPECT_EQ(ui.boxes.back().text, "処理終了しましたが、読めないフォルダがありました。");
@@ -286,7 +286,7 @@ TEST_F(RunTest, ErrorsInsideAJobEndTheRunCleanly)
     writeFile(tmp.path() / "src/a.txt", "a");
     settings.set(Switch::LogFileCreate, true);
     faulty.faults.failCreate = [](const std::string& p) { return p.ends_with(".Log"); };
-    faulty.faults.errorCode = 5;
+    faulty.faults.failure = os::Failure::AccessDenied;
     EXPECT_EQ(start(), RunOutcome::Error);
     EXPECT_EQ(ui.boxes.back().kind, BoxKind::PlatformError);
     EXPECT_EQ(ui.boxes.back().text, "ファイルへのアクセスが拒否されました.");

@@ -26,14 +26,15 @@ bool isTemporaryName(std::string_view name)
 
 TemporaryNames::TemporaryNames() : next_(std::random_device{}()) {}
 
-std::unique_ptr<os::Writer> TemporaryNames::create(os::Folder& folder, std::uint32_t permissions, std::string& name)
+std::unique_ptr<os::Writer> TemporaryNames::create(os::Folder& folder, std::uint32_t permissions, std::string& name,
+                                                   std::error_code& error)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         char text[40];
         std::snprintf(text, sizeof text, "%.*s%016llx%.*s", static_cast<int>(kPrefix.size()), kPrefix.data(),
                       static_cast<unsigned long long>(next_++), static_cast<int>(kSuffix.size()), kSuffix.data());
         name = text;
-        if (auto writer = folder.createNew(name, permissions))
+        if (auto writer = folder.createNew(name, permissions, error))
             return writer;
     }
     name.clear();
@@ -41,18 +42,20 @@ std::unique_ptr<os::Writer> TemporaryNames::create(os::Folder& folder, std::uint
 }
 
 bool replaceWhole(os::Folder& folder, const std::string& name, std::string_view content, std::uint32_t permissions,
-                  TemporaryNames& names)
+                  TemporaryNames& names, std::error_code& error)
 {
     std::string temporary;
-    auto writer = names.create(folder, permissions, temporary);
+    auto writer = names.create(folder, permissions, temporary, error);
     if (!writer)
         return false;
-    const bool written = writer->write(content.data(), content.size()) == static_cast<std::int64_t>(content.size())
-        && writer->sync() && writer->close();
+    const bool written =
+        writer->write(content.data(), content.size(), error) == static_cast<std::int64_t>(content.size())
+        && writer->sync(error) && writer->close(error);
     writer.reset();
-    if (written && folder.rename(temporary, name))
+    if (written && folder.rename(temporary, name, error))
         return true;
-    folder.remove(temporary);
+    std::error_code ignored;  // the first failure is the one to tell
+    folder.remove(temporary, ignored);
     return false;
 }
 

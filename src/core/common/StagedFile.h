@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace nimbra {
 
@@ -24,7 +25,8 @@ public:
 
     // A new file under a fresh temporary name in `folder`, the name in `name`; nullptr
     // when three names in a row could not be created.
-    std::unique_ptr<os::Writer> create(os::Folder& folder, std::uint32_t permissions, std::string& name);
+    std::unique_ptr<os::Writer> create(os::Folder& folder, std::uint32_t permissions, std::string& name,
+                                       std::error_code& error);
 
 private:
     std::uint64_t next_;
@@ -33,6 +35,6 @@ private:
 // Puts `content` at `name` in `folder` through a temporary file whose data is on the
 // medium before it takes the name: whatever stood there before stays whole on any failure.
 bool replaceWhole(os::Folder& folder, const std::string& name, std::string_view content, std::uint32_t permissions,
-                  TemporaryNames& names);
+                  TemporaryNames& names, std::error_code& error);
 
 }  // namespace nimbra

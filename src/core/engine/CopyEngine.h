@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace nimbra {
@@ -40,7 +41,8 @@ struct DestinationLevel {
     std::string path;                  // with a trailing separator, for texts
     std::uint32_t permissions = 0777;  // of the source folder it stands for
     std::shared_ptr<os::Folder> folder;
-    std::uint64_t device = 0;  // of the file system holding the folder, once a copy needs it
+    std::error_code openError;  // why the folder could not be opened or made
+    std::uint64_t device = 0;   // of the file system holding the folder, once a copy needs it
     bool deviceKnown = false;
     bool makeTried = false;
     bool leftoversRemoved = false;
@@ -97,8 +99,9 @@ public:
     // Folders the walk could not read; each was reported when it was met.
     int unlistedFolders() const { return unlistedFolders_; }
     // Puts what was written on the medium and gives the new copies their dates; false
-    // when the medium refused. Called at the end of every job, abort and errors included.
-    bool finishDurably();
+    // when the medium refused, with its reason in `error`. Called at the end of every
+    // job, abort and errors included.
+    bool finishDurably(std::error_code& error);
     // Decides as usual but writes nothing; only what would be copied is logged and counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
@@ -115,7 +118,7 @@ private:
     std::string logLine(const CopyRequest& request, bool destinationExisted) const;
     bool passesDateFilter(FileDate sourceDate);
     EntryResult transfer(const CopyRequest& request);
-    void reportUnlistedFolder(const std::string& path, int error);
+    void reportUnlistedFolder(const std::string& path, const std::error_code& error);
     void showSearchCount();
 
     struct Staging {
@@ -124,15 +127,15 @@ private:
     };
     enum class Moved { Complete, ReadFailed, WriteFailed, Aborted };
     enum class Published { Yes, Failed, LinkUnavailable };
-    Staging stage(os::Folder& folder, bool replacing, std::uint32_t permissions);
-    Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder);
+    Staging stage(os::Folder& folder, bool replacing, std::uint32_t permissions, std::error_code& error);
+    Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder, std::error_code& error);
     void discard(Staging& staging, os::Folder& folder);
-    Moved moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize);
+    Moved moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize, std::error_code& error);
     std::size_t nextSpanBytes(std::int64_t bytes, std::int64_t micros);
     os::Folder* openDestination(DestinationLevel& level);
     void removeLeftovers(os::Folder& folder);
     EntryResult unreadableSource();
-    EntryResult writeFailed(const std::string& path, int error);
+    EntryResult writeFailed(const std::string& path, const std::error_code& error);
     void rememberNewCopy(const CopyRequest& request);
     bool checkpointDue() const;
 
@@ -171,9 +174,12 @@ private:
 
 // The box of a failed write: its words stay, and a cause other than a full medium adds a
 // line that names the file and the system's reason.
-Notice writeFailureNotice(const std::string& path, int error);
+Notice writeFailureNotice(const std::string& path, const std::error_code& error);
 
-// The date filter's day, "Y/M/D" as typed; raises "'…' は日付ではありません" when it is no day.
+// The date filter's day, "Y/M/D" as typed (blanks around each number allowed); nothing
+// when it is no day.
+std::optional<FileDate> readFilterDay(const std::string& text);
+// The same for a run, which cannot go on without it: raises "'…' は日付ではありません".
 FileDate parseFilterDay(const std::string& text);
 
 }  // namespace nimbra

@@ -51,7 +51,7 @@ private:
         const bool scriptMode = settings_.on(Switch::ScriptFileLoad);
         if (scriptMode) {
             const std::string& path = settings_.text(TextField::ScriptFileName);
-            if (path.empty() || fs_.status(path).kind != os::EntryKind::File) {
+            if (path.empty() || entryKind(path) != os::EntryKind::File) {
                 ui_.notify({Id::ScriptFileMissing, {path}});
                 return RunOutcome::Refused;
             }
@@ -89,14 +89,22 @@ private:
         return RunOutcome::Refused;
     }
 
-    bool isFolder(const std::string& path) { return fs_.status(path).kind == os::EntryKind::Folder; }
+    // What stands at a path the person gave; the messages name the path, not the reason.
+    os::EntryKind entryKind(const std::string& path)
+    {
+        std::error_code ignored;
+        return fs_.status(path, ignored).kind;
+    }
+
+    bool isFolder(const std::string& path) { return entryKind(path) == os::EntryKind::Folder; }
 
     // One folder however it is written: another case where names ignore case, a trailing
     // separator, a link, another mount of it.
     bool isSameFolder(const std::string& first, const std::string& second)
     {
-        const os::FileStatus a = fs_.status(first);
-        const os::FileStatus b = fs_.status(second);
+        std::error_code ignored;
+        const os::FileStatus a = fs_.status(first, ignored);
+        const os::FileStatus b = fs_.status(second, ignored);
         return a.kind == os::EntryKind::Folder && b.kind == os::EntryKind::Folder && a.id == b.id;
     }
 
@@ -126,7 +134,8 @@ private:
                 return warn(Id::DestinationMissing);
             if (ui_.notify({Id::DestinationCreateQuestion}) != Answer::Yes)
                 return RunOutcome::Cancelled;
-            if (!dryRun_ && !fs_.makeFolder(destination)) {
+            std::error_code ignored;  // the message names no reason
+            if (!dryRun_ && !fs_.makeFolder(destination, ignored)) {
                 ui_.notify({Id::FolderNotCreated});
                 return RunOutcome::Refused;
             }
@@ -176,8 +185,8 @@ private:
     // "Done" must mean the data is on the medium, so a failed flush counts as a failed write.
     void finishEngine()
     {
-        const bool durable = ui_.waitFor([this] { return engine_->finishDurably(); });
-        const int error = fs_.lastError();
+        std::error_code error;
+        const bool durable = ui_.waitFor([&] { return engine_->finishDurably(error); });
         engine_.reset();
         if (durable)
             return;
@@ -210,8 +219,9 @@ private:
     void endOnError()
     {
         // Files put in place before the error are made durable all the same.
+        std::error_code ignored;  // the error being reported already ends the run
         if (engine_)
-            ui_.waitFor([this] { return engine_->finishDurably(); });
+            ui_.waitFor([&] { return engine_->finishDurably(ignored); });
         engine_.reset();
         if (log_.isOpen()) {
             try {

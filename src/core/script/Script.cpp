@@ -240,12 +240,13 @@ private:
 
 ScriptReader ScriptReader::open(os::FileSystem& fs, const std::string& path)
 {
-    auto reader = fs.openRead(path);
+    std::error_code error;
+    auto reader = fs.openRead(path, error);
     if (!reader)
-        raiseIoError(fs.lastError());
-    auto bytes = readWholeFile(*reader);
+        raiseIoError(error);
+    auto bytes = readWholeFile(*reader, error);
     if (!bytes)
-        raiseIoError(fs.lastError());
+        raiseIoError(error);
     return ScriptReader(*bytes);
 }
 

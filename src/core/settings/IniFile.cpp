@@ -191,15 +191,14 @@ void IniFile::load()
         return;
     loaded_ = true;
     std::string bytes;
-    auto reader = fs_.openRead(path_);
+    std::error_code error;
+    auto reader = fs_.openRead(path_, error);
     if (!reader)
-        unreadable_ = fs_.lastError() != os::error::FileNotFound && fs_.lastError() != os::error::PathNotFound;
-    if (reader) {
-        if (auto whole = readWholeFile(*reader))
-            bytes = std::move(*whole);
-        else
-            unreadable_ = true;
-    }
+        unreadable_ = error != os::Failure::FileNotFound && error != os::Failure::PathNotFound;
+    else if (auto whole = readWholeFile(*reader, error))
+        bytes = std::move(*whole);
+    else
+        unreadable_ = true;
     std::string_view rest = bytes;
     if (rest.starts_with(kByteOrderMark)) {
         byteOrderMark_ = kByteOrderMark;
@@ -246,8 +245,10 @@ void IniFile::writeAtomically(const std::string& content)
         refuse();
     // A settings file that is a link (kept with the user's other dotfiles) stays one.
     const std::string target = fs_.resolveLink(path_);
-    const auto folder = fs_.openFolder(folderPart(target, fs_.separator()));
-    if (!folder || !replaceWhole(*folder, namePart(target, fs_.separator()), content, 0666, temporaryNames_))
+    // The refusal names the file, not the reason.
+    std::error_code ignored;
+    const auto folder = fs_.openFolder(folderPart(target, fs_.separator()), ignored);
+    if (!folder || !replaceWhole(*folder, namePart(target, fs_.separator()), content, 0666, temporaryNames_, ignored))
         refuse();
 }
 
