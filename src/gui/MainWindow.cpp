@@ -154,8 +154,7 @@ MainWindow::MainWindow(nimbra::Session& session, MainWindowServices services)
     setMinimumSize(kMinimumSize);
     resize(kCreatedSize);
 
-    mirrorTicket_ = session_.settings().subscribe([this](const nimbra::SettingsChange& change) { mirror(change); });
-    mirrorAll();
+    binder_.loadAll();
 
     // The long-lived windows, in the order their loading steps read the settings file.
     initialise();
@@ -169,9 +168,8 @@ MainWindow::MainWindow(nimbra::Session& session, MainWindowServices services)
 
 MainWindow::~MainWindow()
 {
-    // The windows mirror the settings model and the run uses them: they go first, while
-    // the model and the run still exist, and nothing mirrors into them afterwards.
-    session_.settings().unsubscribe(mirrorTicket_);
+    // The windows call back into this one and the run reports into them: they go first,
+    // while this window's parts still exist.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -289,30 +287,32 @@ QWidget* MainWindow::createMainPanel()
     mainPanel_ = new QWidget(this);
     mainPanel_->setObjectName(QStringLiteral("MainPanel"));
     mainPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    binder_.bindEnabled(mainPanel_, Control::MainPanel);
     auto* column = new QVBoxLayout(mainPanel_);
     column->setContentsMargins(6, 4, 6, 4);
     column->setSpacing(1);
 
-    mainLabel_ = new QLabel(mainPanel_);
-    mainLabel_->setObjectName(QStringLiteral("MainLabel"));
-    column->addWidget(mainLabel_);
+    auto* mainLabel = new QLabel(mainPanel_);
+    mainLabel->setObjectName(QStringLiteral("MainLabel"));
+    binder_.bind(mainLabel, TextField::MainLabel);
+    column->addWidget(mainLabel);
     column->addWidget(createFolderRows());
 
-    auto checkBox = [&](const char* name, Id caption, Switch which, int indent) {
+    auto checkBox = [&](const char* name, Id caption, Switch which, Control control, int indent) {
         auto* box = new QCheckBox(uiText(caption), mainPanel_);
         box->setObjectName(QString::fromLatin1(name));
         auto* row = new QHBoxLayout;
         row->setContentsMargins(indent, 0, 0, 0);
         row->addWidget(box);
         column->addLayout(row);
-        bindSwitch(box, which);
-        return box;
+        binder_.bind(box, which);
+        binder_.bindEnabled(box, control);
     };
-    newFileCheckBox_ = checkBox("NewFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, 0);
-    subFolderCheckBox_ = checkBox("SubFolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, 0);
-    createFolderCheckBox_ = checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, kIndent);
-    confirmCopyCheckBox_ = checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, 0);
-    confirmOverwriteCheckBox_ = checkBox("OWCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, kIndent);
+    checkBox("NewFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, Control::NewFile, 0);
+    checkBox("SubFolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, Control::SubFolder, 0);
+    checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, Control::CreateFolder, kIndent);
+    checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, Control::CopyCheck, 0);
+    checkBox("OWCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, Control::OWCheck, kIndent);
 
     auto* driveRow = new QHBoxLayout;
     driveRow->addWidget(createDriveFrame());
@@ -331,7 +331,7 @@ QWidget* MainWindow::createFolderRows()
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
     auto folderRow = [&](int row, const char* labelName, Id caption, const char* boxName, const char* buttonName,
-                         TextField field) {
+                         TextField field, History history, Control control) {
         auto* label = new QLabel(uiText(caption), bevel);
         label->setObjectName(QString::fromLatin1(labelName));
         auto* box = new QComboBox(bevel);
@@ -346,7 +346,9 @@ QWidget* MainWindow::createFolderRows()
         grid->addWidget(label, row, 0);
         grid->addWidget(box, row, 1);
         grid->addWidget(browse, row, 2);
-        bindFolderBox(box, field);
+        binder_.bind(box, field);
+        binder_.bindHistory(box, history);
+        binder_.bindEnabled(box, control);
         connect(browse, &QPushButton::clicked, this, [this, field] { browseInto(field); });
         nimbra::gui::acceptFolderDrops(
             *box, [this](const QString& path) { return isFolder(path); },
@@ -355,10 +357,10 @@ QWidget* MainWindow::createFolderRows()
             });
         return box;
     };
-    sourceFolderBox_ =
-        folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn", TextField::SourceFolder);
-    destinationFolderBox_ =
-        folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn", TextField::DestFolder);
+    sourceFolderBox_ = folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn",
+                                 TextField::SourceFolder, History::Source, Control::SourceBox);
+    folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn", TextField::DestFolder,
+              History::Destination, Control::DestBox);
     return bevel;
 }
 
@@ -400,6 +402,7 @@ QWidget* MainWindow::createStatusArea()
     progressBar_->setPalette(blue);
     abortRunButton_ = new QPushButton(iconOf("process-stop", QStyle::SP_BrowserStop), uiText(Id::StopButton), panel);
     abortRunButton_->setObjectName(QStringLiteral("StopBitBtn"));
+    binder_.bindEnabled(abortRunButton_, Control::StopButton);
     connect(abortRunButton_, &QPushButton::clicked, this, &MainWindow::requestStop);
     row->addWidget(progressBar_, 1);
     row->addWidget(abortRunButton_);
@@ -441,97 +444,6 @@ void MainWindow::createLogDock()
     logDock_ = new CopyLogDock(logDockSite_);
     logDock_->hide();
     connect(logDock_, &CopyLogDock::closed, this, [this] { copyLogAction_->setChecked(false); });
-}
-
-// ---- the settings model, mirrored both ways ----
-
-void MainWindow::bindSwitch(QCheckBox* box, Switch which)
-{
-    connect(box, &QCheckBox::toggled, this, [this, which](bool checked) { session_.settings().set(which, checked); });
-}
-
-void MainWindow::bindFolderBox(QComboBox* box, TextField field)
-{
-    connect(box, &QComboBox::editTextChanged, this,
-            [this, field](const QString& text) { session_.settings().setText(field, text.toStdString()); });
-}
-
-QWidget* MainWindow::widgetOf(Control control) const
-{
-    switch (control) {
-    case Control::SourceBox: return sourceFolderBox_;
-    case Control::DestBox: return destinationFolderBox_;
-    case Control::NewFile: return newFileCheckBox_;
-    case Control::SubFolder: return subFolderCheckBox_;
-    case Control::CreateFolder: return createFolderCheckBox_;
-    case Control::CopyCheck: return confirmCopyCheckBox_;
-    case Control::OWCheck: return confirmOverwriteCheckBox_;
-    case Control::StopButton: return abortRunButton_;
-    case Control::MainPanel: return mainPanel_;
-    default: return nullptr;  // the options dialog's
-    }
-}
-
-void MainWindow::mirror(const nimbra::SettingsChange& change)
-{
-    using Kind = nimbra::SettingsChange::Kind;
-    switch (change.kind) {
-    case Kind::Switch: {
-        auto which = static_cast<Switch>(change.index);
-        const std::pair<Switch, QCheckBox*> boxes[] = {{Switch::NewFileCopy, newFileCheckBox_},
-                                                       {Switch::SubDirCopy, subFolderCheckBox_},
-                                                       {Switch::CreateSubDir, createFolderCheckBox_},
-                                                       {Switch::CopyCheck, confirmCopyCheckBox_},
-                                                       {Switch::OWCheck, confirmOverwriteCheckBox_}};
-        for (auto [s, box] : boxes)
-            if (s == which)
-                box->setChecked(session_.settings().on(which));
-        break;
-    }
-    case Kind::Text: {
-        auto field = static_cast<TextField>(change.index);
-        const QString text = QString::fromStdString(session_.settings().text(field));
-        QComboBox* box = field == TextField::SourceFolder ? sourceFolderBox_
-            : field == TextField::DestFolder              ? destinationFolderBox_
-                                                          : nullptr;
-        if (box && box->currentText() != text)
-            box->setEditText(text);
-        if (field == TextField::MainLabel)
-            mainLabel_->setText(text);
-        break;
-    }
-    case Kind::Enabled:
-        if (QWidget* widget = widgetOf(static_cast<Control>(change.index)))
-            widget->setEnabled(session_.settings().enabled(static_cast<Control>(change.index)));
-        break;
-    case Kind::History: showHistory(static_cast<History>(change.index)); break;
-    }
-}
-
-void MainWindow::mirrorAll()
-{
-    using Kind = nimbra::SettingsChange::Kind;
-    for (Switch s : {Switch::NewFileCopy, Switch::SubDirCopy, Switch::CreateSubDir, Switch::CopyCheck, Switch::OWCheck})
-        mirror({Kind::Switch, static_cast<int>(s)});
-    for (TextField f : {TextField::SourceFolder, TextField::DestFolder, TextField::MainLabel})
-        mirror({Kind::Text, static_cast<int>(f)});
-    for (int c = 0; c < static_cast<int>(Control::Count); ++c)
-        mirror({Kind::Enabled, c});
-    mirror({Kind::History, static_cast<int>(History::Source)});
-    mirror({Kind::History, static_cast<int>(History::Destination)});
-}
-
-void MainWindow::showHistory(History history)
-{
-    const bool source = history == History::Source;
-    QComboBox* box = source ? sourceFolderBox_ : destinationFolderBox_;
-    const std::string& text = session_.settings().text(source ? TextField::SourceFolder : TextField::DestFolder);
-    // Refilling the list must not touch the box's text.
-    QSignalBlocker blocker(box);
-    box->clear();
-    for (const std::string& item : session_.settings().history(history))
-        box->addItem(QString::fromStdString(item));
-    box->setEditText(QString::fromStdString(text));
 }
 
 // ---- what the run shows ----

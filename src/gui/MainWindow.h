@@ -3,6 +3,7 @@
 #include "core/run/CopyRun.h"
 #include "core/run/Session.h"
 #include "gui/GuiUiPort.h"
+#include "gui/SettingsBinder.h"
 
 #include <QIcon>
 #include <QList>
@@ -15,7 +16,6 @@
 #include <string>
 
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -111,13 +111,6 @@ private:
     QWidget* createLogDockPanel();
     void createLogDock();
 
-    void bindSwitch(QCheckBox* box, nimbra::Switch which);
-    void bindFolderBox(QComboBox* box, nimbra::TextField field);
-    void mirror(const nimbra::SettingsChange& change);
-    void mirrorAll();
-    void showHistory(nimbra::History history);
-    QWidget* widgetOf(nimbra::Control control) const;
-
     void loadMediaDrive();
     // Lists the system's drives and selects `wanted` when it is still removable.
     void fillDriveList(const std::string& wanted);
@@ -130,7 +123,7 @@ private:
 
     nimbra::Session& session_;
     MainWindowServices services_;
-    int mirrorTicket_ = 0;
+    nimbra::gui::SettingsBinder binder_{session_.settings()};
     GuiUiPort ui_{*this};
     nimbra::CopyRun run_{session_, ui_};
 
@@ -157,14 +150,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QToolButton* optionsToolButton_ = nullptr;
     QWidget* mainPanel_ = nullptr;
-    QLabel* mainLabel_ = nullptr;
     QComboBox* sourceFolderBox_ = nullptr;
-    QComboBox* destinationFolderBox_ = nullptr;
-    QCheckBox* newFileCheckBox_ = nullptr;
-    QCheckBox* subFolderCheckBox_ = nullptr;
-    QCheckBox* createFolderCheckBox_ = nullptr;
-    QCheckBox* confirmCopyCheckBox_ = nullptr;
-    QCheckBox* confirmOverwriteCheckBox_ = nullptr;
     QComboBox* driveBox_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* abortRunButton_ = nullptr;
