@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QFileDialog;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -26,15 +27,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void createControls();
-    void createScriptPart();
-    void createLogPart();
-    void createDatePart();
-    void createExtensionPart();
-    void createButtons();
-    QCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& text, nimbra::Switch which, QPoint at);
-    QLineEdit* addEdit(QWidget* parent, const char* name, nimbra::TextField field, QRect place);
-    QPushButton* addBrowseButton(const char* name, nimbra::Control control, QRect place);
+    QLayout* createScriptPart();
+    QLayout* createLogPart();
+    QLayout* createDatePart();
+    QLayout* createExtensionPart();
+    QLayout* createButtons();
+    QCheckBox* addCheckBox(const char* name, const QString& text, nimbra::Switch which);
+    QLineEdit* addEdit(QWidget* parent, const char* name, nimbra::TextField field, QSize size);
+    QPushButton* addBrowseButton(const char* name, nimbra::Control control);
 
     void browseScriptFile();
     void browseLogFile();
