@@ -2,7 +2,6 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
-#include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
 #include "os/Errors.h"
 #include "support/FaultyFileSystem.h"
@@ -12,7 +11,7 @@ namespace {
 
 class RunTest : public FolderPairTest {
 protected:
-    RunTest() : log(settings, faulty, clock, ui, tmp.folder("logs")), run(settings, state, faulty, clock, ui, log)
+    RunTest() : run(session, ui)
     {
         settings.setText(TextField::SourceFolder, tmp.path() / "src");
         settings.setText(TextField::DestFolder, tmp.path() / "dst");
@@ -30,8 +29,6 @@ protected:
         return lines;
     }
 
-    FixedClock clock{localTime(2004, 5, 6, 9, 8, 7)};
-    CopyLog log;
     CopyRun run;
 };
 
@@ -247,7 +244,7 @@ TEST_F(RunTest, LogFileHoldsTheJobsLinesWithCrLf)
     EXPECT_EQ(start(), RunOutcome::Completed);
     const fs::path file = tmp.path() / "logs/NB20040506090807.Log";
     EXPECT_EQ(readFile(file), "1:" + src + "a.txt,サイズ:1,Date:2004/05/06 9:08:08→" + dst + "a.txt\r\n");
-    EXPECT_EQ(log.lastPath(), file.string());
+    EXPECT_EQ(run.log().lastPath(), file.string());
 
     // Without the switch the window still lists the line and no file is made.
     settings.set(Switch::LogFileCreate, false);
@@ -301,7 +298,7 @@ TEST_F(RunTest, ErrorsInsideAJobEndTheRunCleanly)
     settings.setText(TextField::SetDateD, "1");
     EXPECT_EQ(start(), RunOutcome::Error);
     EXPECT_EQ(ui.boxes.back().text, "'2004/13/1' は日付ではありません.");
-    EXPECT_FALSE(log.isOpen());
+    EXPECT_FALSE(run.log().isOpen());
     EXPECT_FALSE(ui.jobLocked);
 }
 
@@ -392,18 +389,6 @@ TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)
 namespace nimbra::test {
 namespace {
 
-// A clock whose every reading is one second later than the one before.
-class TickingClock : public FixedClock {
-public:
-    using FixedClock::FixedClock;
-    std::int64_t now() override
-    {
-        std::int64_t t = FixedClock::now();
-        set(t + 1);
-        return t;
-    }
-};
-
 class ScriptRunTest : public RunTest {
 protected:
     // Three jobs over their own folder pairs, copying 2, 0 and 1 files.
@@ -432,11 +417,9 @@ protected:
 
 TEST_F(ScriptRunTest, CountsOverAllJobsAndWritesALogFilePerJob)
 {
-    TickingClock ticking(localTime(2004, 5, 6, 9, 8, 7));
-    CopyLog ownLog(settings, faulty, ticking, ui, tmp.folder("logs"));
-    CopyRun ownRun(settings, state, faulty, ticking, ui, ownLog);
+    clock.tickEachLook(1);
     threeJobs();
-    EXPECT_EQ(ownRun.start(), RunOutcome::Completed);
+    EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(ui.copyCount, 3);
     EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "処理終了しました。"}));
     EXPECT_EQ(ui.logWindow.size(), 3u);

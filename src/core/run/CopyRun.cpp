@@ -8,7 +8,7 @@
 #include "core/common/UiPort.h"
 #include "core/engine/ConfirmCopy.h"
 #include "core/engine/CopyEngine.h"
-#include "core/log/CopyLog.h"
+#include "core/run/Session.h"
 #include "core/script/Script.h"
 #include "core/texts/Texts.h"
 #include "os/FileSystem.h"
@@ -24,9 +24,9 @@ using texts::Id;
 // One run from its start to its end; it releases what it holds on every way out.
 class Run {
 public:
-    Run(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui, CopyLog& log,
-        bool dryRun)
-        : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), log_(log), dryRun_(dryRun)
+    Run(Session& session, UiPort& ui, CopyLog& log, bool dryRun)
+        : settings_(session.settings()), state_(session.state()), fs_(session.fileSystem()), clock_(session.clock()),
+          ui_(ui), log_(log), dryRun_(dryRun)
     {
     }
 
@@ -263,15 +263,15 @@ void pushHistory(CopySettings& settings, History history, TextField box)
 
 }  // namespace
 
-CopyRun::CopyRun(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
-                 CopyLog& log)
-    : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), log_(log)
+CopyRun::CopyRun(Session& session, UiPort& ui)
+    : session_(session), ui_(ui),
+      log_(session.settings(), session.fileSystem(), session.clock(), ui, session.logFolder())
 {
 }
 
-RunOutcome CopyRun::start() { return Run(settings_, state_, fs_, clock_, ui_, log_, dryRun_).execute(); }
+RunOutcome CopyRun::start() { return Run(session_, ui_, log_, dryRun_).execute(); }
 
-void CopyRun::requestStop() { state_.abortRequested = true; }
+void CopyRun::requestStop() { session_.state().abortRequested = true; }
 
 void pushFolderHistory(CopySettings& settings)
 {
