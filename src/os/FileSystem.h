@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -149,6 +150,10 @@ public:
     // Writes the cached data of the file system holding `path` to its medium.
     virtual bool flush(const std::string& path, std::error_code& error) = 0;
 };
+
+// Moves one span through `buffer` (at most its size) with plain reads and writes: the
+// way every file system moves bytes when nothing faster is at hand.
+SpanResult moveThroughBuffer(Reader& from, Writer& to, std::span<char> buffer, std::error_code& error);
 
 // The file system of the machine the program runs on.
 std::unique_ptr<FileSystem> makeNativeFileSystem();

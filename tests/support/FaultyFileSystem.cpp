@@ -268,15 +268,7 @@ SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxB
     if (reader == nullptr && writer == nullptr)
         return inner_.copySpan(from, to, maxBytes, error);
     std::vector<char> buffer(std::min<std::size_t>(maxBytes, 1 << 20));
-    std::int64_t n = from.read(buffer.data(), buffer.size(), error);
-    if (n < 0)
-        return {SpanResult::Status::ReadFailed, 0};
-    if (n == 0)
-        return {SpanResult::Status::EndOfFile, 0};
-    std::int64_t written = to.write(buffer.data(), static_cast<std::size_t>(n), error);
-    if (written != n)
-        return {SpanResult::Status::WriteFailed, std::max<std::int64_t>(written, 0)};
-    return {SpanResult::Status::Moved, n};
+    return moveThroughBuffer(from, to, buffer, error);
 }
 
 bool FaultyFileSystem::flush(const std::string& path, std::error_code& error)

@@ -518,16 +518,8 @@ private:
     {
         if (shared_.buffer.empty())
             shared_.buffer.resize(kBufferBytes);
-        std::size_t want = std::min(maxBytes, shared_.buffer.size());
-        std::int64_t n = from.read(shared_.buffer.data(), want, error);
-        if (n < 0)
-            return {SpanResult::Status::ReadFailed, 0};
-        if (n == 0)
-            return {SpanResult::Status::EndOfFile, 0};
-        std::int64_t written = to.write(shared_.buffer.data(), static_cast<std::size_t>(n), error);
-        if (written != n)
-            return {SpanResult::Status::WriteFailed, std::max<std::int64_t>(written, 0)};
-        return {SpanResult::Status::Moved, n};
+        return moveThroughBuffer(from, to, std::span(shared_.buffer).first(std::min(maxBytes, shared_.buffer.size())),
+                                 error);
     }
 
     Shared shared_;
