@@ -31,12 +31,15 @@ class AlternatingUi final : public UiPort {
 public:
     bool textIsUtf8 = false;
 
-    void setStatusText(StatusPanel, const std::string&) override {}
-    void setGauge(int, bool) override {}
+    void searchCountChanged(std::int64_t) override {}
+    void fileStarted(const std::string&, std::int64_t) override {}
+    void copyCountChanged(std::int64_t) override {}
+    void gaugeChanged(int, bool) override {}
     void processEvents() override {}
     void playSound(Sound) override {}
-    Answer showMessage(BoxKind, const std::string& text, Buttons) override
+    Answer notify(const Notice& notice) override
     {
+        const std::string text = texts::noticeText(notice);
         require(text.size() <= 255);
         require(!textIsUtf8 || isUtf8(text));
         okNext_ = !okNext_;

@@ -75,9 +75,10 @@ std::string workFolder()
 
 void storeFile(os::FileSystem& fs, const std::string& path, const std::string& bytes)
 {
-    auto writer = fs.createTruncate(path);
-    require(writer && writer->write(bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size()));
-    require(writer->close());
+    std::error_code error;
+    auto writer = fs.createTruncate(path, os::Links::Follow, error);
+    require(writer && writer->write(bytes.data(), bytes.size(), error) == static_cast<std::int64_t>(bytes.size()));
+    require(writer->close(error));
 }
 
 std::vector<std::string> readAll(IniFile& file)

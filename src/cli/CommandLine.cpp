@@ -1,7 +1,6 @@
 #include "cli/CommandLine.h"
 
 #include "core/common/CopySettings.h"
-#include "core/common/PlatformError.h"
 #include "core/engine/CopyEngine.h"
 #include "core/texts/Texts.h"
 
@@ -28,14 +27,9 @@ std::optional<std::string> filterDay(std::string text)
 {
     if (text.find('/') == std::string::npos)
         std::replace(text.begin(), text.end(), '-', '/');
-    if (text.find('/') == std::string::npos)
+    if (text.find('/') == std::string::npos || !readFilterDay(text))
         return std::nullopt;
-    try {
-        parseFilterDay(text);
-        return text;
-    } catch (const PlatformError&) {
-        return std::nullopt;
-    }
+    return text;
 }
 
 struct Parser {

@@ -1,26 +1,23 @@
 #include "cli/SavedSettings.h"
 
-#include "core/common/CopySettings.h"
-#include "core/settings/AppSettings.h"
-#include "core/settings/SettingsFolders.h"
+#include "core/run/Session.h"
 #include "core/texts/Texts.h"
-#include "os/FileSystem.h"
 
 namespace nimbra::cli {
 
-bool loadSavedSettings(os::FileSystem& fs, CopySettings& settings, std::string& error)
+bool loadSavedSettings(Session& session, std::string& error)
 {
-    SettingsPaths paths = currentSettingsPaths(fs.separator(), kGuiProgramName);
-    if (paths.settingsFile.empty()) {
+    const std::string& file = session.settingsPaths().settingsFile;
+    if (file.empty()) {
         error = texts::text(texts::Id::CliSettingsNotFound);
         return false;
     }
-    AppSettings saved(fs, paths.settingsFile);
+    AppSettings& saved = session.savedSettings();
     if (saved.file().unreadable()) {
-        error = texts::format(texts::Id::CliSettingsUnreadable, {paths.settingsFile});
+        error = texts::format(texts::Id::CliSettingsUnreadable, {file});
         return false;
     }
-    saved.loadCopySettings(settings);
+    saved.loadCopySettings(session.settings());
     return true;
 }
 

@@ -3,15 +3,13 @@
 #include <string>
 
 namespace nimbra {
-class CopySettings;
-namespace os {
-class FileSystem;
-}
+class Session;
 }  // namespace nimbra
 
 namespace nimbra::cli {
 
-// Loads the desktop program's saved switches and options (never writes them back).
-bool loadSavedSettings(os::FileSystem& fs, CopySettings& settings, std::string& error);
+// Loads the desktop program's saved switches and options into the session's settings
+// (never writes them back).
+bool loadSavedSettings(Session& session, std::string& error);
 
 }  // namespace nimbra::cli

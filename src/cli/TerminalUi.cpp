@@ -77,15 +77,11 @@ TerminalUi::TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostre
 {
 }
 
-void TerminalUi::setStatusText(StatusPanel panel, const std::string& text)
+void TerminalUi::searchCountChanged(std::int64_t count)
 {
-    if (panel == StatusPanel::SearchCount) {
-        searchText_ = text;
-        drawProgress(false);
-    }
+    searchText_ = texts::format(Id::StatusSearch, {std::to_string(count)});
+    drawProgress(false);
 }
-
-void TerminalUi::setGauge(int, bool) {}
 
 void TerminalUi::processEvents()
 {
@@ -178,11 +174,13 @@ Answer TerminalUi::askOnTerminal(Buttons buttons)
     return accepted ? Answer::Yes : Answer::No;
 }
 
-Answer TerminalUi::showMessage(BoxKind kind, const std::string& text, Buttons buttons)
+Answer TerminalUi::notify(const Notice& notice)
 {
+    const NoticeForm form = texts::formOf(notice.message);
+    const Buttons buttons = form.buttons;
     clearProgress();
     processEvents();
-    err_ << captionOf(kind) << ": " << text;
+    err_ << captionOf(form.kind) << ": " << texts::noticeText(notice);
     if (buttons == Buttons::Ok || mode_.yes || !mode_.interactive || state_.abortRequested) {
         Answer answer = automaticAnswer(buttons);
         if (buttons != Buttons::Ok)

@@ -32,11 +32,12 @@ public:
 
     TerminalUi(RunState& state, Mode mode, std::ostream& out, std::ostream& err, LineReader readLine);
 
-    void setStatusText(StatusPanel panel, const std::string& text) override;
-    void setGauge(int percent, bool repaintNow) override;
+    void searchCountChanged(std::int64_t count) override;
+    void copyCountChanged(std::int64_t) override {}
+    void gaugeChanged(int, bool) override {}
     void processEvents() override;
     void playSound(Sound) override {}
-    Answer showMessage(BoxKind kind, const std::string& text, Buttons buttons) override;
+    Answer notify(const Notice& notice) override;
     ConfirmAnswer askConfirm(const ConfirmQuestion& question) override;
     void setJobLock(bool locked) override;
     void clearLog() override {}

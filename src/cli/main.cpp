@@ -3,11 +3,9 @@
 #include "cli/CommandLine.h"
 #include "cli/SavedSettings.h"
 #include "cli/TerminalUi.h"
-#include "core/common/CopySettings.h"
 #include "core/common/Folders.h"
-#include "core/common/RunState.h"
-#include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
+#include "core/run/Session.h"
 #include "core/texts/Texts.h"
 #include "os/Arguments.h"
 #include "os/Clock.h"
@@ -36,12 +34,12 @@ int exitStatus(RunOutcome outcome)
 
 int run(const nimbra::cli::Options& options)
 {
-    auto fs = nimbra::os::makeNativeFileSystem();
-    auto& clock = nimbra::os::systemClock();
-    nimbra::CopySettings settings;
+    nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(),
+                            options.logDir.empty() ? nimbra::os::logFolder() : options.logDir);
+    nimbra::CopySettings& settings = session.settings();
     if (options.useSettings) {
         std::string error;
-        if (!nimbra::cli::loadSavedSettings(*fs, settings, error)) {
+        if (!nimbra::cli::loadSavedSettings(session, error)) {
             std::cerr << "nimbra-cli: " << error << '\n';
             return 2;
         }
@@ -50,7 +48,6 @@ int run(const nimbra::cli::Options& options)
     }
     nimbra::cli::applyOptions(options, settings);
 
-    nimbra::RunState state;
     nimbra::cli::TerminalUi::Mode mode;
     mode.yes = options.yes;
     mode.interactive = nimbra::os::isTerminal(nimbra::os::Stream::Input);
@@ -59,12 +56,11 @@ int run(const nimbra::cli::Options& options)
     mode.dryRun = options.dryRun;
     if (int width = nimbra::os::terminalWidth(nimbra::os::Stream::Error); width > 0)
         mode.columns = width;
-    nimbra::cli::TerminalUi ui(state, mode, std::cout, std::cerr, nimbra::os::readInputLine);
-    nimbra::CopyLog log(settings, *fs, clock, ui, options.logDir.empty() ? nimbra::os::logFolder() : options.logDir);
-    nimbra::CopyRun copyRun(settings, state, *fs, clock, ui, log);
+    nimbra::cli::TerminalUi ui(session.state(), mode, std::cout, std::cerr, nimbra::os::readInputLine);
+    nimbra::CopyRun copyRun(session, ui);
     copyRun.setDryRun(options.dryRun);
 
-    nimbra::os::installInterruptHandler(state.abortRequested);
+    nimbra::os::installInterruptHandler(session.state().abortRequested);
     const auto started = nimbra::cli::TerminalUi::Clock::now();
     RunOutcome outcome = copyRun.start();
     std::cout.flush();

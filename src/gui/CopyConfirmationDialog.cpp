@@ -5,6 +5,8 @@
 #include "gui/FileTypeIcon.h"
 #include "gui/UiText.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -30,12 +33,6 @@ QString sizeLine(std::int64_t size)
 QString dateLine(nimbra::FileDate date)
 {
     return QString::fromStdString(nimbra::texts::format(Id::ConfirmDate, {nimbra::dateText(date)}));
-}
-
-void setLabelText(QLabel* label, const QString& text)
-{
-    label->setText(text);
-    label->adjustSize();
 }
 
 // The style's picture, or a close relative where the style has none.
@@ -82,6 +79,7 @@ CopyConfirmationDialog::CopyConfirmationDialog(const ConfirmQuestion& question, 
     setWindowTitle(uiText(Id::ConfirmOverwriteTitle));
     nimbra::gui::setUpDialogFrame(*this, 487, 209);
     createControls();
+    layOut();
     showFileIcons(question.fileName);
     if (question.overwrite)
         showOverwriteQuestion(question);
@@ -111,29 +109,26 @@ void CopyConfirmationDialog::showEvent(QShowEvent* event)
 
 void CopyConfirmationDialog::createControls()
 {
-    overwritePictureLabel_ = addPicture("Image1", 16, 8, 49);
+    overwritePictureLabel_ = addPicture("Image1", 49);
     overwritePictureLabel_->setPixmap(overwritePicture());
-    fileLabel_ = addLabel("Label1", QStringLiteral("Label1"), 88, 16);
-    currentFileLabel_ = addLabel("Label2", uiText(Id::ConfirmCurrentFile), 88, 48);
-    destinationIconLabel_ = addPicture("Image3", 96, 72, 33);
-    destinationSizeLabel_ = addLabel("DSizeLabel", QStringLiteral("DSizeLabel"), 144, 72);
-    destinationDateLabel_ = addLabel("DTimeLabel", QStringLiteral("DTimeLabel"), 144, 88);
-    questionLabel_ = addLabel("KakuninLabel", uiText(Id::ConfirmOverwriteQuestion), 88, 114);
-    sourceIconLabel_ = addPicture("Image4", 96, 136, 33);
-    sourceSizeLabel_ = addLabel("SSizeLabel", QStringLiteral("SSizeLabel"), 144, 136);
-    sourceDateLabel_ = addLabel("STimeLabel", QStringLiteral("STimeLabel"), 144, 152);
+    fileLabel_ = addLabel("Label1", QStringLiteral("Label1"));
+    currentFileLabel_ = addLabel("Label2", uiText(Id::ConfirmCurrentFile));
+    destinationIconLabel_ = addPicture("Image3", 33);
+    destinationSizeLabel_ = addLabel("DSizeLabel", QStringLiteral("DSizeLabel"));
+    destinationDateLabel_ = addLabel("DTimeLabel", QStringLiteral("DTimeLabel"));
+    questionLabel_ = addLabel("KakuninLabel", uiText(Id::ConfirmOverwriteQuestion));
+    sourceIconLabel_ = addPicture("Image4", 33);
+    sourceSizeLabel_ = addLabel("SSizeLabel", QStringLiteral("SSizeLabel"));
+    sourceDateLabel_ = addLabel("STimeLabel", QStringLiteral("STimeLabel"));
 
     const QStyle& look = *style();
-    copyButton_ =
-        addButton("OkBitBtn", uiText(Id::ConfirmYes), look.standardIcon(QStyle::SP_DialogYesButton), {16, 176, 75, 25});
-    skipButton_ = addButton("CancelBitBtn", uiText(Id::ConfirmSkip), look.standardIcon(QStyle::SP_DialogCancelButton),
-                            {200, 176, 161, 25});
-    abortRunButton_ =
-        addButton("BitBtn1", uiText(Id::ConfirmAbort),
-                  buttonPicture(look, QStyle::SP_DialogAbortButton, QStyle::SP_BrowserStop), {368, 176, 113, 25});
-    copyAllButton_ =
-        addButton("AllOkBitBtn", uiText(Id::ConfirmYesToAll),
-                  buttonPicture(look, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton), {96, 176, 97, 25});
+    copyButton_ = addButton("OkBitBtn", uiText(Id::ConfirmYes), look.standardIcon(QStyle::SP_DialogYesButton), 75);
+    skipButton_ =
+        addButton("CancelBitBtn", uiText(Id::ConfirmSkip), look.standardIcon(QStyle::SP_DialogCancelButton), 161);
+    abortRunButton_ = addButton("BitBtn1", uiText(Id::ConfirmAbort),
+                                buttonPicture(look, QStyle::SP_DialogAbortButton, QStyle::SP_BrowserStop), 113);
+    copyAllButton_ = addButton("AllOkBitBtn", uiText(Id::ConfirmYesToAll),
+                               buttonPicture(look, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton), 97);
     copyButton_->setDefault(true);
     setTabOrderOfButtons();
 
@@ -143,32 +138,90 @@ void CopyConfirmationDialog::createControls()
     connect(abortRunButton_, &QPushButton::clicked, this, [this] { answerWith(ConfirmAnswer::Abort); });
 }
 
-QLabel* CopyConfirmationDialog::addLabel(const char* name, const QString& text, int left, int top)
+// The column of texts, right of the picture: the file, and each of its two forms (the
+// destination's, then the source's), its icon beside its size and date lines.
+void CopyConfirmationDialog::layOut()
 {
-    auto* label = new QLabel(this);
+    auto fileForm = [](QLabel* icon, QLabel* size, QLabel* date) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addSpacing(8);
+        // The slot keeps its place when the new-file question leaves the lower icon out.
+        QSizePolicy keep = icon->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        icon->setSizePolicy(keep);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        row->addSpacing(15);
+        row->addLayout(nimbra::gui::linesOnPitch(16, {size, date}));
+        return row;
+    };
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addSpacing(8);
+    texts->addWidget(fileLabel_, 0, Qt::AlignLeft);
+    texts->addSpacing(14);
+    texts->addWidget(currentFileLabel_, 0, Qt::AlignLeft);
+    texts->addSpacing(6);
+    texts->addLayout(fileForm(destinationIconLabel_, destinationSizeLabel_, destinationDateLabel_));
+    texts->addSpacing(8);
+    texts->addWidget(questionLabel_, 0, Qt::AlignLeft);
+    texts->addSpacing(4);
+    texts->addLayout(fileForm(sourceIconLabel_, sourceSizeLabel_, sourceDateLabel_));
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(0);
+    top->addWidget(overwritePictureLabel_, 0, Qt::AlignTop);
+    top->addSpacing(23);
+    top->addLayout(texts);
+
+    // In the order Tab takes them.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(copyButton_);
+    buttons->addSpacing(5);
+    buttons->addWidget(copyAllButton_);
+    buttons->addSpacing(7);
+    buttons->addWidget(skipButton_);
+    buttons->addSpacing(7);
+    buttons->addWidget(abortRunButton_);
+    buttons->addStretch();
+
+    // Long names run on to the dialog's right edge.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 8, 0, 8);
+    column->setSpacing(0);
+    column->addLayout(top);
+    column->addSpacing(6);
+    column->addLayout(buttons);
+    column->addStretch();
+}
+
+QLabel* CopyConfirmationDialog::addLabel(const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, this);
     label->setObjectName(QLatin1String(name));
-    label->move(left, top);
-    setLabelText(label, text);
+    // A long name is cut off at the dialog's edge rather than widening the dialog.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
-QLabel* CopyConfirmationDialog::addPicture(const char* name, int left, int top, int size)
+QLabel* CopyConfirmationDialog::addPicture(const char* name, int size)
 {
     auto* picture = new QLabel(this);
     picture->setObjectName(QLatin1String(name));
-    picture->setGeometry(left, top, size, size);
+    picture->setFixedSize(size, size);
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return picture;
 }
 
-QPushButton* CopyConfirmationDialog::addButton(const char* name, const QString& text, const QIcon& icon, QRect place)
+QPushButton* CopyConfirmationDialog::addButton(const char* name, const QString& text, const QIcon& icon, int width)
 {
     auto* button = new QPushButton(icon, text, this);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    // The places were made for a narrower face than most systems have: the text matters more.
+    button->setFixedSize(width, 25);
+    // The widths were made for a narrower face than most systems have: the text matters more.
     const int margins = 16;
-    if (button->fontMetrics().horizontalAdvance(text) + button->iconSize().width() + margins > place.width())
+    if (button->fontMetrics().horizontalAdvance(text) + button->iconSize().width() + margins > width)
         button->setIcon(QIcon());
     return button;
 }
@@ -193,23 +246,22 @@ void CopyConfirmationDialog::showFileIcons(const std::string& fileName)
 
 void CopyConfirmationDialog::showOverwriteQuestion(const ConfirmQuestion& question)
 {
-    setLabelText(fileLabel_,
-                 QString::fromStdString(nimbra::texts::format(Id::ConfirmAlreadyExists, {question.fileName})));
-    setLabelText(sourceSizeLabel_, sizeLine(question.sourceSize));
-    setLabelText(sourceDateLabel_, dateLine(question.sourceDate));
-    setLabelText(destinationSizeLabel_, sizeLine(question.destinationSize));
-    setLabelText(destinationDateLabel_, dateLine(question.destinationDate));
+    fileLabel_->setText(QString::fromStdString(nimbra::texts::format(Id::ConfirmAlreadyExists, {question.fileName})));
+    sourceSizeLabel_->setText(sizeLine(question.sourceSize));
+    sourceDateLabel_->setText(dateLine(question.sourceDate));
+    destinationSizeLabel_->setText(sizeLine(question.destinationSize));
+    destinationDateLabel_->setText(dateLine(question.destinationDate));
 }
 
 void CopyConfirmationDialog::showNewFileQuestion(const ConfirmQuestion& question)
 {
     setWindowTitle(uiText(Id::ConfirmNewFileTitle));
-    setLabelText(fileLabel_, QString::fromStdString(nimbra::texts::format(Id::ConfirmWillCopy, {question.fileName})));
-    setLabelText(destinationSizeLabel_, sizeLine(question.sourceSize));
-    setLabelText(destinationDateLabel_, dateLine(question.sourceDate));
-    setLabelText(questionLabel_, uiText(Id::ConfirmNewFileQuestion));
-    setLabelText(sourceSizeLabel_, QString());
-    setLabelText(sourceDateLabel_, QString());
+    fileLabel_->setText(QString::fromStdString(nimbra::texts::format(Id::ConfirmWillCopy, {question.fileName})));
+    destinationSizeLabel_->setText(sizeLine(question.sourceSize));
+    destinationDateLabel_->setText(dateLine(question.sourceDate));
+    questionLabel_->setText(uiText(Id::ConfirmNewFileQuestion));
+    sourceSizeLabel_->setText(QString());
+    sourceDateLabel_->setText(QString());
     sourceIconLabel_->hide();
 }
 

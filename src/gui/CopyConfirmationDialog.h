@@ -29,9 +29,10 @@ protected:
 
 private:
     void createControls();
-    QLabel* addLabel(const char* name, const QString& text, int left, int top);
-    QLabel* addPicture(const char* name, int left, int top, int size);
-    QPushButton* addButton(const char* name, const QString& text, const QIcon& icon, QRect place);
+    void layOut();
+    QLabel* addLabel(const char* name, const QString& text);
+    QLabel* addPicture(const char* name, int size);
+    QPushButton* addButton(const char* name, const QString& text, const QIcon& icon, int width);
     void setTabOrderOfButtons();
     void showFileIcons(const std::string& fileName);
     void showOverwriteQuestion(const nimbra::ConfirmQuestion& question);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -38,6 +39,21 @@ void centreOnScreen(QWidget& window)
         return;
     QRect area = screen->availableGeometry();
     window.move(area.center() - window.rect().center());
+}
+
+QGridLayout* linesOnPitch(int pitch, std::initializer_list<QWidget*> widgets)
+{
+    auto* lines = new QGridLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    int row = 0;
+    for (QWidget* widget : widgets) {
+        // Two rows, so that the widget may reach into the next line's.
+        lines->addWidget(widget, row, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+        lines->setRowMinimumHeight(row, pitch);
+        ++row;
+    }
+    return lines;
 }
 
 }  // namespace nimbra::gui

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <initializer_list>
+
 class QDialog;
+class QGridLayout;
 class QWidget;
 
 namespace nimbra::gui {
@@ -11,5 +14,11 @@ void setUpDialogFrame(QDialog& dialog, int clientWidth, int clientHeight);
 
 // Dialogs open in the middle of the screen rather than over their owner.
 void centreOnScreen(QWidget& window);
+
+// The widgets one below the other, each `pitch` px below the one before and as large as
+// it wants to be. The dialogs' lines lie closer than Qt's labels and check boxes are
+// high: a widget taller than the pitch reaches into the line below, as it always has.
+// More can follow in the grid's row `widgets.size()`, in column 0.
+QGridLayout* linesOnPitch(int pitch, std::initializer_list<QWidget*> widgets);
 
 }  // namespace nimbra::gui

@@ -1,5 +1,7 @@
 #include "gui/GuiUiPort.h"
 
+#include "core/common/FileDate.h"
+#include "core/texts/Texts.h"
 #include "gui/CopyConfirmationDialog.h"
 #include "gui/CopyLogDock.h"
 #include "gui/MainWindow.h"
@@ -16,6 +18,9 @@
 
 using nimbra::Answer;
 using nimbra::Buttons;
+using nimbra::StatusPanel;
+using nimbra::texts::Id;
+namespace texts = nimbra::texts;
 
 namespace {
 
@@ -29,18 +34,32 @@ std::chrono::steady_clock::duration frameInterval()
 
 }  // namespace
 
-void GuiUiPort::setStatusText(nimbra::StatusPanel which, const std::string& text)
+void GuiUiPort::setPanel(nimbra::StatusPanel which, const std::string& text)
 {
-    const int panel = static_cast<int>(which);
-    if (panel < 0 || panel >= kPanels)
-        return;
+    const auto panel = static_cast<std::size_t>(which);
     panels_[panel] = QString::fromStdString(text);
     panelPending_[panel] = true;
 }
 
+void GuiUiPort::searchCountChanged(std::int64_t count)
+{
+    setPanel(StatusPanel::SearchCount, texts::format(Id::StatusSearch, {std::to_string(count)}));
+}
+
+void GuiUiPort::fileStarted(const std::string& name, std::int64_t size)
+{
+    setPanel(StatusPanel::FileName, name);
+    setPanel(StatusPanel::FileSize, texts::format(Id::StatusSize, {nimbra::sizeText(size)}));
+}
+
+void GuiUiPort::copyCountChanged(std::int64_t count)
+{
+    setPanel(StatusPanel::CopyCount, texts::format(Id::StatusCopied, {std::to_string(count)}));
+}
+
 // The gauge is not repainted at once: the next frame shows the percent, which is prompt
 // for a person and spares a wait on the display for every file.
-void GuiUiPort::setGauge(int percent, bool /*repaintNow*/)
+void GuiUiPort::gaugeChanged(int percent, bool /*promptly*/)
 {
     gauge_ = percent;
     gaugePending_ = true;
@@ -91,19 +110,22 @@ void GuiUiPort::playSound(nimbra::Sound sound)
         nimbra::gui::playSound(sound);
 }
 
-Answer GuiUiPort::showMessage(nimbra::BoxKind kind, const std::string& text, Buttons buttons)
+Answer GuiUiPort::notify(const nimbra::Notice& notice)
 {
-    if (!windingDown()) {
-        // The person reads the box beside the panels and the log as they stand.
-        showPending();
-        return nimbra::gui::showMessageBox(&form_, kind, text, buttons);
+    const nimbra::NoticeForm form = texts::formOf(notice.message);
+    if (windingDown()) {
+        switch (form.buttons) {
+        case Buttons::OkCancel: return Answer::Cancel;
+        case Buttons::YesNo: return Answer::No;
+        case Buttons::Ok: break;
+        }
+        return Answer::Ok;
     }
-    switch (buttons) {
-    case Buttons::OkCancel: return Answer::Cancel;
-    case Buttons::YesNo: return Answer::No;
-    case Buttons::Ok: break;
-    }
-    return Answer::Ok;
+    if (form.sound)
+        nimbra::gui::playSound(*form.sound);
+    // The person reads the box beside the panels and the log as they stand.
+    showPending();
+    return nimbra::gui::showMessageBox(&form_, form.kind, texts::noticeText(notice), form.buttons);
 }
 
 nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& question)

@@ -9,6 +9,12 @@
 
 class MainWindow;
 
+namespace nimbra {
+// The main window's status bar, left to right.
+enum class StatusPanel { SearchCount = 0, FileName = 1, FileSize = 2, CopyCount = 3 };
+constexpr int kStatusPanelCount = 4;
+}  // namespace nimbra
+
 // What a copy run needs from the windows: the main window's status panels, gauge and
 // job lock, the log window, the message-box wrapper and the confirmation dialog.
 //
@@ -20,11 +26,13 @@ class GuiUiPort : public nimbra::UiPort {
 public:
     explicit GuiUiPort(MainWindow& form) : form_(form) {}
 
-    void setStatusText(nimbra::StatusPanel panel, const std::string& text) override;
-    void setGauge(int percent, bool repaintNow) override;
+    void searchCountChanged(std::int64_t count) override;
+    void fileStarted(const std::string& name, std::int64_t size) override;
+    void copyCountChanged(std::int64_t count) override;
+    void gaugeChanged(int percent, bool promptly) override;
     void processEvents() override;
     void playSound(nimbra::Sound sound) override;
-    nimbra::Answer showMessage(nimbra::BoxKind kind, const std::string& text, nimbra::Buttons buttons) override;
+    nimbra::Answer notify(const nimbra::Notice& notice) override;
     nimbra::ConfirmAnswer askConfirm(const nimbra::ConfirmQuestion& question) override;
     void setJobLock(bool locked) override;
     void clearLog() override;
@@ -39,6 +47,7 @@ private:
     // and tells nothing more.
     bool windingDown() const;
     bool hasPending() const;
+    void setPanel(nimbra::StatusPanel panel, const std::string& text);
 
     MainWindow& form_;
     static constexpr int kPanels = nimbra::kStatusPanelCount;

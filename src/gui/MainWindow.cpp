@@ -3,10 +3,7 @@
 #include "core/common/Folders.h"
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
-#include "core/log/CopyLog.h"
 #include "core/media/Drives.h"
-#include "core/run/CopyRun.h"
-#include "core/settings/AppSettings.h"
 #include "gui/CopyLogDock.h"
 #include "gui/DesktopIntegration.h"
 #include "gui/EjectAction.h"
@@ -15,7 +12,6 @@
 #include "gui/OptionsDialog.h"
 #include "gui/StartupPositionDialog.h"
 #include "gui/UiText.h"
-#include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
 
@@ -134,15 +130,9 @@ void prepareApplication()
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("nimbra")));
 }
 
-MainWindow::MainWindow(MainWindowServices services) : services_(std::move(services))
+MainWindow::MainWindow(nimbra::Session& session, MainWindowServices services)
+    : session_(session), services_(std::move(services))
 {
-    if (services_.fileSystem) {
-        fs_ = services_.fileSystem;
-    } else {
-        ownFileSystem_ = nimbra::os::makeNativeFileSystem();
-        fs_ = ownFileSystem_.get();
-    }
-    clock_ = services_.clock ? services_.clock : &nimbra::os::systemClock();
     if (!services_.screens)
         services_.screens = screenGeometries;
 
@@ -164,14 +154,13 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
     setMinimumSize(kMinimumSize);
     resize(kCreatedSize);
 
-    mirrorTicket_ = settings_.subscribe([this](const nimbra::SettingsChange& change) { mirror(change); });
-    mirrorAll();
+    binder_.loadAll();
 
     // The long-lived windows, in the order their loading steps read the settings file.
     initialise();
-    optionsDialog_ = new OptionsDialog(settings_, this);
-    appSettings_->loadOptions(settings_);
-    startupPositionDialog_ = new StartupPositionDialog(*appSettings_, this);
+    optionsDialog_ = new OptionsDialog(session_.settings(), this);
+    session_.savedSettings().loadOptions(session_.settings());
+    startupPositionDialog_ = new StartupPositionDialog(session_.savedSettings(), this);
     createLogDock();
     // Where typing starts; the toolbar's buttons take no focus, so that a stray key cannot quit.
     sourceFolderBox_->setFocus();
@@ -179,37 +168,33 @@ MainWindow::MainWindow(MainWindowServices services) : services_(std::move(servic
 
 MainWindow::~MainWindow()
 {
-    // The windows mirror the settings model and the run uses them: they go first, while
-    // the model and the run still exist, and nothing mirrors into them afterwards.
-    settings_.unsubscribe(mirrorTicket_);
+    // The windows call back into this one and the run reports into them: they go first,
+    // while this window's parts still exist.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void MainWindow::initialise()
 {
-    state_.abortRequested = false;
-    state_.copyCount = 0;
+    nimbra::CopySettings& settings = session_.settings();
+    nimbra::AppSettings& saved = session_.savedSettings();
+    session_.state().abortRequested = false;
+    session_.state().copyCount = 0;
     showExtraCommands_ = false;
-    settings_.setEnabled(Control::StopButton, false);
+    settings.setEnabled(Control::StopButton, false);
     progressBar_->setValue(0);
 
-    paths_ = nimbra::currentSettingsPaths(fs_->separator(), nimbra::kGuiProgramName);
-    if (!nimbra::prepareSettingsFolder(*fs_, paths_)) {
+    if (!nimbra::prepareSettingsFolder(session_.fileSystem(), session_.settingsPaths())) {
         nimbra::reportSettingsFolderFailure(ui_);
         startupFailed_ = true;
     }
-    appSettings_ = std::make_unique<nimbra::AppSettings>(*fs_, paths_.settingsFile);
-    logFolder_ = nimbra::os::logFolder();
-    log_ = std::make_unique<nimbra::CopyLog>(settings_, *fs_, *clock_, ui_, logFolder_);
-    run_ = std::make_unique<nimbra::CopyRun>(settings_, state_, *fs_, *clock_, ui_, *log_);
 
-    appSettings_->loadMainSwitches(settings_);
+    saved.loadMainSwitches(settings);
     loadMediaDrive();
-    centreWhenShown_ = placeMainWindow(*this, appSettings_->readMainWindowPosition(), services_.screens());
+    centreWhenShown_ = placeMainWindow(*this, saved.readMainWindowPosition(), services_.screens());
     optionsToolButton_->setVisible(showExtraCommands_);
     helpMenu_->menuAction()->setVisible(showExtraCommands_);
     optionsMenuItem_->setVisible(showExtraCommands_);
-    appSettings_->loadFolderHistory(settings_);
+    saved.loadFolderHistory(settings);
 }
 
 // ---- building the window ----
@@ -302,30 +287,32 @@ QWidget* MainWindow::createMainPanel()
     mainPanel_ = new QWidget(this);
     mainPanel_->setObjectName(QStringLiteral("MainPanel"));
     mainPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    binder_.bindEnabled(mainPanel_, Control::MainPanel);
     auto* column = new QVBoxLayout(mainPanel_);
     column->setContentsMargins(6, 4, 6, 4);
     column->setSpacing(1);
 
-    mainLabel_ = new QLabel(mainPanel_);
-    mainLabel_->setObjectName(QStringLiteral("MainLabel"));
-    column->addWidget(mainLabel_);
+    auto* mainLabel = new QLabel(mainPanel_);
+    mainLabel->setObjectName(QStringLiteral("MainLabel"));
+    binder_.bind(mainLabel, TextField::MainLabel);
+    column->addWidget(mainLabel);
     column->addWidget(createFolderRows());
 
-    auto checkBox = [&](const char* name, Id caption, Switch which, int indent) {
+    auto checkBox = [&](const char* name, Id caption, Switch which, Control control, int indent) {
         auto* box = new QCheckBox(uiText(caption), mainPanel_);
         box->setObjectName(QString::fromLatin1(name));
         auto* row = new QHBoxLayout;
         row->setContentsMargins(indent, 0, 0, 0);
         row->addWidget(box);
         column->addLayout(row);
-        bindSwitch(box, which);
-        return box;
+        binder_.bind(box, which);
+        binder_.bindEnabled(box, control);
     };
-    newFileCheckBox_ = checkBox("NewFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, 0);
-    subFolderCheckBox_ = checkBox("SubFolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, 0);
-    createFolderCheckBox_ = checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, kIndent);
-    confirmCopyCheckBox_ = checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, 0);
-    confirmOverwriteCheckBox_ = checkBox("OWCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, kIndent);
+    checkBox("NewFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, Control::NewFile, 0);
+    checkBox("SubFolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, Control::SubFolder, 0);
+    checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, Control::CreateFolder, kIndent);
+    checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, Control::CopyCheck, 0);
+    checkBox("OWCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, Control::OWCheck, kIndent);
 
     auto* driveRow = new QHBoxLayout;
     driveRow->addWidget(createDriveFrame());
@@ -344,7 +331,7 @@ QWidget* MainWindow::createFolderRows()
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
     auto folderRow = [&](int row, const char* labelName, Id caption, const char* boxName, const char* buttonName,
-                         TextField field) {
+                         TextField field, History history, Control control) {
         auto* label = new QLabel(uiText(caption), bevel);
         label->setObjectName(QString::fromLatin1(labelName));
         auto* box = new QComboBox(bevel);
@@ -359,17 +346,21 @@ QWidget* MainWindow::createFolderRows()
         grid->addWidget(label, row, 0);
         grid->addWidget(box, row, 1);
         grid->addWidget(browse, row, 2);
-        bindFolderBox(box, field);
+        binder_.bind(box, field);
+        binder_.bindHistory(box, history);
+        binder_.bindEnabled(box, control);
         connect(browse, &QPushButton::clicked, this, [this, field] { browseInto(field); });
         nimbra::gui::acceptFolderDrops(
             *box, [this](const QString& path) { return isFolder(path); },
-            [this, field](const QString& path) { settings_.setText(field, withOneSeparator(path).toStdString()); });
+            [this, field](const QString& path) {
+                session_.settings().setText(field, withOneSeparator(path).toStdString());
+            });
         return box;
     };
-    sourceFolderBox_ =
-        folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn", TextField::SourceFolder);
-    destinationFolderBox_ =
-        folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn", TextField::DestFolder);
+    sourceFolderBox_ = folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn",
+                                 TextField::SourceFolder, History::Source, Control::SourceBox);
+    folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn", TextField::DestFolder,
+              History::Destination, Control::DestBox);
     return bevel;
 }
 
@@ -411,6 +402,7 @@ QWidget* MainWindow::createStatusArea()
     progressBar_->setPalette(blue);
     abortRunButton_ = new QPushButton(iconOf("process-stop", QStyle::SP_BrowserStop), uiText(Id::StopButton), panel);
     abortRunButton_->setObjectName(QStringLiteral("StopBitBtn"));
+    binder_.bindEnabled(abortRunButton_, Control::StopButton);
     connect(abortRunButton_, &QPushButton::clicked, this, &MainWindow::requestStop);
     row->addWidget(progressBar_, 1);
     row->addWidget(abortRunButton_);
@@ -454,97 +446,6 @@ void MainWindow::createLogDock()
     connect(logDock_, &CopyLogDock::closed, this, [this] { copyLogAction_->setChecked(false); });
 }
 
-// ---- the settings model, mirrored both ways ----
-
-void MainWindow::bindSwitch(QCheckBox* box, Switch which)
-{
-    connect(box, &QCheckBox::toggled, this, [this, which](bool checked) { settings_.set(which, checked); });
-}
-
-void MainWindow::bindFolderBox(QComboBox* box, TextField field)
-{
-    connect(box, &QComboBox::editTextChanged, this,
-            [this, field](const QString& text) { settings_.setText(field, text.toStdString()); });
-}
-
-QWidget* MainWindow::widgetOf(Control control) const
-{
-    switch (control) {
-    case Control::SourceBox: return sourceFolderBox_;
-    case Control::DestBox: return destinationFolderBox_;
-    case Control::NewFile: return newFileCheckBox_;
-    case Control::SubFolder: return subFolderCheckBox_;
-    case Control::CreateFolder: return createFolderCheckBox_;
-    case Control::CopyCheck: return confirmCopyCheckBox_;
-    case Control::OWCheck: return confirmOverwriteCheckBox_;
-    case Control::StopButton: return abortRunButton_;
-    case Control::MainPanel: return mainPanel_;
-    default: return nullptr;  // the options dialog's
-    }
-}
-
-void MainWindow::mirror(const nimbra::SettingsChange& change)
-{
-    using Kind = nimbra::SettingsChange::Kind;
-    switch (change.kind) {
-    case Kind::Switch: {
-        auto which = static_cast<Switch>(change.index);
-        const std::pair<Switch, QCheckBox*> boxes[] = {{Switch::NewFileCopy, newFileCheckBox_},
-                                                       {Switch::SubDirCopy, subFolderCheckBox_},
-                                                       {Switch::CreateSubDir, createFolderCheckBox_},
-                                                       {Switch::CopyCheck, confirmCopyCheckBox_},
-                                                       {Switch::OWCheck, confirmOverwriteCheckBox_}};
-        for (auto [s, box] : boxes)
-            if (s == which)
-                box->setChecked(settings_.on(which));
-        break;
-    }
-    case Kind::Text: {
-        auto field = static_cast<TextField>(change.index);
-        const QString text = QString::fromStdString(settings_.text(field));
-        QComboBox* box = field == TextField::SourceFolder ? sourceFolderBox_
-            : field == TextField::DestFolder              ? destinationFolderBox_
-                                                          : nullptr;
-        if (box && box->currentText() != text)
-            box->setEditText(text);
-        if (field == TextField::MainLabel)
-            mainLabel_->setText(text);
-        break;
-    }
-    case Kind::Enabled:
-        if (QWidget* widget = widgetOf(static_cast<Control>(change.index)))
-            widget->setEnabled(settings_.enabled(static_cast<Control>(change.index)));
-        break;
-    case Kind::History: showHistory(static_cast<History>(change.index)); break;
-    }
-}
-
-void MainWindow::mirrorAll()
-{
-    using Kind = nimbra::SettingsChange::Kind;
-    for (Switch s : {Switch::NewFileCopy, Switch::SubDirCopy, Switch::CreateSubDir, Switch::CopyCheck, Switch::OWCheck})
-        mirror({Kind::Switch, static_cast<int>(s)});
-    for (TextField f : {TextField::SourceFolder, TextField::DestFolder, TextField::MainLabel})
-        mirror({Kind::Text, static_cast<int>(f)});
-    for (int c = 0; c < static_cast<int>(Control::Count); ++c)
-        mirror({Kind::Enabled, c});
-    mirror({Kind::History, static_cast<int>(History::Source)});
-    mirror({Kind::History, static_cast<int>(History::Destination)});
-}
-
-void MainWindow::showHistory(History history)
-{
-    const bool source = history == History::Source;
-    QComboBox* box = source ? sourceFolderBox_ : destinationFolderBox_;
-    const std::string& text = settings_.text(source ? TextField::SourceFolder : TextField::DestFolder);
-    // Refilling the list must not touch the box's text.
-    QSignalBlocker blocker(box);
-    box->clear();
-    for (const std::string& item : settings_.history(history))
-        box->addItem(QString::fromStdString(item));
-    box->setEditText(QString::fromStdString(text));
-}
-
 // ---- what the run shows ----
 
 void MainWindow::setStatusText(nimbra::StatusPanel panel, const QString& text)
@@ -574,14 +475,14 @@ void MainWindow::start()
     if (runActive_)
         return;
     runActive_ = true;
-    run_->start();
+    run_.start();
     ui_.showPending();
     runActive_ = false;
     emit runEnded();
     const bool scriptRun = scriptToRestore_.has_value();
     if (scriptRun) {
-        settings_.set(Switch::ScriptFileLoad, scriptToRestore_->on);
-        settings_.setText(TextField::ScriptFileName, scriptToRestore_->path);
+        session_.settings().set(Switch::ScriptFileLoad, scriptToRestore_->on);
+        session_.settings().setText(TextField::ScriptFileName, scriptToRestore_->path);
         scriptToRestore_.reset();
     }
     if (closeRequested_ || scriptRun)
@@ -592,19 +493,20 @@ void MainWindow::runScriptThenClose(const std::string& path)
 {
     if (runActive_)
         return;
-    scriptToRestore_ = ScriptChoice{settings_.on(Switch::ScriptFileLoad), settings_.text(TextField::ScriptFileName)};
-    settings_.setText(TextField::ScriptFileName, path);
-    settings_.set(Switch::ScriptFileLoad, true);
+    scriptToRestore_ = ScriptChoice{session_.settings().on(Switch::ScriptFileLoad),
+                                    session_.settings().text(TextField::ScriptFileName)};
+    session_.settings().setText(TextField::ScriptFileName, path);
+    session_.settings().set(Switch::ScriptFileLoad, true);
     start();
 }
 
-void MainWindow::requestStop() { run_->requestStop(); }
+void MainWindow::requestStop() { run_.requestStop(); }
 
 void MainWindow::exitProgram() { close(); }
 
 void MainWindow::chooseStartupPosition()
 {
-    StartupPositionDialog dialog(*appSettings_, this);
+    StartupPositionDialog dialog(session_.savedSettings(), this);
     dialog.exec();
 }
 
@@ -628,22 +530,24 @@ void MainWindow::browseInto(TextField field)
 {
     const QString folder = browseFolder(pickerStartFolder(field));
     if (!folder.isEmpty())
-        settings_.setText(field, folder.toStdString());
+        session_.settings().setText(field, folder.toStdString());
 }
 
 QString MainWindow::pickerStartFolder(TextField field) const
 {
     const std::string home = nimbra::os::homeFolder();
-    const std::string typed = nimbra::expandHomeFolder(settings_.text(field), fs_->separator(), home);
+    const std::string typed =
+        nimbra::expandHomeFolder(session_.settings().text(field), session_.fileSystem().separator(), home);
     return QString::fromStdString(!typed.empty() && isFolder(QString::fromStdString(typed)) ? typed : home);
 }
 
 bool MainWindow::isFolder(const QString& path) const
 {
-    return fs_->status(path.toStdString()).kind == nimbra::os::EntryKind::Folder;
+    std::error_code ignored;  // what cannot be looked at is no folder to start from
+    return session_.fileSystem().status(path.toStdString(), ignored).kind == nimbra::os::EntryKind::Folder;
 }
 
-void MainWindow::loadMediaDrive() { fillDriveList(appSettings_->readMediaDrive()); }
+void MainWindow::loadMediaDrive() { fillDriveList(session_.savedSettings().readMediaDrive()); }
 
 void MainWindow::fillDriveList(const std::string& wanted)
 {
@@ -696,7 +600,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The running job is aborted first; the run closes the window again when it
         // has ended, and only then are the settings written.
         closeRequested_ = true;
-        run_->requestStop();
+        run_.requestStop();
         event->ignore();
         return;
     }
@@ -712,7 +616,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 // written over, and a refused write lets the person close without saving.
 bool MainWindow::saveSettingsForExit()
 {
-    nimbra::IniFile& file = appSettings_->file();
+    nimbra::IniFile& file = session_.savedSettings().file();
     if (file.unreadable()) {
         nimbra::gui::showMessageBox(this, nimbra::BoxKind::Warning,
                                     nimbra::texts::format(Id::SettingsUnreadableNotSaved, {file.path()}),
@@ -720,7 +624,7 @@ bool MainWindow::saveSettingsForExit()
         return true;
     }
     try {
-        appSettings_->saveAtExit(settings_, selectedDrive(), {y(), x(), width(), height()});
+        session_.savedSettings().saveAtExit(session_.settings(), selectedDrive(), {y(), x(), width(), height()});
         return true;
     } catch (const nimbra::PlatformError& error) {
         return nimbra::gui::showMessageBox(

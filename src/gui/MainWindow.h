@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/common/CopySettings.h"
-#include "core/common/RunState.h"
-#include "core/settings/SettingsFolders.h"
+#include "core/run/CopyRun.h"
+#include "core/run/Session.h"
 #include "gui/GuiUiPort.h"
+#include "gui/SettingsBinder.h"
 
 #include <QIcon>
 #include <QList>
@@ -12,12 +12,10 @@
 #include <QStyle>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -30,47 +28,38 @@ class CopyLogDock;
 class OptionsDialog;
 
 namespace nimbra {
-class AppSettings;
-class CopyLog;
-class CopyRun;
 class DriveService;
-namespace os {
-class Clock;
-class FileSystem;
-}  // namespace os
 }  // namespace nimbra
 
 // Names the program for the desktop and points Qt at the system icon theme.
 void prepareApplication();
 
-// What the main window works with; tests replace the parts they need to see.
+// What the main window works with besides the session; tests replace the parts they
+// need to see.
 struct MainWindowServices {
-    nimbra::os::FileSystem* fileSystem = nullptr;  // the machine's own when null
-    nimbra::os::Clock* clock = nullptr;            // the system clock when null
-    nimbra::DriveService* drives = nullptr;        // no eject drives when null
-    std::function<QList<QRect>()> screens;         // the system's when empty; the primary first
+    nimbra::DriveService* drives = nullptr;  // no eject drives when null
+    std::function<QList<QRect>()> screens;   // the system's when empty; the primary first
 };
 
 // The main window: the folder pair and main switches of the settings model, the
 // commands, the progress display and the dock site of the copy log window. Its
 // controls mirror the settings model both ways; the model owns the handlers and the
-// enabled flags.
+// enabled flags. It runs the copy run on the session it is given, which outlives it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(MainWindowServices services = {});
+    explicit MainWindow(nimbra::Session& session, MainWindowServices services = {});
     ~MainWindow() override;
 
     // The settings folder could not be made: the program ends without showing the
     // window or writing any setting.
     bool startupFailed() const { return startupFailed_; }
 
-    nimbra::CopySettings& settings() { return settings_; }
-    nimbra::RunState& runState() { return state_; }
+    nimbra::CopySettings& settings() { return session_.settings(); }
+    nimbra::RunState& runState() { return session_.state(); }
     CopyLogDock* logDock() const { return logDock_; }
     OptionsDialog* optionsDialog() const { return optionsDialog_; }
-    const nimbra::SettingsPaths& paths() const { return paths_; }
-    const std::string& logFolder() const { return logFolder_; }
+    const nimbra::SettingsPaths& paths() const { return session_.settingsPaths(); }
 
     // What a run shows and locks.
     void setStatusText(nimbra::StatusPanel panel, const QString& text);
@@ -122,13 +111,6 @@ private:
     QWidget* createLogDockPanel();
     void createLogDock();
 
-    void bindSwitch(QCheckBox* box, nimbra::Switch which);
-    void bindFolderBox(QComboBox* box, nimbra::TextField field);
-    void mirror(const nimbra::SettingsChange& change);
-    void mirrorAll();
-    void showHistory(nimbra::History history);
-    QWidget* widgetOf(nimbra::Control control) const;
-
     void loadMediaDrive();
     // Lists the system's drives and selects `wanted` when it is still removable.
     void fillDriveList(const std::string& wanted);
@@ -139,20 +121,11 @@ private:
     QString pickerStartFolder(nimbra::TextField field) const;
     bool isFolder(const QString& path) const;
 
+    nimbra::Session& session_;
     MainWindowServices services_;
-    std::unique_ptr<nimbra::os::FileSystem> ownFileSystem_;
-    nimbra::os::FileSystem* fs_ = nullptr;
-    nimbra::os::Clock* clock_ = nullptr;
-
-    nimbra::CopySettings settings_;
-    nimbra::RunState state_;
-    int mirrorTicket_ = 0;
-    nimbra::SettingsPaths paths_;
-    std::string logFolder_;
-    std::unique_ptr<nimbra::AppSettings> appSettings_;
+    nimbra::gui::SettingsBinder binder_{session_.settings()};
     GuiUiPort ui_{*this};
-    std::unique_ptr<nimbra::CopyLog> log_;
-    std::unique_ptr<nimbra::CopyRun> run_;
+    nimbra::CopyRun run_{session_, ui_};
 
     bool showExtraCommands_ = false;
     bool startupFailed_ = false;
@@ -177,14 +150,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QToolButton* optionsToolButton_ = nullptr;
     QWidget* mainPanel_ = nullptr;
-    QLabel* mainLabel_ = nullptr;
     QComboBox* sourceFolderBox_ = nullptr;
-    QComboBox* destinationFolderBox_ = nullptr;
-    QCheckBox* newFileCheckBox_ = nullptr;
-    QCheckBox* subFolderCheckBox_ = nullptr;
-    QCheckBox* createFolderCheckBox_ = nullptr;
-    QCheckBox* confirmCopyCheckBox_ = nullptr;
-    QCheckBox* confirmOverwriteCheckBox_ = nullptr;
     QComboBox* driveBox_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* abortRunButton_ = nullptr;

@@ -6,16 +6,19 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 using nimbra::Control;
-using nimbra::SettingsChange;
 using nimbra::Switch;
 using nimbra::TextField;
 using nimbra::gui::uiText;
@@ -23,39 +26,86 @@ using nimbra::texts::Id;
 
 namespace {
 
-QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QPoint at)
+constexpr QSize kClientSize(344, 339);
+// The parts stand this far inside the ends of the line between them.
+constexpr int kIndent = 8;
+constexpr QSize kBrowseButtonSize(57, 25);
+constexpr QSize kFileEditSize(248, 21);
+constexpr QSize kExtensionEditSize(53, 21);
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
-    label->move(at);
-    label->adjustSize();
     return label;
 }
 
-QRadioButton* addRadioButton(QWidget* parent, const char* name, const QString& text, QPoint at)
+QRadioButton* addRadioButton(QWidget* parent, const char* name, const QString& text)
 {
     auto* button = new QRadioButton(text, parent);
     button->setObjectName(QLatin1String(name));
-    button->move(at);
-    button->adjustSize();
     return button;
+}
+
+QVBoxLayout* newColumn()
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+QHBoxLayout* newRow(int spacing)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+// A box with its browse button beside it, centred on the button, `indent` px further in.
+QHBoxLayout* browseRow(QLineEdit* edit, QPushButton* browse, int indent)
+{
+    auto* row = newRow(8);
+    row->addSpacing(indent);
+    row->addWidget(edit);
+    row->addWidget(browse);
+    row->addStretch();
+    return row;
 }
 
 }  // namespace
 
-OptionsDialog::OptionsDialog(nimbra::CopySettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+OptionsDialog::OptionsDialog(nimbra::CopySettings& settings, QWidget* parent) : QDialog(parent), binder_(settings)
 {
     setObjectName(QStringLiteral("OptionForm"));
     setWindowTitle(uiText(Id::OptionsTitle));
-    nimbra::gui::setUpDialogFrame(*this, 344, 339);
-    createControls();
-    showAll();
-    // The model outlives this dialog in the program, but not necessarily elsewhere.
-    QPointer<OptionsDialog> self(this);
-    settings_.subscribe([self](const SettingsChange& change) {
-        if (self)
-            self->showChange(change);
-    });
+    nimbra::gui::setUpDialogFrame(*this, kClientSize.width(), kClientSize.height());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 6);
+    column->setSpacing(0);
+    column->addLayout(createScriptPart());
+    column->addSpacing(7);
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setFixedHeight(4);
+    column->addWidget(bevel);
+    column->addSpacing(8);
+    column->addLayout(createLogPart());
+    column->addSpacing(9);
+    column->addLayout(createDatePart());
+    column->addSpacing(2);
+    column->addLayout(createExtensionPart());
+    column->addSpacing(6);
+    QLayout* buttons = createButtons();
+    column->addLayout(buttons);
+    column->setAlignment(buttons, Qt::AlignHCenter);
+    column->addStretch();
+
+    binder_.loadAll();
 }
 
 void OptionsDialog::showEvent(QShowEvent* event)
@@ -64,118 +114,168 @@ void OptionsDialog::showEvent(QShowEvent* event)
     nimbra::gui::centreOnScreen(*this);
 }
 
-void OptionsDialog::createControls()
+QLayout* OptionsDialog::createScriptPart()
 {
-    createScriptPart();
-    auto* bevel = new QFrame(this);
-    bevel->setObjectName(QStringLiteral("Bevel1"));
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(8, 80, 328, 4);
-    createLogPart();
-    createDatePart();
-    createExtensionPart();
-    createButtons();
-}
-
-void OptionsDialog::createScriptPart()
-{
-    addCheckBox(this, "ScriptCheckBox", uiText(Id::OptionScript), Switch::ScriptFileLoad, {16, 8});
-    addLabel(this, "Label1", uiText(Id::OptionScriptFile), {16, 32});
-    scriptFileEdit_ = addEdit(this, "ScriptFileNameEdit", TextField::ScriptFileName, {16, 50, 248, 21});
-    mirror(Control::ScriptFile, scriptFileEdit_);
-    QPushButton* browse = addBrowseButton("SanshoBitBtn", Control::ScriptFile, {272, 48, 57, 25});
+    auto* part = newColumn();
+    part->setContentsMargins(kIndent, 0, 0, 0);
+    part->addWidget(addCheckBox("ScriptCheckBox", uiText(Id::OptionScript), Switch::ScriptFileLoad), 0, Qt::AlignLeft);
+    QLabel* caption = addLabel(this, "Label1", uiText(Id::OptionScriptFile));
+    scriptFileEdit_ = addEdit(this, "ScriptFileNameEdit", TextField::ScriptFileName, kFileEditSize);
+    binder_.bindEnabled(scriptFileEdit_, Control::ScriptFile);
+    QPushButton* browse = addBrowseButton("SanshoBitBtn", Control::ScriptFile);
     connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseScriptFile);
+    QGridLayout* file = nimbra::gui::linesOnPitch(16, {caption});
+    file->addLayout(browseRow(scriptFileEdit_, browse, 0), 1, 0);
+    part->addLayout(file);
+    return part;
 }
 
-void OptionsDialog::createLogPart()
+QLayout* OptionsDialog::createLogPart()
 {
-    mirror(Control::LogCheck, addCheckBox(this, "LogCheckBox", uiText(Id::OptionLog), Switch::LogFileCreate, {16, 92}));
-    mirror(Control::LogNameCheck,
-           addCheckBox(this, "LogNameCheckBox", uiText(Id::OptionLogName), Switch::LogFileNameSet, {16, 114}));
-    logFileEdit_ = addEdit(this, "LogPathEdit", TextField::LogFileName, {32, 138, 232, 21});
-    mirror(Control::LogPath, logFileEdit_);
-    QPushButton* browse = addBrowseButton("LogSanshoBitBtn", Control::LogBrowse, {272, 136, 57, 25});
+    QCheckBox* create = addCheckBox("LogCheckBox", uiText(Id::OptionLog), Switch::LogFileCreate);
+    binder_.bindEnabled(create, Control::LogCheck);
+    QCheckBox* named = addCheckBox("LogNameCheckBox", uiText(Id::OptionLogName), Switch::LogFileNameSet);
+    binder_.bindEnabled(named, Control::LogNameCheck);
+    QGridLayout* part = nimbra::gui::linesOnPitch(22, {create, named});
+    part->setContentsMargins(kIndent, 0, 0, 0);
+    // The file name belongs to the check box above: it stands further in.
+    const int indent = 16;
+    logFileEdit_ = addEdit(this, "LogPathEdit", TextField::LogFileName, {kFileEditSize.width() - indent, 21});
+    binder_.bindEnabled(logFileEdit_, Control::LogPath);
+    QPushButton* browse = addBrowseButton("LogSanshoBitBtn", Control::LogBrowse);
     connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseLogFile);
+    part->addLayout(browseRow(logFileEdit_, browse, indent), 2, 0);
+    return part;
 }
 
-void OptionsDialog::createDatePart()
+QLayout* OptionsDialog::createDatePart()
 {
-    mirror(Control::DateCheck,
-           addCheckBox(this, "CheckDateCheckBox", uiText(Id::OptionDate), Switch::SetDateCheck, {16, 172}));
-    mirror(Control::DateEdits, addEdit(this, "DateEditY", TextField::SetDateY, {184, 170, 44, 21}));
-    addLabel(this, "Label2", QStringLiteral("/"), {232, 173});
-    mirror(Control::DateEdits, addEdit(this, "DateEditM", TextField::SetDateM, {242, 170, 28, 21}));
-    addLabel(this, "Label4", QStringLiteral("/"), {274, 173});
-    mirror(Control::DateEdits, addEdit(this, "DateEditD", TextField::SetDateD, {284, 170, 28, 21}));
+    auto* row = new QGridLayout;
+    row->setContentsMargins(kIndent, 0, 0, 0);
+    row->setSpacing(0);
+    QCheckBox* check = addCheckBox("CheckDateCheckBox", uiText(Id::OptionDate), Switch::SetDateCheck);
+    binder_.bindEnabled(check, Control::DateCheck);
+    // The check box's line lies a little lower than the date boxes' top; a long caption
+    // runs on under the boxes, which stand at a fixed place.
+    auto* checkColumn = newColumn();
+    checkColumn->addSpacing(2);
+    checkColumn->addWidget(check, 0, Qt::AlignLeft);
+    row->addLayout(checkColumn, 0, 0, 1, 2);
+    row->setColumnMinimumWidth(0, 168);
+
+    auto* boxes = newRow(4);
+    auto addDateEdit = [&](const char* name, TextField field, int width) {
+        QLineEdit* edit = addEdit(this, name, field, {width, 21});
+        binder_.bindEnabled(edit, Control::DateEdits);
+        boxes->addWidget(edit);
+    };
+    auto addSlash = [&](const char* name) {
+        QLabel* slash = addLabel(this, name, QStringLiteral("/"));
+        slash->setFixedWidth(6);
+        boxes->addWidget(slash, 0, Qt::AlignBottom);
+    };
+    addDateEdit("DateEditY", TextField::SetDateY, 44);
+    addSlash("Label2");
+    addDateEdit("DateEditM", TextField::SetDateM, 28);
+    addSlash("Label4");
+    addDateEdit("DateEditD", TextField::SetDateD, 28);
+    row->addLayout(boxes, 0, 1, Qt::AlignTop);
+    row->setColumnStretch(2, 1);
+    return row;
 }
 
-void OptionsDialog::createExtensionPart()
+QLayout* OptionsDialog::createExtensionPart()
 {
-    mirror(Control::ExtCheck,
-           addCheckBox(this, "ExtCheckBox", uiText(Id::OptionExtensions), Switch::ExtCheck, {16, 198}));
+    QCheckBox* check = addCheckBox("ExtCheckBox", uiText(Id::OptionExtensions), Switch::ExtCheck);
+    binder_.bindEnabled(check, Control::ExtCheck);
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("GroupBox1"));
-    group->setGeometry(16, 218, 313, 84);
-    mirror(Control::ExtGroup, group);
-    addLabel(group, "Label3", uiText(Id::OptionExtensionsLead), {12, 12});
-    auto* copied = addRadioButton(group, "CopiedRadioButton", uiText(Id::OptionCopied), {104, 10});
-    auto* notCopied = addRadioButton(group, "NotcopyRadioButton", uiText(Id::OptionNotCopied), {192, 10});
-    switchViews_.push_back({Switch::Copied, copied, notCopied});
-    connect(copied, &QRadioButton::toggled, this, [this](bool on) { settings_.set(Switch::Copied, on); });
+    group->setFixedSize(313, 84);
+    binder_.bindEnabled(group, Control::ExtGroup);
+    QGridLayout* part = nimbra::gui::linesOnPitch(20, {check, group});
+    part->setContentsMargins(kIndent, 0, 0, 0);
+
+    // The lead-in and the radio buttons stand in columns of fixed widths; the lead-in a
+    // little lower than the buttons' top.
+    auto* choice = new QGridLayout;
+    choice->setSpacing(0);
+    choice->setColumnMinimumWidth(0, 92);
+    choice->setColumnMinimumWidth(1, 88);
+    choice->setColumnStretch(3, 1);
+    auto* leadColumn = newColumn();
+    leadColumn->addSpacing(2);
+    leadColumn->addWidget(addLabel(group, "Label3", uiText(Id::OptionExtensionsLead)), 0, Qt::AlignLeft | Qt::AlignTop);
+    choice->addLayout(leadColumn, 0, 0);
+    QRadioButton* copied = addRadioButton(group, "CopiedRadioButton", uiText(Id::OptionCopied));
+    choice->addWidget(copied, 0, 1, Qt::AlignLeft);
+    QRadioButton* notCopied = addRadioButton(group, "NotcopyRadioButton", uiText(Id::OptionNotCopied));
+    choice->addWidget(notCopied, 0, 2, Qt::AlignLeft);
+    binder_.bind(copied, notCopied, Switch::Copied);
+
+    auto* extensions = new QGridLayout;
+    extensions->setHorizontalSpacing(6);
+    extensions->setVerticalSpacing(3);
     for (int i = 0; i < nimbra::kExtensionCount; ++i) {
         QByteArray name = QStringLiteral("ExtEdit%1").arg(i + 1, 2, 10, QLatin1Char('0')).toLatin1();
-        QRect place(12 + (i % 5) * 59, i < 5 ? 34 : 58, 53, 21);
-        addEdit(group, name.constData(), nimbra::extensionField(i), place);
+        extensions->addWidget(addEdit(group, name.constData(), nimbra::extensionField(i), kExtensionEditSize), i / 5,
+                              i % 5);
     }
+    extensions->setColumnStretch(5, 1);
+
+    auto* inside = new QVBoxLayout(group);
+    inside->setSpacing(0);
+    // The places inside count from the group's outer edge, whatever frame the style draws.
+    const QMargins frame = group->contentsMargins();
+    inside->setContentsMargins(std::max(0, 12 - frame.left()), std::max(0, 10 - frame.top()), 0, 0);
+    inside->addLayout(choice);
+    inside->addLayout(extensions);
+    inside->addStretch();
+    return part;
 }
 
-void OptionsDialog::createButtons()
+QLayout* OptionsDialog::createButtons()
 {
+    auto* row = newRow(17);
     auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), uiText(Id::ButtonOk), this);
     ok->setObjectName(QStringLiteral("OkBitBtn"));
-    ok->setGeometry(88, 308, 75, 25);
+    ok->setFixedSize(75, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    row->addWidget(ok);
     auto* cancel =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), uiText(Id::ButtonCancel), this);
     cancel->setObjectName(QStringLiteral("CancelBitBtn"));
-    cancel->setGeometry(180, 308, 75, 25);
+    cancel->setFixedSize(75, 25);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(cancel);
+    return row;
 }
 
-QCheckBox* OptionsDialog::addCheckBox(QWidget* parent, const char* name, const QString& text, Switch which, QPoint at)
+QCheckBox* OptionsDialog::addCheckBox(const char* name, const QString& text, Switch which)
 {
-    auto* box = new QCheckBox(text, parent);
+    auto* box = new QCheckBox(text, this);
     box->setObjectName(QLatin1String(name));
-    box->move(at);
-    box->adjustSize();
-    switchViews_.push_back({which, box, nullptr});
-    connect(box, &QCheckBox::toggled, this, [this, which](bool on) { settings_.set(which, on); });
+    binder_.bind(box, which);
     return box;
 }
 
-QLineEdit* OptionsDialog::addEdit(QWidget* parent, const char* name, TextField field, QRect place)
+QLineEdit* OptionsDialog::addEdit(QWidget* parent, const char* name, TextField field, QSize size)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(place);
-    textViews_.emplace_back(field, edit);
-    connect(edit, &QLineEdit::textChanged, this,
-            [this, field](const QString& text) { settings_.setText(field, text.toStdString()); });
+    edit->setFixedSize(size);
+    binder_.bind(edit, field);
     return edit;
 }
 
-QPushButton* OptionsDialog::addBrowseButton(const char* name, Control control, QRect place)
+QPushButton* OptionsDialog::addBrowseButton(const char* name, Control control)
 {
     auto* button = new QPushButton(uiText(Id::Browse), this);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    mirror(control, button);
+    button->setFixedSize(kBrowseButtonSize);
+    binder_.bindEnabled(button, control);
     return button;
 }
-
-void OptionsDialog::mirror(Control control, QWidget* widget) { enabledViews_.emplace_back(control, widget); }
 
 void OptionsDialog::browseScriptFile() { pickInto(makeScriptPicker(), scriptFileEdit_); }
 
@@ -209,54 +309,4 @@ void OptionsDialog::pickInto(QFileDialog* picker, QLineEdit* edit)
     if (picker->exec() == QDialog::Accepted && !picker->selectedFiles().isEmpty())
         edit->setText(picker->selectedFiles().constFirst());
     delete picker;
-}
-
-void OptionsDialog::showAll()
-{
-    for (const SwitchView& view : switchViews_)
-        showSwitch(view);
-    for (auto [field, edit] : textViews_)
-        showText(field, edit);
-    for (auto [control, widget] : enabledViews_)
-        widget->setEnabled(settings_.enabled(control));
-}
-
-void OptionsDialog::showChange(const SettingsChange& change)
-{
-    auto changed = [&change](auto which) { return static_cast<int>(which) == change.index; };
-    switch (change.kind) {
-    case SettingsChange::Kind::Switch:
-        for (const SwitchView& view : switchViews_)
-            if (changed(view.which))
-                showSwitch(view);
-        break;
-    case SettingsChange::Kind::Text:
-        for (auto [field, edit] : textViews_)
-            if (changed(field))
-                showText(field, edit);
-        break;
-    case SettingsChange::Kind::Enabled:
-        for (auto [control, widget] : enabledViews_)
-            if (changed(control))
-                widget->setEnabled(settings_.enabled(control));
-        break;
-    case SettingsChange::Kind::History: break;
-    }
-}
-
-void OptionsDialog::showSwitch(const SwitchView& view)
-{
-    bool on = settings_.on(view.which);
-    if (on || !view.whenOff)
-        view.whenOn->setChecked(on);
-    else
-        view.whenOff->setChecked(true);
-}
-
-// Only a real change is written back, so that typing in a box keeps its cursor.
-void OptionsDialog::showText(TextField field, QLineEdit* edit)
-{
-    QString text = QString::fromStdString(settings_.text(field));
-    if (edit->text() != text)
-        edit->setText(text);
 }

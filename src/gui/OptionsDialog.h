@@ -1,15 +1,13 @@
 #pragma once
 
 #include "core/common/CopySettings.h"
+#include "gui/SettingsBinder.h"
 
 #include <QDialog>
 
-#include <utility>
-#include <vector>
-
-class QAbstractButton;
 class QCheckBox;
 class QFileDialog;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -29,23 +27,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // A switch shown by one check box, or by a pair of radio buttons.
-    struct SwitchView {
-        nimbra::Switch which;
-        QAbstractButton* whenOn;
-        QAbstractButton* whenOff;
-    };
-
-    void createControls();
-    void createScriptPart();
-    void createLogPart();
-    void createDatePart();
-    void createExtensionPart();
-    void createButtons();
-    QCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& text, nimbra::Switch which, QPoint at);
-    QLineEdit* addEdit(QWidget* parent, const char* name, nimbra::TextField field, QRect place);
-    QPushButton* addBrowseButton(const char* name, nimbra::Control control, QRect place);
-    void mirror(nimbra::Control control, QWidget* widget);
+    QLayout* createScriptPart();
+    QLayout* createLogPart();
+    QLayout* createDatePart();
+    QLayout* createExtensionPart();
+    QLayout* createButtons();
+    QCheckBox* addCheckBox(const char* name, const QString& text, nimbra::Switch which);
+    QLineEdit* addEdit(QWidget* parent, const char* name, nimbra::TextField field, QSize size);
+    QPushButton* addBrowseButton(const char* name, nimbra::Control control);
 
     void browseScriptFile();
     void browseLogFile();
@@ -53,15 +42,7 @@ private:
     QFileDialog* makeLogPicker();
     void pickInto(QFileDialog* picker, QLineEdit* edit);
 
-    void showAll();
-    void showChange(const nimbra::SettingsChange& change);
-    void showSwitch(const SwitchView& view);
-    void showText(nimbra::TextField field, QLineEdit* edit);
-
-    nimbra::CopySettings& settings_;
-    std::vector<SwitchView> switchViews_;
-    std::vector<std::pair<nimbra::TextField, QLineEdit*>> textViews_;
-    std::vector<std::pair<nimbra::Control, QWidget*>> enabledViews_;
+    nimbra::gui::SettingsBinder binder_;
     QLineEdit* scriptFileEdit_ = nullptr;
     QLineEdit* logFileEdit_ = nullptr;
 };

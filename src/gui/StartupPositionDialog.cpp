@@ -5,6 +5,7 @@
 #include "gui/MessageBoxes.h"
 #include "gui/UiText.h"
 
+#include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -54,8 +55,7 @@ Qt::Alignment alignmentOf(int column)
 
 }  // namespace
 
-StartupPositionDialog::StartupPositionDialog(nimbra::AppSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings)
+StartupPositionDialog::StartupPositionDialog(nimbra::AppSettings& settings, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DispPosForm"));
     setWindowTitle(uiText(Id::PositionTitle));
@@ -63,18 +63,20 @@ StartupPositionDialog::StartupPositionDialog(nimbra::AppSettings& settings, QWid
     auto* group = new QGroupBox(uiText(Id::PositionGroup), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(group);
+    // The button's id is its position code.
+    auto* choices = new QButtonGroup(this);
     for (int code = 0; code < CodeCount; ++code) {
         const RadioButtonInfo& radio = kRadios[code];
         auto* button = new QRadioButton(uiText(radio.caption), group);
         button->setObjectName(QString::fromLatin1(radio.name));
-        buttons_[code] = button;
+        choices->addButton(button, code);
         if (code == LastExit)
             grid->addWidget(button, radio.row, 0, 1, 3, Qt::AlignHCenter);
         else
             grid->addWidget(button, radio.row, radio.column, alignmentOf(radio.column));
     }
     for (int i = 1; i < CodeCount; ++i)
-        setTabOrder(buttons_[kTabOrder[i - 1]], buttons_[kTabOrder[i]]);
+        setTabOrder(choices->button(kTabOrder[i - 1]), choices->button(kTabOrder[i]));
 
     auto* box = new QDialogButtonBox(this);
     QPushButton* ok = box->addButton(uiText(Id::ButtonOk), QDialogButtonBox::AcceptRole);
@@ -92,24 +94,21 @@ StartupPositionDialog::StartupPositionDialog(nimbra::AppSettings& settings, QWid
     // Larger fonts than the dialog font need more room than the classic client area.
     setFixedSize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
 
-    // A stored code outside 0 to 5 leaves 左上 selected.
-    const int stored = settings_.readStartupPosition();
-    buttons_[stored >= 0 && stored < CodeCount ? stored : LeftTop]->setChecked(true);
-}
-
-int StartupPositionDialog::selectedCode() const
-{
-    int code = LeftTop;
-    for (int i = 0; i < CodeCount; ++i)
-        if (buttons_[i]->isChecked())
-            code = i;
-    return code;
+    binder_.bind(
+        choices,
+        [&settings] {
+            // A stored code outside 0 to 5 leaves 左上 selected.
+            const int stored = settings.readStartupPosition();
+            return stored >= 0 && stored < CodeCount ? stored : LeftTop;
+        },
+        [&settings](int code) { settings.writeStartupPosition(code); });
+    binder_.loadAll();
 }
 
 void StartupPositionDialog::storeChoice()
 {
     try {
-        settings_.writeStartupPosition(selectedCode());
+        binder_.storeAll();
     } catch (const nimbra::PlatformError& error) {
         nimbra::gui::showPlatformError(this, error.what());
     }

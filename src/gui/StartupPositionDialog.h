@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/AppSettings.h"
+#include "gui/SettingsBinder.h"
 
 #include <QDialog>
 #include <QList>
@@ -8,10 +9,7 @@
 #include <QRect>
 #include <QSize>
 
-#include <array>
 #include <functional>
-
-class QRadioButton;
 
 // The start-up position dialog: edits the stored start-up position code, which takes
 // effect at the next start. A fresh dialog is made for every use.
@@ -20,18 +18,13 @@ class StartupPositionDialog : public QDialog {
 public:
     StartupPositionDialog(nimbra::AppSettings& settings, QWidget* parent = nullptr);
 
-    // The code of the selected radio button, 0 when none is.
-    int selectedCode() const;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void storeChoice();
 
-    nimbra::AppSettings& settings_;
-    // In code order: 左上, 左下, 右上, 右下, 中央, 前回の終了位置.
-    std::array<QRadioButton*, 6> buttons_{};
+    nimbra::gui::SettingsBinder binder_;
 };
 
 // Where the main window goes at start-up. The arithmetic uses the window's size as

@@ -1,6 +1,10 @@
+#include "core/run/Session.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 #include "gui/UdisksDrives.h"
+#include "os/Clock.h"
+#include "os/FileSystem.h"
+#include "os/Paths.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -74,10 +78,11 @@ int main(int argc, char* argv[])
     parser.addOption(script);
     parser.process(app);
 
+    nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(), nimbra::os::logFolder());
     nimbra::UdisksDrives drives;
     MainWindowServices services;
     services.drives = &drives;
-    MainWindow mainWindow(services);
+    MainWindow mainWindow(session, services);
     if (mainWindow.startupFailed())
         return 1;
     mainWindow.show();

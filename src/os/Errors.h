@@ -1,25 +1,41 @@
 #pragma once
 
+#include <system_error>
+#include <type_traits>
+
 namespace nimbra::os {
 
-// Error codes as the messages know them: 2 file not found, 3 bad path,
-// 4 too many open files, 5 access denied, 100 read past the end, 101 disk full;
-// any other code is shown by number.
-namespace error {
-constexpr int FileNotFound = 2;
-constexpr int PathNotFound = 3;
-constexpr int TooManyOpenFiles = 4;
-constexpr int AccessDenied = 5;
-constexpr int ReadPastEnd = 100;
-constexpr int DiskFull = 101;
-// Reasons a write fails although the medium has room; messages name them.
-constexpr int ReadOnlyMedium = 19;
-constexpr int NameNotAllowed = 123;
-constexpr int FileTooLarge = 223;
-constexpr int NameTooLong = 206;
-constexpr int InputOutput = 1117;
-constexpr int FileExists = 80;
-constexpr int InUse = 32;
-}  // namespace error
+// The kinds of failure the messages know, with the numbers the messages have always
+// used. The OS layer reports the system's own codes (errno on Linux); each OS decides
+// which of its codes belong to which kind, so that `error == Failure::DiskFull` holds on
+// every system. A code of no kind is shown by its number.
+enum class Failure {
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    ReadPastEnd = 100,
+    DiskFull = 101,
+    // Reasons a write fails although the medium has room; messages name them.
+    ReadOnlyMedium = 19,
+    NameNotAllowed = 123,
+    FileTooLarge = 223,
+    NameTooLong = 206,
+    InputOutput = 1117,
+    FileExists = 80,
+    InUse = 32,
+};
+
+const std::error_category& failureCategory();
+std::error_condition make_error_condition(Failure failure);
+
+// A code of this system that belongs to the kind (ENOSPC for DiskFull on Linux), for
+// failures that are decided rather than met: a refusal of the core's own, or a fault a
+// test injects.
+std::error_code platformError(Failure failure);
 
 }  // namespace nimbra::os
+
+template <>
+struct std::is_error_condition_enum<nimbra::os::Failure> : std::true_type {
+};

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <system_error>
 
 namespace nimbra::os {
 
@@ -43,8 +45,14 @@ struct ListedEntry {
     FileStatus status;
 };
 
+// Every call below that can fail takes a trailing `error`, in the manner of
+// std::filesystem's non-throwing calls: it keeps its return value (false, nullptr, -1),
+// sets `error` to the system's own code on a failure and clears it on success.
+// os::Failure (Errors.h) tells which kind of failure a code is.
+
 // Entries of one folder: "." and ".." first, then the others in byte order of
-// their names, the order the home platform's file system gives.
+// their names, the order the home platform's file system gives. The names are read when
+// the listing is made, so going through them cannot fail.
 class Listing {
 public:
     virtual ~Listing() = default;
@@ -55,7 +63,7 @@ class Reader {
 public:
     virtual ~Reader() = default;
     // Bytes read, 0 at the end of the file, -1 on failure.
-    virtual std::int64_t read(void* buffer, std::size_t count) = 0;
+    virtual std::int64_t read(void* buffer, std::size_t count, std::error_code& error) = 0;
     // What the open file is, whatever its name leads to by now.
     virtual FileStatus status() = 0;
 };
@@ -63,12 +71,13 @@ public:
 class Writer {
 public:
     virtual ~Writer() = default;
-    // Bytes written, -1 on failure.
-    virtual std::int64_t write(const void* buffer, std::size_t count) = 0;
-    virtual bool setModified(std::int64_t secondsSinceEpoch, std::int32_t nanos = 0) = 0;
+    // Bytes written; -1 on failure, or fewer than `count` with `error` set when it failed
+    // part way.
+    virtual std::int64_t write(const void* buffer, std::size_t count, std::error_code& error) = 0;
+    virtual bool setModified(std::int64_t secondsSinceEpoch, std::int32_t nanos, std::error_code& error) = 0;
     // Puts the file's data on the medium before returning.
-    virtual bool sync() = 0;
-    virtual bool close() = 0;
+    virtual bool sync(std::error_code& error) = 0;
+    virtual bool close(std::error_code& error) = 0;
 };
 
 // Outcome of moving one span from a reader to a writer.
@@ -85,30 +94,34 @@ class Folder {
 public:
     virtual ~Folder() = default;
     // Looks names up following links (the source side of a walk).
-    virtual std::unique_ptr<Listing> list() = 0;
-    virtual FileStatus status(const std::string& name, Links links) = 0;
-    virtual std::unique_ptr<Folder> openFolder(const std::string& name, Links links) = 0;
+    virtual std::unique_ptr<Listing> list(std::error_code& error) = 0;
+    // A missing entry gives EntryKind::None, with the reason in `error`.
+    virtual FileStatus status(const std::string& name, Links links, std::error_code& error) = 0;
+    virtual std::unique_ptr<Folder> openFolder(const std::string& name, Links links, std::error_code& error) = 0;
     // Creates one folder with the permission bits less the umask; fails when the name is taken.
-    virtual bool makeFolder(const std::string& name, std::uint32_t permissions) = 0;
+    virtual bool makeFolder(const std::string& name, std::uint32_t permissions, std::error_code& error) = 0;
     // Follows a link at the name (sources are read through links).
-    virtual std::unique_ptr<Reader> openRead(const std::string& name) = 0;
+    virtual std::unique_ptr<Reader> openRead(const std::string& name, std::error_code& error) = 0;
     // A new file with the permission bits less the umask; fails when the name is taken,
     // even by a link. The file is locked against removeStaleFile while it is open.
-    virtual std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions) = 0;
+    virtual std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,
+                                              std::error_code& error) = 0;
     // A file without a name, given one by linkUnnamed; nullptr where the file system has none.
-    virtual std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions) = 0;
+    virtual std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions, std::error_code& error) = 0;
     // Fails when the name is taken.
-    virtual bool linkUnnamed(Writer& writer, const std::string& name) = 0;
+    virtual bool linkUnnamed(Writer& writer, const std::string& name, std::error_code& error) = 0;
     // Within this folder; replaces whatever stands at `to` (a link itself, never its target).
-    virtual bool rename(const std::string& from, const std::string& to) = 0;
-    virtual bool remove(const std::string& name) = 0;
+    virtual bool rename(const std::string& from, const std::string& to, std::error_code& error) = 0;
+    virtual bool remove(const std::string& name, std::error_code& error) = 0;
     // Sets the time of the entry itself, never of where a link leads.
-    virtual bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos) = 0;
+    virtual bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos,
+                             std::error_code& error) = 0;
     // Removes a regular file at `name` unless some process holds it open for writing
-    // through createNew; true when it was removed.
-    virtual bool removeStaleFile(const std::string& name) = 0;
+    // through createNew; true when it was removed. A name that holds no such leftover
+    // (another kind of entry, a file still being written) is no failure.
+    virtual bool removeStaleFile(const std::string& name, std::error_code& error) = 0;
     // Writes the cached data of the file system holding this folder to its medium.
-    virtual bool flush() = 0;
+    virtual bool flush(std::error_code& error) = 0;
 };
 
 class FileSystem {
@@ -116,32 +129,31 @@ public:
     virtual ~FileSystem() = default;
 
     virtual char separator() const = 0;
-    // Follows symbolic links.
-    virtual FileStatus status(const std::string& path) = 0;
+    // Follows symbolic links. A missing file gives EntryKind::None, with the reason in `error`.
+    virtual FileStatus status(const std::string& path, std::error_code& error) = 0;
     // Follows links; nullptr when it cannot be opened.
-    virtual std::unique_ptr<Folder> openFolder(const std::string& path) = 0;
+    virtual std::unique_ptr<Folder> openFolder(const std::string& path, std::error_code& error) = 0;
     // Creates one folder; fails when its parent is missing or it exists.
-    virtual bool makeFolder(const std::string& path) = 0;
-    virtual std::unique_ptr<Reader> openRead(const std::string& path) = 0;
-    // Creates a new, empty file; fails when the name is taken.
-    virtual std::unique_ptr<Writer> createNew(const std::string& path) = 0;
+    virtual bool makeFolder(const std::string& path, std::error_code& error) = 0;
+    virtual std::unique_ptr<Reader> openRead(const std::string& path, std::error_code& error) = 0;
     // Opens a text file for appending, creating it when missing. With DoNotFollow a link
     // at the name makes it fail instead of writing where the link leads.
-    virtual std::unique_ptr<Writer> openAppend(const std::string& path, Links links = Links::Follow) = 0;
+    virtual std::unique_ptr<Writer> openAppend(const std::string& path, Links links, std::error_code& error) = 0;
     // Creates or empties a file.
-    virtual std::unique_ptr<Writer> createTruncate(const std::string& path, Links links = Links::Follow) = 0;
+    virtual std::unique_ptr<Writer> createTruncate(const std::string& path, Links links, std::error_code& error) = 0;
     // Moves up to maxBytes; uses in-kernel copying where the file systems allow it.
-    virtual SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) = 0;
-    // The file a symbolic link at `path` finally leads to; `path` itself when it is no link.
+    // `error` tells why a span failed.
+    virtual SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error) = 0;
+    // The file a symbolic link at `path` finally leads to; `path` itself when it is no link
+    // or leads nowhere, so it has no failure to tell.
     virtual std::string resolveLink(const std::string& path) = 0;
-    // Atomically puts `from` in place of `to`.
-    virtual bool rename(const std::string& from, const std::string& to) = 0;
-    virtual bool remove(const std::string& path) = 0;
     // Writes the cached data of the file system holding `path` to its medium.
-    virtual bool flush(const std::string& path) = 0;
-    // Error number of the last failed call, for messages.
-    virtual int lastError() const = 0;
+    virtual bool flush(const std::string& path, std::error_code& error) = 0;
 };
+
+// Moves one span through `buffer` (at most its size) with plain reads and writes: the
+// way every file system moves bytes when nothing faster is at hand.
+SpanResult moveThroughBuffer(Reader& from, Writer& to, std::span<char> buffer, std::error_code& error);
 
 // The file system of the machine the program runs on.
 std::unique_ptr<FileSystem> makeNativeFileSystem();

@@ -3,6 +3,7 @@
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"
 #include "core/common/RunState.h"
+#include "core/engine/ConfirmCopy.h"
 #include "core/engine/CopyEngine.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
@@ -18,23 +19,24 @@ namespace {
 
 class EngineTest : public FolderPairTest {
 protected:
-    CopyEngine makeEngine() { return CopyEngine(settings, state, faulty, os::systemClock(), ui, {}); }
+    // The engine as a run builds it, with the run's confirmation.
+    CopyEngine makeEngine() { return CopyEngine(settings, state, faulty, os::systemClock(), ui, runHooks()); }
+    EngineHooks runHooks()
+    {
+        return {nullptr,
+                [this](const ConfirmQuestion& question) {
+                    return confirmCopy(settings, state, ui, question, [this] { stopAskingBeforeCopies(settings); });
+                },
+                nullptr};
+    }
     // One job as a run does it: the walk, then the checkpoint that dates the new copies.
     EntryResult search()
     {
         CopyEngine engine = makeEngine();
         EntryResult result = engine.searchFolder(src, dst);
-        EXPECT_TRUE(engine.finishDurably());
+        std::error_code error;
+        EXPECT_TRUE(engine.finishDurably(error)) << error.message();
         return result;
-    }
-
-    std::vector<std::string> panel0() const
-    {
-        std::vector<std::string> seen;
-        for (auto& e : ui.events)
-            if (e.rfind("panel0 ", 0) == 0)
-                seen.push_back(e.substr(7));
-        return seen;
     }
 
     const std::int64_t older = localTime(2004, 5, 1, 18, 0, 0);
@@ -47,7 +49,7 @@ TEST_F(EngineTest, SearchCountShowsAfterFirstEntryTenthEntriesAndEnd)
     writeFile(tmp.path() / "src/b", "b");
     writeFile(tmp.path() / "src/s/c", "c");
     EXPECT_EQ(search(), EntryResult::Done);
-    EXPECT_EQ(panel0(), (std::vector<std::string>{"ｻｰﾁ：1", "ｻｰﾁ：5", "ｻｰﾁ：7", "ｻｰﾁ：8"}));
+    EXPECT_EQ(ui.searchCounts, (std::vector<std::int64_t>{1, 5, 7, 8}));
     EXPECT_EQ(state.searchCount, 8);
     EXPECT_EQ(readFile(tmp.path() / "dst/s/c"), "c");
 }
@@ -67,7 +69,7 @@ TEST_F(EngineTest, EventsAreProcessedAfterThe11thAnd21stEntry)
     }
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(ui.processed, 2);
-    EXPECT_EQ(panel0(), (std::vector<std::string>{"ｻｰﾁ：1", "ｻｰﾁ：10", "ｻｰﾁ：20", "ｻｰﾁ：25"}));
+    EXPECT_EQ(ui.searchCounts, (std::vector<std::int64_t>{1, 10, 20, 25}));
     EXPECT_TRUE(ui.logWindow.empty());
 }
 
@@ -94,9 +96,9 @@ TEST_F(EngineTest, FileDecisionsAndTheirLogLines)
         ui.logWindow[1],
         "4:" + src + "newer.txt,サイズ:1234,Date:2004/05/06 9:08:06→" + dst + "newer.txt,Date:2004/05/01 18:00:00");
     EXPECT_EQ(state.copyCount, 4);
-    EXPECT_EQ(ui.panels[1], "newer.txt");
-    EXPECT_EQ(ui.panels[2], " 1,234bytes");
-    EXPECT_EQ(ui.panels[3], "コピー：4");
+    EXPECT_EQ(ui.startedName, "newer.txt");
+    EXPECT_EQ(ui.startedSize, 1234);
+    EXPECT_EQ(ui.copyCount, 4);
 }
 
 TEST_F(EngineTest, NewFilesNeedNewFileCopyAndPre1980DestinationCountsAsMissing)
@@ -370,19 +372,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadOnlyMedium",
                     [](auto& f, auto&) {
                         f.failCreate = [](auto&) { return true; };
-                        f.errorCode = os::error::ReadOnlyMedium;
+                        f.failure = os::Failure::ReadOnlyMedium;
                     },
                     EntryResult::WriteFailed, Sound::Warning, kFull, "書き込み禁止のメディアです"},
         FailureCase{"FileTooLargeForTheMedium",
                     [](auto& f, auto&) {
                         f.writeFailsAfter = 100000;
-                        f.errorCode = os::error::FileTooLarge;
+                        f.failure = os::Failure::FileTooLarge;
                     },
                     EntryResult::WriteFailed, Sound::Warning, kFull, "このファイルシステムには大きすぎるファイルです"},
         FailureCase{"NameTheMediumCannotHold",
                     [](auto& f, auto&) {
                         f.failRename = [](auto&) { return true; };
-                        f.errorCode = os::error::NameNotAllowed;
+                        f.failure = os::Failure::NameNotAllowed;
                     },
                     EntryResult::WriteFailed, Sound::Warning, kFull, "この名前はここでは使えません"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -410,6 +412,21 @@ TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
     EXPECT_EQ(ui.boxTexts(),
               std::vector<std::string>{std::string(kFull) + "\n" + dst + "a: ファイルへのアクセスが拒否されました"});
     EXPECT_EQ(faulty.counts.creates, 0);
+}
+
+// The folders of a copy are made when it needs them; one that cannot be, because a file
+// stands in the destination's path, fails the copy with the reason, also for a folder
+// further down.
+TEST_F(EngineTest, DestinationFolderThatCannotBeMadeFailsWithTheReason)
+{
+    writeFile(tmp.path() / "src/sub/b.txt", "b", newer);
+    writeFile(tmp.path() / "file", "x");
+    const std::string blocked = tmp.folder("file/dst");
+    CopyEngine engine = makeEngine();
+    EXPECT_EQ(engine.searchFolder(src, blocked), EntryResult::Failed);
+    EXPECT_EQ(ui.boxTexts(),
+              std::vector<std::string>{std::string(kFull) + "\n" + blocked + "sub" + kSeparator
+                                       + "b.txt: ファイル名の指定が間違っています"});
 }
 
 TEST_F(EngineTest, AbortAtAChosenBlockKeepsOldFile)
@@ -556,7 +573,8 @@ TEST_F(EngineTest, DestinationFolderGivenAsALinkIsFollowed)
     fs::create_symlink(tmp.path() / "real", tmp.path() / "alias");
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, tmp.folder("alias")), EntryResult::Done);
-    EXPECT_TRUE(engine.finishDurably());
+    std::error_code error;
+    EXPECT_TRUE(engine.finishDurably(error)) << error.message();
     EXPECT_EQ(readFile(tmp.path() / "real/a.txt"), "a");
 #endif
 }
@@ -621,7 +639,9 @@ TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMe
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
     faulty.faults.failFlush = [](auto&) { return true; };
-    EXPECT_FALSE(engine.finishDurably());
+    std::error_code error;
+    EXPECT_FALSE(engine.finishDurably(error));
+    EXPECT_EQ(error, os::Failure::DiskFull);
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
 
     state.copyCount = 0;
@@ -654,7 +674,7 @@ TEST_F(EngineTest, UnnamedFileThatCannotBeNamedFallsBackToATemporaryName)
     writeFile(tmp.path() / "src/a.txt", "a", newer);
     writeFile(tmp.path() / "src/b.txt", "b", newer);
     faulty.faults.failLinkUnnamed = [](auto&) { return true; };
-    faulty.faults.errorCode = os::error::FileNotFound;  // as where /proc is missing
+    faulty.faults.failure = os::Failure::FileNotFound;  // as where /proc is missing
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
@@ -667,7 +687,7 @@ TEST_F(EngineTest, UnlistedFoldersAreToldAndTheWalkGoesOn)
     writeFile(tmp.path() / "src/a/x.txt", "x", newer);
     writeFile(tmp.path() / "src/b/y.txt", "y", newer);
     faulty.faults.failList = [&](const std::string& path) { return path == src + "a" + kSeparator; };
-    faulty.faults.errorCode = os::error::AccessDenied;
+    faulty.faults.failure = os::Failure::AccessDenied;
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
     EXPECT_EQ(engine.unlistedFolders(), 1);
@@ -700,7 +720,8 @@ TEST_F(EngineTest, PathsLongerThanTheSystemsLimitAreWalked)
 
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
-    EXPECT_TRUE(engine.finishDurably());
+    std::error_code error;
+    EXPECT_TRUE(engine.finishDurably(error)) << error.message();
     EXPECT_EQ(engine.unlistedFolders(), 0);
     EXPECT_EQ(state.copyCount, 1);  // the file is new to the destination, whatever its date
     ASSERT_EQ(ui.logWindow.size(), 1u);

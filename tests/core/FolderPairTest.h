@@ -4,12 +4,13 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
+#include "core/run/Session.h"
 #include "support/FaultyFileSystem.h"
 
 namespace nimbra::test {
 
 // A source and a destination folder in a temporary folder, the real file system behind
-// fault injection, and the folder switches on.
+// fault injection, a session over it that logs into "logs", and the folder switches on.
 class FolderPairTest : public ::testing::Test {
 protected:
     FolderPairTest() : faulty(*native)
@@ -27,8 +28,10 @@ protected:
     TempDir tmp;
     std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
     os::FaultyFileSystem faulty;
-    CopySettings settings;
-    RunState state;
+    FixedClock clock{localTime(2004, 5, 6, 9, 8, 7)};
+    Session session{faulty, clock, tmp.folder("logs")};
+    CopySettings& settings = session.settings();
+    RunState& state = session.state();
     RecordingUi ui;
     std::string src, dst;
 };

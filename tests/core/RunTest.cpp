@@ -2,7 +2,6 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
-#include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
 #include "os/Errors.h"
 #include "support/FaultyFileSystem.h"
@@ -12,7 +11,7 @@ namespace {
 
 class RunTest : public FolderPairTest {
 protected:
-    RunTest() : log(settings, faulty, clock, ui, tmp.folder("logs")), run(settings, state, faulty, clock, ui, log)
+    RunTest() : run(session, ui)
     {
         settings.setText(TextField::SourceFolder, nativeText(tmp.path() / "src"));
         settings.setText(TextField::DestFolder, nativeText(tmp.path() / "dst"));
@@ -30,8 +29,6 @@ protected:
         return lines;
     }
 
-    FixedClock clock{localTime(2004, 5, 6, 9, 8, 7)};
-    CopyLog log;
     CopyRun run;
 };
 
@@ -103,11 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   RunOutcome::Refused,
                                   {"確認: コピー先フォルダが存在しません。作成しますか?",
                                    "警告: フォルダが作成できませんでした。"}},
-                      RefusalCase{"SameFolderInOtherCase",
-                                  [](auto& s, auto& t) {
-                                      fs::create_directories(t.path() / "Src");
-                                      s.setText(TextField::DestFolder, nativeText(t.path() / "Src"));
-                                  },
+                      RefusalCase{"SameFolderWrittenAnotherWay",
+                                  [](auto& s, auto& t) { s.setText(TextField::DestFolder, t.folder("src/.")); },
                                   {},
                                   RunOutcome::Refused,
                                   {"sound warning", "警告: コピー元とコピー先フォルダが同じです。"}},
@@ -139,7 +133,7 @@ TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
     // The lock is held exactly around the walk.
     auto lockAt = std::find(ui.events.begin(), ui.events.end(), "lock");
     auto unlockAt = std::find(ui.events.begin(), ui.events.end(), "unlock");
-    auto copiedAt = std::find(ui.events.begin(), ui.events.end(), "panel3 コピー：1");
+    auto copiedAt = std::find(ui.events.begin(), ui.events.end(), "copied 1");
     EXPECT_TRUE(lockAt < copiedAt && copiedAt < unlockAt);
     EXPECT_TRUE(settings.enabled(Control::StopButton));
     EXPECT_EQ(settings.text(TextField::SourceFolder), src);
@@ -154,13 +148,14 @@ TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
     EXPECT_EQ(settings.history(History::Source).size(), 1u);
 }
 
-TEST_F(RunTest, TrailingSeparatorMakesADifferentTextForTheSameFolder)
+// A trailing separator used to make a folder look like another one and copy onto itself.
+TEST_F(RunTest, TrailingSeparatorIsTheSameFolder)
 {
     writeFile(tmp.path() / "src/a.txt", "a");
     settings.setText(TextField::DestFolder, src);
     settings.setText(TextField::SourceFolder, nativeText(tmp.path() / "src"));
-    EXPECT_EQ(start(), RunOutcome::Completed);
-    EXPECT_EQ(ui.boxes.back().text, "コピーするファイルはありませんでした。");
+    EXPECT_EQ(start(), RunOutcome::Refused);
+    EXPECT_EQ(ui.boxes.back().text, "コピー元とコピー先フォルダが同じです。");
 }
 
 TEST_F(RunTest, TildeFoldersAreTheHomeFolderInTheBoxesAndHistories)
@@ -206,6 +201,29 @@ TEST_F(RunTest, StopDuringACopyReportsTheAbort)
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), std::string(1 << 20, 'b'));
 }
 
+// The folders are compared by what they are, not by how their names are written.
+TEST_F(RunTest, SameFolderMeansTheSameFolderOnTheDisk)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+#ifdef _WIN32
+    // Names that differ in case only are one folder where names ignore case.
+    settings.setText(TextField::DestFolder, tmp.folder("SRC"));
+    EXPECT_EQ(start(), RunOutcome::Refused);
+    EXPECT_EQ(ui.boxes.back().text, "コピー元とコピー先フォルダが同じです。");
+#else
+    fs::create_directory_symlink(tmp.path() / "src", tmp.path() / "link");
+    settings.setText(TextField::DestFolder, tmp.folder("link"));
+    EXPECT_EQ(start(), RunOutcome::Refused);
+    EXPECT_EQ(ui.boxes.back().text, "コピー元とコピー先フォルダが同じです。");
+
+    // Names that differ in case only are two folders where names keep their case.
+    fs::create_directories(tmp.path() / "Src");
+    settings.setText(TextField::DestFolder, tmp.folder("Src"));
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "Src/a.txt"), "a");
+#endif
+}
+
 TEST_F(RunTest, UnreadableSourceStopsOnlyTheWalk)
 {
     writeFile(tmp.path() / "src/a.txt", "a");
@@ -220,7 +238,7 @@ TEST_F(RunTest, UnlistedFolderEndsTheRunWithFailuresButCopiesTheRest)
     writeFile(tmp.path() / "src/locked/a.txt", "a");
     writeFile(tmp.path() / "src/b.txt", "b");
     faulty.faults.failList = [](const std::string& p) { return p.ends_with(std::string("locked") + kSeparator); };
-    faulty.faults.errorCode = os::error::AccessDenied;
+    faulty.faults.failure = os::Failure::AccessDenied;
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
     EXPECT_EQ(ui.boxes.back().text, "処理終了しましたが、読めないフォルダがありました。");
@@ -234,7 +252,7 @@ TEST_F(RunTest, LogFileHoldsTheJobsLinesWithCrLf)
     EXPECT_EQ(start(), RunOutcome::Completed);
     const fs::path file = tmp.path() / "logs/NB20040506090807.Log";
     EXPECT_EQ(readFile(file), "1:" + src + "a.txt,サイズ:1,Date:2004/05/06 9:08:08→" + dst + "a.txt\r\n");
-    EXPECT_EQ(log.lastPath(), nativeText(file));
+    EXPECT_EQ(run.log().lastPath(), nativeText(file));
 
     // Without the switch the window still lists the line and no file is made.
     settings.set(Switch::LogFileCreate, false);
@@ -276,7 +294,7 @@ TEST_F(RunTest, ErrorsInsideAJobEndTheRunCleanly)
     writeFile(tmp.path() / "src/a.txt", "a");
     settings.set(Switch::LogFileCreate, true);
     faulty.faults.failCreate = [](const std::string& p) { return p.ends_with(".Log"); };
-    faulty.faults.errorCode = 5;
+    faulty.faults.failure = os::Failure::AccessDenied;
     EXPECT_EQ(start(), RunOutcome::Error);
     EXPECT_EQ(ui.boxes.back().kind, BoxKind::PlatformError);
     EXPECT_EQ(ui.boxes.back().text, "ファイルへのアクセスが拒否されました.");
@@ -291,7 +309,7 @@ TEST_F(RunTest, ErrorsInsideAJobEndTheRunCleanly)
     settings.setText(TextField::SetDateD, "1");
     EXPECT_EQ(start(), RunOutcome::Error);
     EXPECT_EQ(ui.boxes.back().text, "'2004/13/1' は日付ではありません.");
-    EXPECT_FALSE(log.isOpen());
+    EXPECT_FALSE(run.log().isOpen());
     EXPECT_FALSE(ui.jobLocked);
 }
 
@@ -385,18 +403,6 @@ TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)
 namespace nimbra::test {
 namespace {
 
-// A clock whose every reading is one second later than the one before.
-class TickingClock : public FixedClock {
-public:
-    using FixedClock::FixedClock;
-    std::int64_t now() override
-    {
-        std::int64_t t = FixedClock::now();
-        set(t + 1);
-        return t;
-    }
-};
-
 class ScriptRunTest : public RunTest {
 protected:
     // Three jobs over their own folder pairs, copying 2, 0 and 1 files.
@@ -425,12 +431,10 @@ protected:
 
 TEST_F(ScriptRunTest, CountsOverAllJobsAndWritesALogFilePerJob)
 {
-    TickingClock ticking(localTime(2004, 5, 6, 9, 8, 7));
-    CopyLog ownLog(settings, faulty, ticking, ui, tmp.folder("logs"));
-    CopyRun ownRun(settings, state, faulty, ticking, ui, ownLog);
+    clock.tickEachLook(1);
     threeJobs();
-    EXPECT_EQ(ownRun.start(), RunOutcome::Completed);
-    EXPECT_EQ(ui.panels[3], "コピー：3");
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.copyCount, 3);
     EXPECT_EQ(ui.boxTexts(), (std::vector<std::string>{"コピー開始していいですか？", "処理終了しました。"}));
     EXPECT_EQ(ui.logWindow.size(), 3u);
     auto files = namesIn(tmp.path() / "logs");

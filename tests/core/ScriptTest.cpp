@@ -403,7 +403,7 @@ TEST_F(ScriptTest, OpenReadsTheWholeFileOrRaisesTheIoText)
         return "nothing raised";
     };
     EXPECT_EQ(raised(nativeText(tmp.path() / "missing.nbs")), "ファイルが見つかりません");
-    faulty.faults.errorCode = os::error::AccessDenied;
+    faulty.faults.failure = os::Failure::AccessDenied;
     faulty.faults.failOpenRead = [](const std::string&) { return true; };
     EXPECT_EQ(raised(path), "ファイルへのアクセスが拒否されました");
     faulty.faults.failOpenRead = nullptr;

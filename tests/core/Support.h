@@ -214,26 +214,39 @@ public:
     std::vector<std::pair<FileDecision, std::string>> decisions;
     std::vector<std::string> problems;
     std::vector<ConfirmQuestion> questions;
-    std::string panels[4];
+    std::vector<std::int64_t> searchCounts;
+    std::string startedName;
+    std::int64_t startedSize = 0;
+    std::int64_t copyCount = 0;
     int gauge = 0;
     std::vector<int> gaugeRepaints;
     int processed = 0;
     bool jobLocked = false;
 
-    std::deque<Answer> answers;  // for showMessage questions; default OK / Yes
+    std::deque<Answer> answers;  // for the questions of notices; default OK / Yes
     std::deque<ConfirmAnswer> confirmAnswers;
     std::function<void()> onProcessEvents;
 
-    void setStatusText(StatusPanel which, const std::string& text) override
+    void searchCountChanged(std::int64_t count) override
     {
-        const int panel = static_cast<int>(which);
-        panels[panel] = text;
-        events.push_back("panel" + std::to_string(panel) + " " + text);
+        searchCounts.push_back(count);
+        events.push_back("search " + std::to_string(count));
     }
-    void setGauge(int percent, bool repaintNow) override
+    void fileStarted(const std::string& name, std::int64_t size) override
+    {
+        startedName = name;
+        startedSize = size;
+        events.push_back("file " + name);
+    }
+    void copyCountChanged(std::int64_t count) override
+    {
+        copyCount = count;
+        events.push_back("copied " + std::to_string(count));
+    }
+    void gaugeChanged(int percent, bool promptly) override
     {
         gauge = percent;
-        if (repaintNow)
+        if (promptly)
             gaugeRepaints.push_back(percent);
     }
     void processEvents() override
@@ -248,16 +261,20 @@ public:
         sounds.push_back(sound);
         events.push_back(std::string("sound ") + soundName(sound));
     }
-    Answer showMessage(BoxKind kind, const std::string& text, Buttons buttons) override
+    Answer notify(const Notice& notice) override
     {
-        boxes.push_back({kind, text, buttons});
-        events.push_back(captionOf(kind) + ": " + text);
+        const NoticeForm form = texts::formOf(notice.message);
+        if (form.sound)
+            playSound(*form.sound);
+        const std::string text = texts::noticeText(notice);
+        boxes.push_back({form.kind, text, form.buttons});
+        events.push_back(captionOf(form.kind) + ": " + text);
         if (!answers.empty()) {
             Answer a = answers.front();
             answers.pop_front();
             return a;
         }
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+        return form.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
     }
     ConfirmAnswer askConfirm(const ConfirmQuestion& question) override
     {

@@ -65,7 +65,8 @@ TEST(TextsTest, ArgumentsTakeTheirPlacesInEitherLanguage)
     EXPECT_EQ(texts::format(texts::Id::FolderUnreadable, {"/a/", "x"}), "Cannot read the folder [/a/]: x");
     EXPECT_EQ(texts::format(texts::Id::CliSummary, {"3", "1 KiB", "0:02", ""}), "Copied 3 files, 1 KiB in 0:02");
     EXPECT_EQ(captionOf(BoxKind::Warning), "Warning");
-    EXPECT_EQ(ioErrorText(13), "I/O error (13)");
+    const auto unknown = std::make_error_code(std::errc::directory_not_empty);
+    EXPECT_EQ(ioErrorText(unknown), "I/O error (" + std::to_string(unknown.value()) + ")");
     try {
         strToInt("abc");
         FAIL();

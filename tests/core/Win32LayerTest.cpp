@@ -22,12 +22,14 @@ protected:
     {
         CopyEngine engine(settings, state, *native, os::systemClock(), ui, {});
         EntryResult result = engine.searchFolder(src, dst);
-        EXPECT_TRUE(engine.finishDurably());
+        std::error_code ignored;
+        EXPECT_TRUE(engine.finishDurably(ignored));
         return result;
     }
 
-    std::unique_ptr<os::Folder> destination() { return native->openFolder(dst); }
+    std::unique_ptr<os::Folder> destination() { return native->openFolder(dst, error); }
 
+    std::error_code error;
     const std::int64_t newer = localTime(2020, 6, 1);
     const std::int64_t older = localTime(2010, 6, 1);
 };
@@ -39,20 +41,20 @@ TEST_F(Win32LayerTest, NamesWindowsCannotHoldAreRefused)
     for (const char* name : {"CON", "aux.txt", "Nul", "com1", "LPT9.log", "com\xc2\xb9", "name.", "name ", "a<b", "a>b",
                              "a:b", "a\"b", "a|b", "a?b", "a*b", "tab\tname"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(folder->createNew(name, 0644));
-        EXPECT_EQ(native->lastError(), os::error::NameNotAllowed);
-        EXPECT_FALSE(folder->makeFolder(name, 0755));
-        EXPECT_EQ(native->lastError(), os::error::NameNotAllowed);
-        auto staged = folder->createUnnamed(0644);
+        EXPECT_FALSE(folder->createNew(name, 0644, error));
+        EXPECT_EQ(error, os::Failure::NameNotAllowed);
+        EXPECT_FALSE(folder->makeFolder(name, 0755, error));
+        EXPECT_EQ(error, os::Failure::NameNotAllowed);
+        auto staged = folder->createUnnamed(0644, error);
         ASSERT_TRUE(staged);
-        EXPECT_FALSE(folder->linkUnnamed(*staged, name));
-        EXPECT_EQ(native->lastError(), os::error::NameNotAllowed);
+        EXPECT_FALSE(folder->linkUnnamed(*staged, name, error));
+        EXPECT_EQ(error, os::Failure::NameNotAllowed);
     }
     for (const char* name : {"CONSOLE", "com10", "aux_", ".profile", "a.b.c", "\xe8\xa1\xa8.txt"}) {
         SCOPED_TRACE(name);
-        auto writer = folder->createNew(name, 0644);
+        auto writer = folder->createNew(name, 0644, error);
         ASSERT_TRUE(writer);
-        EXPECT_TRUE(writer->close());
+        EXPECT_TRUE(writer->close(error));
     }
 }
 
@@ -61,35 +63,35 @@ TEST_F(Win32LayerTest, StagedFilesVanishUnlessPutInPlace)
     auto folder = destination();
     ASSERT_TRUE(folder);
     {
-        auto unnamed = folder->createUnnamed(0644);
-        auto named = folder->createNew(".nimbra-0123456789abcdef.part", 0644);
+        auto unnamed = folder->createUnnamed(0644, error);
+        auto named = folder->createNew(".nimbra-0123456789abcdef.part", 0644, error);
         ASSERT_TRUE(unnamed && named);
-        EXPECT_EQ(unnamed->write("data", 4), 4);
-        EXPECT_EQ(named->write("data", 4), 4);
+        EXPECT_EQ(unnamed->write("data", 4, error), 4);
+        EXPECT_EQ(named->write("data", 4, error), 4);
         // No other run can take a staged file for a leftover while it is written.
-        EXPECT_FALSE(folder->removeStaleFile(".nimbra-0123456789abcdef.part"));
+        EXPECT_FALSE(folder->removeStaleFile(".nimbra-0123456789abcdef.part", error));
     }
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
 
     writeFile(tmp.path() / "dst/taken.txt", "keep");
-    auto copy = folder->createUnnamed(0644);
+    auto copy = folder->createUnnamed(0644, error);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->write("copy", 4), 4);
-    EXPECT_FALSE(folder->linkUnnamed(*copy, "taken.txt"));
-    EXPECT_EQ(native->lastError(), os::error::FileExists);
-    EXPECT_TRUE(folder->linkUnnamed(*copy, "new.txt"));
-    EXPECT_TRUE(copy->close());
+    EXPECT_EQ(copy->write("copy", 4, error), 4);
+    EXPECT_FALSE(folder->linkUnnamed(*copy, "taken.txt", error));
+    EXPECT_EQ(error, os::Failure::FileExists);
+    EXPECT_TRUE(folder->linkUnnamed(*copy, "new.txt", error));
+    EXPECT_TRUE(copy->close(error));
     EXPECT_EQ(readFile(tmp.path() / "dst/new.txt"), "copy");
     EXPECT_EQ(readFile(tmp.path() / "dst/taken.txt"), "keep");
 
     // A staged file kept for a rename, as a replacement is.
-    auto replacement = folder->createNew(".nimbra-00000000000000aa.part", 0444);
+    auto replacement = folder->createNew(".nimbra-00000000000000aa.part", 0444, error);
     ASSERT_TRUE(replacement);
-    EXPECT_EQ(replacement->write("new", 3), 3);
-    EXPECT_TRUE(replacement->close());
-    EXPECT_TRUE(folder->rename(".nimbra-00000000000000aa.part", "new.txt"));
+    EXPECT_EQ(replacement->write("new", 3, error), 3);
+    EXPECT_TRUE(replacement->close(error));
+    EXPECT_TRUE(folder->rename(".nimbra-00000000000000aa.part", "new.txt", error));
     EXPECT_EQ(readFile(tmp.path() / "dst/new.txt"), "new");
-    EXPECT_FALSE(folder->status("new.txt", os::Links::DoNotFollow).writable());
+    EXPECT_FALSE(folder->status("new.txt", os::Links::DoNotFollow, error).writable());
     EXPECT_EQ(namesIn(tmp.path() / "dst"), (std::vector<std::string>{"new.txt", "taken.txt"}));
 }
 
@@ -105,7 +107,7 @@ TEST_F(Win32LayerTest, AShortNameNeverReachesAnotherFilesLongName)
     const std::string alias = nativeText(fs::path(shortName));
     auto folder = destination();
     ASSERT_TRUE(folder);
-    EXPECT_FALSE(folder->status(alias, os::Links::DoNotFollow).exists());
+    EXPECT_FALSE(folder->status(alias, os::Links::DoNotFollow, error).exists());
 
     // A source file whose own long name is that short name.
     writeFile(tmp.path() / "src" / shortName, "other", newer);
@@ -129,7 +131,7 @@ TEST_F(Win32LayerTest, TreesDeeperThanMaxPathAreCopied)
 
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(state.copyCount, 1);
-    const os::FileStatus copy = native->status(dst + relative + "deep.txt");
+    const os::FileStatus copy = native->status(dst + relative + "deep.txt", error);
     EXPECT_EQ(copy.kind, os::EntryKind::File);
     EXPECT_EQ(copy.modified, newer);
     EXPECT_EQ(readFile(longPath(tmp.path() / "dst" / pathOf(relative) / "deep.txt")), "deep");

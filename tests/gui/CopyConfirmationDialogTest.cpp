@@ -2,8 +2,8 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
-#include "core/log/CopyLog.h"
 #include "core/run/CopyRun.h"
+#include "core/run/Session.h"
 #include "gui/CopyConfirmationDialog.h"
 #include "gui/FileTypeIcon.h"
 #include "os/Clock.h"
@@ -214,13 +214,16 @@ TEST_F(CopyConfirmationDialogTest, FileTypeIconsComeFromTheThemeWithDrawnStandIn
 // real confirmation dialog.
 class DialogUi : public nimbra::UiPort {
 public:
-    void setStatusText(nimbra::StatusPanel, const std::string&) override {}
-    void setGauge(int, bool) override {}
+    void searchCountChanged(std::int64_t) override {}
+    void fileStarted(const std::string&, std::int64_t) override {}
+    void copyCountChanged(std::int64_t) override {}
+    void gaugeChanged(int, bool) override {}
     void processEvents() override {}
     void playSound(nimbra::Sound) override {}
-    nimbra::Answer showMessage(nimbra::BoxKind, const std::string&, nimbra::Buttons buttons) override
+    nimbra::Answer notify(const nimbra::Notice& notice) override
     {
-        return buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes : nimbra::Answer::Ok;
+        return nimbra::texts::formOf(notice.message).buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes
+                                                                                       : nimbra::Answer::Ok;
     }
     ConfirmAnswer askConfirm(const ConfirmQuestion& question) override
     {
@@ -245,16 +248,15 @@ TEST_F(CopyConfirmationDialogTest, YesToAllCopiesTheRestOfTheRunWithoutAsking)
         file.open(QIODevice::WriteOnly);
         file.write("data");
     }
-    nimbra::CopySettings settings;
+    nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(), root.path().toStdString());
+    nimbra::CopySettings& settings = session.settings();
     settings.set(nimbra::Switch::NewFileCopy, true);
     settings.set(nimbra::Switch::CopyCheck, true);
     settings.setText(nimbra::TextField::SourceFolder, root.filePath(QStringLiteral("src")).toStdString());
     settings.setText(nimbra::TextField::DestFolder, root.filePath(QStringLiteral("dst")).toStdString());
-    nimbra::RunState state;
-    auto fs = nimbra::os::makeNativeFileSystem();
+    nimbra::RunState& state = session.state();
     DialogUi ui;
-    nimbra::CopyLog log(settings, *fs, nimbra::os::systemClock(), ui, root.path().toStdString());
-    nimbra::CopyRun run(settings, state, *fs, nimbra::os::systemClock(), ui, log);
+    nimbra::CopyRun run(session, ui);
 
     QTimer::singleShot(0, [] {
         CopyConfirmationDialog* dialog = openConfirmation();

@@ -1,6 +1,7 @@
 #include "core/Support.h"
 #include "core/common/FileDate.h"
 #include "core/media/Drives.h"
+#include "core/run/Session.h"
 #include "core/settings/AppSettings.h"
 #include "core/texts/Texts.h"
 #include "gui/CopyLogDock.h"
@@ -9,6 +10,8 @@
 #include "gui/MessageBoxes.h"
 #include "gui/OptionsDialog.h"
 #include "gui/StartupPositionDialog.h"
+#include "os/Clock.h"
+#include "os/Paths.h"
 #include "support/FaultyFileSystem.h"
 
 #include <QAction>
@@ -86,6 +89,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     TempDir tmp;
     std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
+    // The sessions of the windows started here; they outlive the windows.
+    std::vector<std::unique_ptr<Session>> sessions;
     std::vector<BoxRequest> boxes;
     std::vector<Sound> sounds;
     // Answers a box; the default takes OK or Yes.
@@ -110,11 +115,14 @@ protected:
         MainWindow::pickFolder = savedPicker;
     }
 
-    std::unique_ptr<MainWindow> start(MainWindowServices services = {})
+    // A window on the machine's file system, or on `fileSystem` when one is given.
+    std::unique_ptr<MainWindow> start(MainWindowServices services = {}, os::FileSystem* fileSystem = nullptr)
     {
         if (!services.screens)
             services.screens = [] { return QList<QRect>{QRect(QPoint(0, 0), kScreen)}; };
-        return std::make_unique<MainWindow>(services);
+        sessions.push_back(
+            std::make_unique<Session>(fileSystem ? *fileSystem : *native, os::systemClock(), os::logFolder()));
+        return std::make_unique<MainWindow>(*sessions.back(), services);
     }
 
     fs::path settingsFile() const { return tmp.path() / "config" / "Nimbra" / "nimbra.ini"; }
@@ -604,9 +612,7 @@ TEST_F(MainWindowTest, ExitWritesEverySettingAndTheNextStartReadsThemBack)
 TEST_F(MainWindowTest, RefusedWriteAtExitOffersToCloseWithoutSaving)
 {
     os::FaultyFileSystem faulty(*native);
-    MainWindowServices services;
-    services.fileSystem = &faulty;
-    auto form = start(services);
+    auto form = start({}, &faulty);
     form->show();
     faulty.faults.failCreate = [](const std::string&) { return true; };
     faulty.faults.failRename = [](const std::string&) { return true; };
@@ -640,9 +646,7 @@ TEST_F(MainWindowTest, SettingsFolderFailureReportsAndWritesNothing)
 {
     os::FaultyFileSystem faulty(*native);
     faulty.faults.failMakeFolder = [](const std::string&) { return true; };
-    MainWindowServices services;
-    services.fileSystem = &faulty;
-    auto form = start(services);
+    auto form = start({}, &faulty);
 
     EXPECT_TRUE(form->startupFailed());
     EXPECT_EQ(sounds, (std::vector<Sound>{Sound::Default}));
@@ -937,7 +941,8 @@ TEST(MessageBoxesTest, ShowsTheConventionalCaptionsButtonsAndAnswers)
 TEST(GuiUiPortTest, WaitForKeepsTheWindowAnsweringUntilTheTaskEnds)
 {
     TempDir tmp;
-    MainWindow form;
+    Session session(os::makeNativeFileSystem(), os::systemClock(), os::logFolder());
+    MainWindow form(session);
     GuiUiPort ui(form);
     std::promise<void> answered;
     // The task can end only after an event posted to the window has been handled.

@@ -24,32 +24,23 @@ private:
     std::int64_t& counter_;
 };
 
-// The error a fault reports, where the file system's callers read it.
-struct FaultError {
-    int& lastError;
-    int code;
-    std::int64_t fail() const
-    {
-        lastError = code;
-        return -1;
-    }
-};
-
 class FaultyReader final : public Reader {
 public:
-    FaultyReader(std::unique_ptr<Reader> inner, std::int64_t failAfter, FaultError error)
-        : inner(std::move(inner)), failAfter_(failAfter), error_(error)
+    FaultyReader(std::unique_ptr<Reader> inner, std::int64_t failAfter, std::error_code fault)
+        : inner(std::move(inner)), failAfter_(failAfter), fault_(fault)
     {
     }
-    std::int64_t read(void* buffer, std::size_t count) override
+    std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
     {
         if (failAfter_ >= 0) {
             std::int64_t room = failAfter_ - done_;
-            if (room <= 0)
-                return error_.fail();
+            if (room <= 0) {
+                error = fault_;
+                return -1;
+            }
             count = std::min<std::size_t>(count, static_cast<std::size_t>(room));
         }
-        std::int64_t n = inner->read(buffer, count);
+        std::int64_t n = inner->read(buffer, count, error);
         if (n > 0)
             done_ += n;
         return n;
@@ -59,42 +50,47 @@ public:
 
 private:
     std::int64_t failAfter_;
-    FaultError error_;
+    std::error_code fault_;
     std::int64_t done_ = 0;
 };
 
 class FaultyWriter final : public Writer {
 public:
-    FaultyWriter(std::unique_ptr<Writer> inner, std::int64_t failAfter, FaultError error)
-        : inner(std::move(inner)), failAfter_(failAfter), error_(error)
+    FaultyWriter(std::unique_ptr<Writer> inner, std::int64_t failAfter, std::error_code fault)
+        : inner(std::move(inner)), failAfter_(failAfter), fault_(fault)
     {
     }
-    std::int64_t write(const void* buffer, std::size_t count) override
+    std::int64_t write(const void* buffer, std::size_t count, std::error_code& error) override
     {
         if (failAfter_ >= 0) {
             std::int64_t room = failAfter_ - done_;
-            if (room <= 0)
-                return error_.fail();
+            if (room <= 0) {
+                error = fault_;
+                return -1;
+            }
             if (static_cast<std::int64_t>(count) > room) {
-                std::int64_t n = inner->write(buffer, static_cast<std::size_t>(room));
+                std::int64_t n = inner->write(buffer, static_cast<std::size_t>(room), error);
                 done_ += std::max<std::int64_t>(n, 0);
-                error_.fail();  // a short write is a failed one
+                error = fault_;  // a short write is a failed one
                 return n;
             }
         }
-        std::int64_t n = inner->write(buffer, count);
+        std::int64_t n = inner->write(buffer, count, error);
         if (n > 0)
             done_ += n;
         return n;
     }
-    bool setModified(std::int64_t seconds, std::int32_t nanos) override { return inner->setModified(seconds, nanos); }
-    bool sync() override { return inner->sync(); }
-    bool close() override { return inner->close(); }
+    bool setModified(std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
+    {
+        return inner->setModified(seconds, nanos, error);
+    }
+    bool sync(std::error_code& error) override { return inner->sync(error); }
+    bool close(std::error_code& error) override { return inner->close(error); }
     std::unique_ptr<Writer> inner;
 
 private:
     std::int64_t failAfter_;
-    FaultError error_;
+    std::error_code fault_;
     std::int64_t done_ = 0;
 };
 
@@ -114,59 +110,71 @@ public:
     {
     }
 
-    std::unique_ptr<Listing> list() override
+    std::unique_ptr<Listing> list(std::error_code& error) override
     {
         ++fs_.counts.lists;
-        if (fs_.fail(fs_.faults.failList, path_))
+        if (fs_.fail(fs_.faults.failList, path_, error))
             return nullptr;
-        return fs_.wrap(inner_->list());
+        return fs_.wrap(inner_->list(error));
     }
-    FileStatus status(const std::string& name, Links links) override
+    FileStatus status(const std::string& name, Links links, std::error_code& error) override
     {
         ++fs_.counts.status;
-        return inner_->status(name, links);
+        return inner_->status(name, links, error);
     }
-    std::unique_ptr<Folder> openFolder(const std::string& name, Links links) override
+    std::unique_ptr<Folder> openFolder(const std::string& name, Links links, std::error_code& error) override
     {
-        return fs_.wrap(inner_->openFolder(name, links), at(name) + fs_.separator());
+        return fs_.wrap(inner_->openFolder(name, links, error), at(name) + fs_.separator());
     }
-    bool makeFolder(const std::string& name, std::uint32_t permissions) override
+    bool makeFolder(const std::string& name, std::uint32_t permissions, std::error_code& error) override
     {
-        return !fs_.fail(fs_.faults.failMakeFolder, at(name)) && inner_->makeFolder(name, permissions);
+        return !fs_.fail(fs_.faults.failMakeFolder, at(name), error) && inner_->makeFolder(name, permissions, error);
     }
-    std::unique_ptr<Reader> openRead(const std::string& name) override
+    std::unique_ptr<Reader> openRead(const std::string& name, std::error_code& error) override
     {
         ++fs_.counts.opens;
-        if (fs_.fail(fs_.faults.failOpenRead, at(name)))
+        if (fs_.fail(fs_.faults.failOpenRead, at(name), error))
             return nullptr;
-        return fs_.wrap(inner_->openRead(name));
+        return fs_.wrap(inner_->openRead(name, error));
     }
-    std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions) override
+    std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,
+                                      std::error_code& error) override
     {
         ++fs_.counts.creates;
-        return fs_.fail(fs_.faults.failCreate, at(name)) ? nullptr : fs_.wrap(inner_->createNew(name, permissions));
+        if (fs_.fail(fs_.faults.failCreate, at(name), error))
+            return nullptr;
+        return fs_.wrap(inner_->createNew(name, permissions, error));
     }
-    std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions) override
+    std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions, std::error_code& error) override
     {
         ++fs_.counts.creates;
-        return fs_.fail(fs_.faults.failCreate, path_) ? nullptr : fs_.wrap(inner_->createUnnamed(permissions));
+        if (fs_.fail(fs_.faults.failCreate, path_, error))
+            return nullptr;
+        return fs_.wrap(inner_->createUnnamed(permissions, error));
     }
-    bool linkUnnamed(Writer& writer, const std::string& name) override
+    bool linkUnnamed(Writer& writer, const std::string& name, std::error_code& error) override
     {
-        return !fs_.fail(fs_.faults.failRename, at(name)) && !fs_.fail(fs_.faults.failLinkUnnamed, at(name))
-            && inner_->linkUnnamed(innermost(writer), name);
+        return !fs_.fail(fs_.faults.failRename, at(name), error)
+            && !fs_.fail(fs_.faults.failLinkUnnamed, at(name), error)
+            && inner_->linkUnnamed(innermost(writer), name, error);
     }
-    bool rename(const std::string& from, const std::string& to) override
+    bool rename(const std::string& from, const std::string& to, std::error_code& error) override
     {
-        return !fs_.fail(fs_.faults.failRename, at(to)) && inner_->rename(from, to);
+        return !fs_.fail(fs_.faults.failRename, at(to), error) && inner_->rename(from, to, error);
     }
-    bool remove(const std::string& name) override { return inner_->remove(name); }
-    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos) override
+    bool remove(const std::string& name, std::error_code& error) override { return inner_->remove(name, error); }
+    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
-        return inner_->setModified(name, seconds, nanos);
+        return inner_->setModified(name, seconds, nanos, error);
     }
-    bool removeStaleFile(const std::string& name) override { return inner_->removeStaleFile(name); }
-    bool flush() override { return !fs_.fail(fs_.faults.failFlush, path_) && inner_->flush(); }
+    bool removeStaleFile(const std::string& name, std::error_code& error) override
+    {
+        return inner_->removeStaleFile(name, error);
+    }
+    bool flush(std::error_code& error) override
+    {
+        return !fs_.fail(fs_.faults.failFlush, path_, error) && inner_->flush(error);
+    }
 
 private:
     std::string at(const std::string& name) const { return path_ + name; }
@@ -176,30 +184,26 @@ private:
     std::string path_;  // with its trailing separator
 };
 
-bool FaultyFileSystem::fail(const Rule& rule, const std::string& path)
+bool FaultyFileSystem::fail(const Rule& rule, const std::string& path, std::error_code& error) const
 {
-    if (rule && rule(path)) {
-        lastError_ = faults.errorCode;
-        return true;
-    }
-    lastError_ = 0;
-    return false;
+    if (!rule || !rule(path))
+        return false;
+    error = platformError(faults.failure);
+    return true;
 }
 
 std::unique_ptr<Reader> FaultyFileSystem::wrap(std::unique_ptr<Reader> reader)
 {
     if (!reader || faults.readFailsAfter < 0)
         return reader;
-    return std::make_unique<FaultyReader>(std::move(reader), faults.readFailsAfter,
-                                          FaultError{lastError_, faults.errorCode});
+    return std::make_unique<FaultyReader>(std::move(reader), faults.readFailsAfter, platformError(faults.failure));
 }
 
 std::unique_ptr<Writer> FaultyFileSystem::wrap(std::unique_ptr<Writer> writer)
 {
     if (!writer || faults.writeFailsAfter < 0)
         return writer;
-    return std::make_unique<FaultyWriter>(std::move(writer), faults.writeFailsAfter,
-                                          FaultError{lastError_, faults.errorCode});
+    return std::make_unique<FaultyWriter>(std::move(writer), faults.writeFailsAfter, platformError(faults.failure));
 }
 
 std::unique_ptr<Listing> FaultyFileSystem::wrap(std::unique_ptr<Listing> listing)
@@ -216,50 +220,44 @@ std::unique_ptr<Folder> FaultyFileSystem::wrap(std::unique_ptr<Folder> folder, s
     return std::make_unique<FaultyFolder>(*this, std::move(folder), std::move(path));
 }
 
-FileStatus FaultyFileSystem::status(const std::string& path)
+FileStatus FaultyFileSystem::status(const std::string& path, std::error_code& error)
 {
     ++counts.status;
-    return inner_.status(path);
+    return inner_.status(path, error);
 }
 
-std::unique_ptr<Folder> FaultyFileSystem::openFolder(const std::string& path)
+std::unique_ptr<Folder> FaultyFileSystem::openFolder(const std::string& path, std::error_code& error)
 {
     std::string withSeparator = path;
     if (withSeparator.empty() || withSeparator.back() != separator())
         withSeparator += separator();
-    return wrap(inner_.openFolder(path), std::move(withSeparator));
+    return wrap(inner_.openFolder(path, error), std::move(withSeparator));
 }
 
-bool FaultyFileSystem::makeFolder(const std::string& path)
+bool FaultyFileSystem::makeFolder(const std::string& path, std::error_code& error)
 {
-    return !fail(faults.failMakeFolder, path) && inner_.makeFolder(path);
+    return !fail(faults.failMakeFolder, path, error) && inner_.makeFolder(path, error);
 }
 
-std::unique_ptr<Reader> FaultyFileSystem::openRead(const std::string& path)
+std::unique_ptr<Reader> FaultyFileSystem::openRead(const std::string& path, std::error_code& error)
 {
     ++counts.opens;
-    if (fail(faults.failOpenRead, path))
+    if (fail(faults.failOpenRead, path, error))
         return nullptr;
-    return wrap(inner_.openRead(path));
+    return wrap(inner_.openRead(path, error));
 }
 
-std::unique_ptr<Writer> FaultyFileSystem::createNew(const std::string& path)
+std::unique_ptr<Writer> FaultyFileSystem::openAppend(const std::string& path, Links links, std::error_code& error)
 {
-    ++counts.creates;
-    return fail(faults.failCreate, path) ? nullptr : wrap(inner_.createNew(path));
+    return fail(faults.failCreate, path, error) ? nullptr : wrap(inner_.openAppend(path, links, error));
 }
 
-std::unique_ptr<Writer> FaultyFileSystem::openAppend(const std::string& path, Links links)
+std::unique_ptr<Writer> FaultyFileSystem::createTruncate(const std::string& path, Links links, std::error_code& error)
 {
-    return fail(faults.failCreate, path) ? nullptr : wrap(inner_.openAppend(path, links));
+    return fail(faults.failCreate, path, error) ? nullptr : wrap(inner_.createTruncate(path, links, error));
 }
 
-std::unique_ptr<Writer> FaultyFileSystem::createTruncate(const std::string& path, Links links)
-{
-    return fail(faults.failCreate, path) ? nullptr : wrap(inner_.createTruncate(path, links));
-}
-
-SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxBytes)
+SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error)
 {
     counts.smallestSpan = counts.smallestSpan == 0 ? maxBytes : std::min(counts.smallestSpan, maxBytes);
     counts.largestSpan = std::max(counts.largestSpan, maxBytes);
@@ -268,26 +266,14 @@ SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxB
     auto* reader = dynamic_cast<FaultyReader*>(&from);
     auto* writer = dynamic_cast<FaultyWriter*>(&to);
     if (reader == nullptr && writer == nullptr)
-        return inner_.copySpan(from, to, maxBytes);
+        return inner_.copySpan(from, to, maxBytes, error);
     std::vector<char> buffer(std::min<std::size_t>(maxBytes, 1 << 20));
-    std::int64_t n = from.read(buffer.data(), buffer.size());
-    if (n < 0)
-        return {SpanResult::Status::ReadFailed, 0};
-    if (n == 0)
-        return {SpanResult::Status::EndOfFile, 0};
-    std::int64_t written = to.write(buffer.data(), static_cast<std::size_t>(n));
-    if (written != n)
-        return {SpanResult::Status::WriteFailed, std::max<std::int64_t>(written, 0)};
-    return {SpanResult::Status::Moved, n};
+    return moveThroughBuffer(from, to, buffer, error);
 }
 
-bool FaultyFileSystem::rename(const std::string& from, const std::string& to)
+bool FaultyFileSystem::flush(const std::string& path, std::error_code& error)
 {
-    return !fail(faults.failRename, to) && inner_.rename(from, to);
+    return !fail(faults.failFlush, path, error) && inner_.flush(path, error);
 }
-
-bool FaultyFileSystem::remove(const std::string& path) { return inner_.remove(path); }
-
-bool FaultyFileSystem::flush(const std::string& path) { return !fail(faults.failFlush, path) && inner_.flush(path); }
 
 }  // namespace nimbra::os

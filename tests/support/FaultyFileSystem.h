@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/Errors.h"
 #include "os/FileSystem.h"
 
 #include <cstdint>
@@ -26,7 +27,8 @@ public:
         std::int64_t readFailsAfter = -1;
         // Writes fail once this many bytes have gone to one file (-1: never).
         std::int64_t writeFailsAfter = -1;
-        int errorCode = 101;
+        // What every fault reports, as this system's code of that kind.
+        Failure failure = Failure::DiskFull;
     };
     struct Counts {
         std::int64_t status = 0;
@@ -44,30 +46,26 @@ public:
     Counts counts;
 
     char separator() const override { return inner_.separator(); }
-    FileStatus status(const std::string& path) override;
-    std::unique_ptr<Folder> openFolder(const std::string& path) override;
-    bool makeFolder(const std::string& path) override;
-    std::unique_ptr<Reader> openRead(const std::string& path) override;
-    std::unique_ptr<Writer> createNew(const std::string& path) override;
-    std::unique_ptr<Writer> openAppend(const std::string& path, Links links) override;
-    std::unique_ptr<Writer> createTruncate(const std::string& path, Links links) override;
-    SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override;
+    FileStatus status(const std::string& path, std::error_code& error) override;
+    std::unique_ptr<Folder> openFolder(const std::string& path, std::error_code& error) override;
+    bool makeFolder(const std::string& path, std::error_code& error) override;
+    std::unique_ptr<Reader> openRead(const std::string& path, std::error_code& error) override;
+    std::unique_ptr<Writer> openAppend(const std::string& path, Links links, std::error_code& error) override;
+    std::unique_ptr<Writer> createTruncate(const std::string& path, Links links, std::error_code& error) override;
+    SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error) override;
     std::string resolveLink(const std::string& path) override { return inner_.resolveLink(path); }
-    bool rename(const std::string& from, const std::string& to) override;
-    bool remove(const std::string& path) override;
-    bool flush(const std::string& path) override;
-    int lastError() const override { return lastError_ != 0 ? lastError_ : inner_.lastError(); }
+    bool flush(const std::string& path, std::error_code& error) override;
 
 private:
     friend class FaultyFolder;
-    bool fail(const Rule& rule, const std::string& path);
+    // Whether the rule makes the call on `path` fail; it then sets `error`.
+    bool fail(const Rule& rule, const std::string& path, std::error_code& error) const;
     std::unique_ptr<Reader> wrap(std::unique_ptr<Reader> reader);
     std::unique_ptr<Writer> wrap(std::unique_ptr<Writer> writer);
     std::unique_ptr<Listing> wrap(std::unique_ptr<Listing> listing);
     std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, std::string path);
 
     FileSystem& inner_;
-    int lastError_ = 0;
 };
 
 }  // namespace nimbra::os

@@ -16,7 +16,14 @@ public:
     FixedClock(std::int64_t now, const os::LocalTime& local) : now_(now), local_(local) {}
 
     void set(std::int64_t now) { now_ = now; }
-    std::int64_t now() override { return now_; }
+    // From now on each look moves the clock on by `seconds`.
+    void tickEachLook(std::int64_t seconds) { tick_ = seconds; }
+    std::int64_t now() override
+    {
+        const std::int64_t seen = now_;
+        now_ += tick_;
+        return seen;
+    }
     os::LocalTime toLocal(std::int64_t seconds) override
     {
         return local_ ? *local_ : os::systemClock().toLocal(seconds);
@@ -28,6 +35,7 @@ public:
 
 private:
     std::int64_t now_;
+    std::int64_t tick_ = 0;
     std::optional<os::LocalTime> local_;
 };
 

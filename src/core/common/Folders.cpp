@@ -13,8 +13,10 @@ EnsureFolderResult ensureFolder(os::FileSystem& fs, const std::string& folder)
     std::string path = folder;
     while (path.size() > 1 && path.back() == sep)
         path.pop_back();
+    // Whatever fails shows in the result: the folder is there at the end or it is not.
+    std::error_code ignored;
     std::vector<std::string> missing;
-    while (!path.empty() && fs.status(path).kind != os::EntryKind::Folder) {
+    while (!path.empty() && fs.status(path, ignored).kind != os::EntryKind::Folder) {
         missing.push_back(path);
         auto at = path.rfind(sep);
         if (at == std::string::npos || at == 0)
@@ -24,9 +26,9 @@ EnsureFolderResult ensureFolder(os::FileSystem& fs, const std::string& folder)
     if (missing.empty())
         return EnsureFolderResult::Existed;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        fs.makeFolder(*it);
-    return fs.status(folder).kind == os::EntryKind::Folder ? EnsureFolderResult::Created
-                                                           : EnsureFolderResult::CouldNotCreate;
+        fs.makeFolder(*it, ignored);
+    return fs.status(folder, ignored).kind == os::EntryKind::Folder ? EnsureFolderResult::Created
+                                                                    : EnsureFolderResult::CouldNotCreate;
 }
 
 std::string expandHomeFolder(const std::string& typed, char separator, const std::string& home)

@@ -4,6 +4,8 @@
 #include "core/texts/Texts.h"
 #include "os/Errors.h"
 
+#include <utility>
+
 namespace nimbra {
 namespace {
 
@@ -21,28 +23,32 @@ bool isLetterDigitOrJapanese(char32_t c)
 
 }  // namespace
 
-std::string ioErrorText(int code)
+std::string ioErrorText(const std::error_code& error)
 {
+    using os::Failure;
     using texts::Id;
-    switch (code) {
-    case os::error::FileNotFound: return texts::text(Id::IoFileNotFound);
-    case os::error::PathNotFound: return texts::text(Id::IoPathNotFound);
-    case os::error::TooManyOpenFiles: return texts::text(Id::IoTooManyOpenFiles);
-    case os::error::AccessDenied: return texts::text(Id::IoAccessDenied);
-    case os::error::ReadPastEnd: return texts::text(Id::IoReadPastEnd);
-    case os::error::DiskFull: return texts::text(Id::IoDiskFull);
-    case os::error::ReadOnlyMedium: return texts::text(Id::IoReadOnlyMedium);
-    case os::error::NameNotAllowed: return texts::text(Id::IoNameNotAllowed);
-    case os::error::FileTooLarge: return texts::text(Id::IoFileTooLarge);
-    case os::error::NameTooLong: return texts::text(Id::IoNameTooLong);
-    case os::error::InputOutput: return texts::text(Id::IoInputOutput);
-    case os::error::FileExists: return texts::text(Id::IoFileExists);
-    case os::error::InUse: return texts::text(Id::IoInUse);
-    default: return texts::format(Id::IoOther, {std::to_string(code)});
-    }
+    static constexpr std::pair<Failure, Id> kTexts[] = {
+        {Failure::FileNotFound, Id::IoFileNotFound},
+        {Failure::PathNotFound, Id::IoPathNotFound},
+        {Failure::TooManyOpenFiles, Id::IoTooManyOpenFiles},
+        {Failure::AccessDenied, Id::IoAccessDenied},
+        {Failure::ReadPastEnd, Id::IoReadPastEnd},
+        {Failure::DiskFull, Id::IoDiskFull},
+        {Failure::ReadOnlyMedium, Id::IoReadOnlyMedium},
+        {Failure::NameNotAllowed, Id::IoNameNotAllowed},
+        {Failure::FileTooLarge, Id::IoFileTooLarge},
+        {Failure::NameTooLong, Id::IoNameTooLong},
+        {Failure::InputOutput, Id::IoInputOutput},
+        {Failure::FileExists, Id::IoFileExists},
+        {Failure::InUse, Id::IoInUse},
+    };
+    for (const auto& [kind, text] : kTexts)
+        if (error == kind)
+            return texts::text(text);
+    return texts::format(Id::IoOther, {std::to_string(error.value())});
 }
 
-void raiseIoError(int code) { throw PlatformError(ioErrorText(code)); }
+void raiseIoError(const std::error_code& error) { throw PlatformError(ioErrorText(error)); }
 
 std::string errorBoxText(const std::string& message)
 {

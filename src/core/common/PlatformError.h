@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace nimbra {
 
@@ -12,9 +13,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The input/output error text for an error code.
-std::string ioErrorText(int code);
-[[noreturn]] void raiseIoError(int code);
+// The input/output error text for a code of the OS layer: the text of its kind
+// (os::Failure), else its number.
+std::string ioErrorText(const std::error_code& error);
+[[noreturn]] void raiseIoError(const std::error_code& error);
 // The text as the error box shows it: "." added after a final letter, digit or
 // Japanese character.
 std::string errorBoxText(const std::string& message);

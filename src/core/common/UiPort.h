@@ -1,29 +1,13 @@
 #pragma once
 
 #include "core/common/FileDate.h"
+#include "core/texts/Notices.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace nimbra {
-
-enum class Sound { Default, Warning, Question };
-
-enum class BoxKind {
-    Warning,        // "警告"
-    Error,          // "エラー"
-    Information,    // "情報"
-    Confirmation,   // "確認"
-    PlatformError,  // the program's title as caption, error icon
-};
-
-enum class Buttons { Ok, OkCancel, YesNo };
-enum class Answer { Ok, Cancel, Yes, No };
-
-std::string captionOf(BoxKind kind);
-// "はい(&Y)", "いいえ(&N)", "キャンセル", "OK" in the chosen language.
-std::string buttonText(Answer answer);
 
 // What the copy confirmation shows: the overwrite form when the destination exists,
 // else the new-file form.
@@ -50,22 +34,28 @@ enum class FileDecision {
     Failed,    // it could not be read or put in place
 };
 
-// The main window's status bar, left to right.
-enum class StatusPanel { SearchCount = 0, FileName = 1, FileSize = 2, CopyCount = 3 };
-constexpr int kStatusPanelCount = 4;
-
-// Everything a copy run needs from the front end that shows it.
+// What a run tells the front end that shows it: facts, never pixels or wording. Each
+// front end turns them into its own panels, boxes or terminal lines.
 class UiPort {
 public:
     virtual ~UiPort() = default;
 
-    virtual void setStatusText(StatusPanel panel, const std::string& text) = 0;
-    // The gauge shows the percent clamped to 0..100; repaintNow asks for an immediate paint.
-    virtual void setGauge(int percent, bool repaintNow) = 0;
-    // Lets the window react during long work (and the stop button set AbortRequested).
+    // Entries the walk has looked at so far in this run.
+    virtual void searchCountChanged(std::int64_t count) = 0;
+    // A file's transfer begins.
+    virtual void fileStarted(const std::string& name, std::int64_t size) = 0;
+    virtual void fileProgress(std::int64_t bytesDone) { (void)bytesDone; }
+    // Files copied so far in this run.
+    virtual void copyCountChanged(std::int64_t count) = 0;
+    // The file's gauge in percent, clamped to 0..100 by the front end; `promptly`: the
+    // person should see this value itself, not only a later one.
+    virtual void gaugeChanged(int percent, bool promptly) = 0;
+    // Lets the front end react during long work (and its stop button set AbortRequested).
     virtual void processEvents() = 0;
+    // A sound on its own (a stopped transfer); notices bring their own.
     virtual void playSound(Sound sound) = 0;
-    virtual Answer showMessage(BoxKind kind, const std::string& text, Buttons buttons) = 0;
+    // Shows a notice and returns the answer to its buttons.
+    virtual Answer notify(const Notice& notice) = 0;
     virtual ConfirmAnswer askConfirm(const ConfirmQuestion& question) = 0;
 
     // The job lock: toolbar, options dialog and start command unavailable while locked.
@@ -80,10 +70,6 @@ public:
     // Runs a blocking task (a flush to the medium) while the window keeps answering.
     virtual bool waitFor(const std::function<bool()>& task) { return task(); }
 
-    // Facts for a front end that draws its own progress and summary; the window has its
-    // status panels and gauge instead.
-    virtual void fileStarted(const std::string& name, std::int64_t size) { (void)name, (void)size; }
-    virtual void fileProgress(std::int64_t bytesDone) { (void)bytesDone; }
     // A file the walk decided on, with its line in the log's form. `logged`: the same line
     // goes to the log next. Files found up to date are told only to a front end that
     // lists every decision.

@@ -7,12 +7,12 @@
 
 namespace nimbra {
 
-std::optional<std::string> readWholeFile(os::Reader& reader)
+std::optional<std::string> readWholeFile(os::Reader& reader, std::error_code& error)
 {
     std::string bytes;
     std::array<char, 64 * 1024> chunk;
     for (;;) {
-        std::int64_t n = reader.read(chunk.data(), chunk.size());
+        std::int64_t n = reader.read(chunk.data(), chunk.size(), error);
         if (n < 0)
             return std::nullopt;
         if (n == 0)

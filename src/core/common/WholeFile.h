@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace nimbra {
 
@@ -10,7 +11,7 @@ class Reader;
 }
 
 // Everything from the reader's position to the end of its file; nothing when a read
-// fails (the file system's lastError() holds why).
-std::optional<std::string> readWholeFile(os::Reader& reader);
+// fails, with the reason in `error`.
+std::optional<std::string> readWholeFile(os::Reader& reader, std::error_code& error);
 
 }  // namespace nimbra

@@ -5,7 +5,8 @@
 
 namespace nimbra {
 
-bool confirmCopy(CopySettings& settings, RunState& state, UiPort& ui, const ConfirmQuestion& question)
+bool confirmCopy(const CopySettings& settings, RunState& state, UiPort& ui, const ConfirmQuestion& question,
+                 const std::function<void()>& onYesToAll)
 {
     state.currentFileName = question.fileName;
     if (!question.overwrite && settings.on(Switch::OWCheck))
@@ -13,13 +14,19 @@ bool confirmCopy(CopySettings& settings, RunState& state, UiPort& ui, const Conf
     switch (ui.askConfirm(question)) {
     case ConfirmAnswer::Yes: return true;
     case ConfirmAnswer::YesToAll:
-        settings.set(Switch::CopyCheck, false);
-        settings.setEnabled(Control::OWCheck, false);
+        if (onYesToAll)
+            onYesToAll();
         return true;
     case ConfirmAnswer::Abort: state.abortRequested = true; return false;
     case ConfirmAnswer::Skip: return false;
     }
     return false;
+}
+
+void stopAskingBeforeCopies(CopySettings& settings)
+{
+    settings.set(Switch::CopyCheck, false);
+    settings.setEnabled(Control::OWCheck, false);
 }
 
 }  // namespace nimbra

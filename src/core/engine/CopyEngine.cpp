@@ -14,16 +14,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 
 namespace nimbra {
 namespace {
 
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
-
-constexpr std::string_view kTemporaryPrefix = ".nimbra-";
-constexpr std::string_view kTemporarySuffix = ".part";
-constexpr std::size_t kTemporaryDigits = 16;
 
 // Checkpoints of the new copies' dates: whichever comes first.
 constexpr std::size_t kCheckpointFiles = 4096;
@@ -44,16 +39,18 @@ struct DestinationEntry {
 };
 
 // A link is never written through: it is replaced by the copy. One that leads to a file
-// is decided on that file's date; any other counts as no file.
+// is decided on that file's date; any other counts as no file, and so does a name that
+// cannot be looked at: the copy then meets the reason itself.
 DestinationEntry lookAt(os::Folder* folder, const std::string& name)
 {
     DestinationEntry entry;
     if (folder == nullptr)
         return entry;
-    os::FileStatus there = folder->status(name, os::Links::DoNotFollow);
+    std::error_code ignored;
+    os::FileStatus there = folder->status(name, os::Links::DoNotFollow, ignored);
     if (there.kind == os::EntryKind::Link) {
         entry.present = true;
-        os::FileStatus target = folder->status(name, os::Links::Follow);
+        os::FileStatus target = folder->status(name, os::Links::Follow, ignored);
         if (target.kind == os::EntryKind::File) {
             entry.size = target.size;
             entry.modified = target.modified;
@@ -70,14 +67,14 @@ DestinationEntry lookAt(os::Folder* folder, const std::string& name)
     return entry;
 }
 
-// A day as "Y/M/D": three numbers, blanks around each allowed.
-std::optional<FileDate> readDay(const std::string& text, bool& valid)
+}  // namespace
+
+std::optional<FileDate> readFilterDay(const std::string& text)
 {
     int parts[3] = {0, 0, 0};
     std::size_t yearDigits = 0;
     int count = 0;
     std::size_t i = 0;
-    valid = false;
     while (count < 3) {
         while (i < text.size() && text[i] == ' ')
             ++i;
@@ -111,22 +108,18 @@ std::optional<FileDate> readDay(const std::string& text, bool& valid)
     int inMonth = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
     if (day > inMonth)
         return std::nullopt;
-    valid = true;
     return FileDate::fromDay(year, month, day);
 }
 
-}  // namespace
-
 FileDate parseFilterDay(const std::string& text)
 {
-    bool valid = false;
-    auto day = readDay(text, valid);
-    if (!valid)
+    auto day = readFilterDay(text);
+    if (!day)
         throw PlatformError(texts::format(texts::Id::NotADay, {text}));
     return *day;
 }
 
-CopyEngine::CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
+CopyEngine::CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
                        EngineHooks hooks)
     : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), hooks_(std::move(hooks)),
       sep_(fs.separator())
@@ -134,24 +127,13 @@ CopyEngine::CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& 
     if (!hooks_.checkExtension)
         hooks_.checkExtension = [this](const std::string& path) { return checkExtension(settings_, path, sep_); };
     if (!hooks_.confirmCopy)
-        hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return confirmCopy(settings_, state_, ui_, q); };
+        hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return confirmCopy(settings_, state_, ui_, q, {}); };
     if (!hooks_.appendLogLine)
         hooks_.appendLogLine = [this](const std::string& line) { ui_.appendLogWindow(line); };
     listsEveryDecision_ = ui_.listsEveryDecision();
-    temporaryCounter_ = std::random_device{}();
     // The lowest date there is: any source compares newer.
     provisionalTime_ = FileDate::fromDay(1980, 1, 1).toTime(clock_);
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
-}
-
-bool isTemporaryName(const std::string& name)
-{
-    const std::size_t length = kTemporaryPrefix.size() + kTemporaryDigits + kTemporarySuffix.size();
-    if (name.size() != length || name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0
-        || name.compare(length - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) != 0)
-        return false;
-    return std::all_of(name.begin() + kTemporaryPrefix.size(), name.end() - kTemporarySuffix.size(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 EntryResult CopyEngine::searchFolder(const std::string& source, const std::string& destination)
@@ -160,30 +142,28 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
     const std::string sourcePath = withTrailing(source, sep_);
     DestinationLevel root;
     root.path = withTrailing(destination, sep_);
-    root.folder = fs_.openFolder(destination);
+    // A destination that is not there yet is made when the first copy needs it.
+    root.folder = fs_.openFolder(destination, root.openError);
     destinationPath_ = root.path;
     destinationRootKnown_ = root.folder != nullptr;
+    std::error_code error;
     if (root.folder)
-        destinationRoot_ = root.folder->status(".", os::Links::Follow).id;
-    auto folder = fs_.openFolder(source);
+        destinationRoot_ = root.folder->status(".", os::Links::Follow, error).id;
+    auto folder = fs_.openFolder(source, error);
     if (!folder) {
-        reportUnlistedFolder(sourcePath, fs_.lastError());
+        reportUnlistedFolder(sourcePath, error);
         showSearchCount();
         return EntryResult::Done;
     }
-    walkPath_.push_back(folder->status(".", os::Links::Follow).id);
+    walkPath_.push_back(folder->status(".", os::Links::Follow, error).id);
     return walk(*folder, sourcePath, root);
 }
 
-void CopyEngine::showSearchCount()
-{
-    ui_.setStatusText(StatusPanel::SearchCount,
-                      texts::format(texts::Id::StatusSearch, {std::to_string(state_.searchCount)}));
-}
+void CopyEngine::showSearchCount() { ui_.searchCountChanged(state_.searchCount); }
 
 // A folder that cannot be read is told and passed over: a listing is not a copy, so the
 // walk goes on, but the run cannot end as if everything had been read.
-void CopyEngine::reportUnlistedFolder(const std::string& path, int error)
+void CopyEngine::reportUnlistedFolder(const std::string& path, const std::error_code& error)
 {
     ++unlistedFolders_;
     const std::string text = texts::format(texts::Id::FolderUnreadable, {displayText(path), ioErrorText(error)});
@@ -195,9 +175,10 @@ EntryResult CopyEngine::walk(os::Folder& source, const std::string& sourcePath, 
 {
     if (state_.abortRequested)
         return EntryResult::Aborted;
-    auto listing = source.list();
+    std::error_code error;
+    auto listing = source.list(error);
     if (!listing)
-        reportUnlistedFolder(sourcePath, fs_.lastError());
+        reportUnlistedFolder(sourcePath, error);
     os::ListedEntry item;
     int counter = 0;
     bool first = true;
@@ -237,16 +218,17 @@ EntryResult CopyEngine::enterFolder(os::Folder& source, const std::string& sourc
     nested.path = destination.path + item.name + sep_;
     nested.permissions = item.status.permissions;
     if (decision == EntryResult::WalkFolder) {
-        nested.folder = destination.folder->openFolder(item.name, os::Links::DoNotFollow);
+        nested.folder = destination.folder->openFolder(item.name, os::Links::DoNotFollow, nested.openError);
         if (!nested.folder) {
-            reportUnlistedFolder(nested.path, fs_.lastError());
+            reportUnlistedFolder(nested.path, nested.openError);
             return EntryResult::Done;
         }
     }
     const std::string path = sourcePath + item.name + sep_;
-    auto folder = source.openFolder(item.name, os::Links::Follow);
+    std::error_code error;
+    auto folder = source.openFolder(item.name, os::Links::Follow, error);
     if (!folder) {
-        reportUnlistedFolder(path, fs_.lastError());
+        reportUnlistedFolder(path, error);
         return EntryResult::Done;
     }
     walkPath_.push_back(item.status.id);
@@ -335,8 +317,9 @@ EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, Destinatio
     if (onPath || (destinationRootKnown_ && item.status.id == destinationRoot_))
         return EntryResult::Done;
     os::FileStatus destination;
+    std::error_code ignored;  // what cannot be looked at counts as nothing there
     if (destinationLevel.folder)
-        destination = destinationLevel.folder->status(item.name, os::Links::DoNotFollow);
+        destination = destinationLevel.folder->status(item.name, os::Links::DoNotFollow, ignored);
     if (destination.kind == os::EntryKind::Folder)
         return EntryResult::WalkFolder;
     if (!settings_.createSubDirInEffect())
@@ -345,8 +328,7 @@ EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, Destinatio
     // the person's own, and the copy never writes where it leads.
     const bool link = destination.kind == os::EntryKind::Link;
     if (link || (destination.exists() && FileDate::fromTime(destination.modified, clock_))) {
-        ui_.showMessage(BoxKind::Warning, texts::format(texts::Id::FolderIsFileInDestination, {displayText(item.name)}),
-                        Buttons::Ok);
+        ui_.notify({texts::Id::FolderIsFileInDestination, {displayText(item.name)}});
         return EntryResult::Failed;
     }
     return EntryResult::WalkNewFolder;
@@ -395,8 +377,9 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
     if (!copy)
         return EntryResult::Done;
     EntryResult result = dryRun_ ? pretendTransfer(request) : transfer(request);
-    if (result == EntryResult::Done && checkpointDue() && !ui_.waitFor([this] { return finishDurably(); }))
-        result = writeFailed(request.destinationPath, fs_.lastError());
+    std::error_code error;
+    if (result == EntryResult::Done && checkpointDue() && !ui_.waitFor([&] { return finishDurably(error); }))
+        result = writeFailed(request.destinationPath, error);
     decision = result == EntryResult::Done ? std::optional(FileDecision::Copied)
         : result == EntryResult::Aborted   ? std::nullopt
                                            : std::optional(FileDecision::Failed);
@@ -410,18 +393,19 @@ EntryResult CopyEngine::pretendTransfer(const CopyRequest& request)
     if (!openDecidedSource(request))
         return unreadableSource();
     if (request.destinationBlocked)
-        return writeFailed(request.destinationPath, os::error::AccessDenied);
+        return writeFailed(request.destinationPath, os::platformError(os::Failure::AccessDenied));
     ++state_.copyCount;
-    ui_.setStatusText(StatusPanel::CopyCount,
-                      texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
+    ui_.copyCountChanged(state_.copyCount);
     return EntryResult::Done;
 }
 
 // The file read must still be the regular file that was decided on: a FIFO or a link
-// put in its place since would be copied as something else.
+// put in its place since would be copied as something else. The message of an unreadable
+// source names no reason.
 std::unique_ptr<os::Reader> CopyEngine::openDecidedSource(const CopyRequest& request)
 {
-    auto reader = request.sourceFolder->openRead(request.name);
+    std::error_code ignored;
+    auto reader = request.sourceFolder->openRead(request.name, ignored);
     if (!reader)
         return nullptr;
     const os::FileStatus opened = reader->status();
@@ -431,8 +415,8 @@ std::unique_ptr<os::Reader> CopyEngine::openDecidedSource(const CopyRequest& req
 }
 
 // Opens the destination folder of a level, making it and the levels above it first when
-// they are missing. Folders are made without following links and with their source's
-// permission bits.
+// they are missing; nullptr with the reason in the level's openError when it cannot.
+// Folders are made without following links and with their source's permission bits.
 os::Folder* CopyEngine::openDestination(DestinationLevel& level)
 {
     if (!level.folder && !level.makeTried) {
@@ -440,10 +424,13 @@ os::Folder* CopyEngine::openDestination(DestinationLevel& level)
         bool made = false;
         if (level.parent == nullptr) {
             made = ensureFolder(fs_, level.path) == EnsureFolderResult::Created;
-            level.folder = fs_.openFolder(level.path);
+            level.folder = fs_.openFolder(level.path, level.openError);
         } else if (os::Folder* parent = openDestination(*level.parent)) {
-            made = parent->makeFolder(level.name, level.permissions | kOwnerAll);
-            level.folder = parent->openFolder(level.name, os::Links::DoNotFollow);
+            // The folder may be there already: whether it can be used shows when it is opened.
+            made = parent->makeFolder(level.name, level.permissions | kOwnerAll, level.openError);
+            level.folder = parent->openFolder(level.name, os::Links::DoNotFollow, level.openError);
+        } else {
+            level.openError = level.parent->openError;
         }
         level.leftoversRemoved = made;  // a folder just made holds none
     }
@@ -455,80 +442,80 @@ os::Folder* CopyEngine::openDestination(DestinationLevel& level)
 }
 
 // Temporary files of a run that was killed while it wrote; one that another run still
-// writes is locked and stays.
+// writes is locked and stays. A leftover that cannot be removed stays too: it is never
+// copied on, and the next run tries again.
 void CopyEngine::removeLeftovers(os::Folder& folder)
 {
-    auto listing = folder.list();
+    std::error_code ignored;
+    auto listing = folder.list(ignored);
     os::ListedEntry item;
     while (listing && listing->next(item)) {
         if (isTemporaryName(item.name))
-            folder.removeStaleFile(item.name);
+            folder.removeStaleFile(item.name, ignored);
     }
 }
 
 // A new file is written without a name and named when complete, so nothing partial is
 // ever seen under any name; a replacement goes under a temporary name and is renamed over
 // the old file. Where the file system has no unnamed files, both use the temporary name.
-CopyEngine::Staging CopyEngine::stage(os::Folder& folder, bool replacing, std::uint32_t permissions)
+CopyEngine::Staging CopyEngine::stage(os::Folder& folder, bool replacing, std::uint32_t permissions,
+                                      std::error_code& error)
 {
     Staging staging;
     if (!replacing && unnamedFilesUsable_)
-        staging.writer = folder.createUnnamed(permissions);
-    for (int attempt = 0; attempt < 3 && !staging.writer; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, "%.*s%016llx%.*s", static_cast<int>(kTemporaryPrefix.size()),
-                      kTemporaryPrefix.data(), static_cast<unsigned long long>(temporaryCounter_++),
-                      static_cast<int>(kTemporarySuffix.size()), kTemporarySuffix.data());
-        staging.temporary = name;
-        staging.writer = folder.createNew(staging.temporary, permissions);
-    }
+        staging.writer = folder.createUnnamed(permissions, error);
     if (!staging.writer)
-        staging.temporary.clear();
+        staging.writer = temporaryNames_.create(folder, permissions, staging.temporary, error);
     return staging;
 }
 
-CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& request, os::Folder& folder)
+CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& request, os::Folder& folder,
+                                          std::error_code& error)
 {
+    os::Writer& writer = *staging.writer;
     const bool replacing = request.destinationPresent;
     if (replacing) {
         // The old file is given up only for data that is on the medium, so the copy may
         // carry its own date at once.
-        const bool done = staging.writer->setModified(request.copyModified, request.copyModifiedNanos)
-            && staging.writer->sync() && staging.writer->close() && folder.rename(staging.temporary, request.name);
+        const bool done = writer.setModified(request.copyModified, request.copyModifiedNanos, error)
+            && writer.sync(error) && writer.close(error) && folder.rename(staging.temporary, request.name, error);
         return done ? Published::Yes : Published::Failed;
     }
-    if (!staging.writer->setModified(provisionalTime_))
+    if (!writer.setModified(provisionalTime_, 0, error))
         return Published::Failed;
     if (staging.temporary.empty()) {
         // A name that is taken or that the folder cannot hold says nothing about naming unnamed files.
-        if (!folder.linkUnnamed(*staging.writer, request.name)) {
-            const int error = fs_.lastError();
-            return error == os::error::FileExists || error == os::error::NameNotAllowed ? Published::Failed
-                                                                                        : Published::LinkUnavailable;
-        }
-        if (!staging.writer->close()) {
-            folder.remove(request.name);
+        if (!folder.linkUnnamed(writer, request.name, error))
+            return error == os::Failure::FileExists || error == os::Failure::NameNotAllowed
+                ? Published::Failed
+                : Published::LinkUnavailable;
+        if (!writer.close(error)) {
+            std::error_code ignored;  // the close's reason is the one to tell
+            folder.remove(request.name, ignored);
             return Published::Failed;
         }
-    } else if (!staging.writer->close() || !folder.rename(staging.temporary, request.name)) {
+    } else if (!writer.close(error) || !folder.rename(staging.temporary, request.name, error)) {
         return Published::Failed;
     }
     rememberNewCopy(request);
     return Published::Yes;
 }
 
+// Whatever stops a removal here, the leftover has its own name: the next run removes it.
 void CopyEngine::discard(Staging& staging, os::Folder& folder)
 {
     staging.writer.reset();
+    std::error_code ignored;
     if (!staging.temporary.empty())
-        folder.remove(staging.temporary);
+        folder.remove(staging.temporary, ignored);
 }
 
 void CopyEngine::rememberNewCopy(const CopyRequest& request)
 {
     DestinationLevel& level = *request.destination;
     if (!level.deviceKnown) {
-        level.device = level.folder->status(".", os::Links::Follow).id.device;
+        std::error_code ignored;  // an open folder answers
+        level.device = level.folder->status(".", os::Links::Follow, ignored).id.device;
         level.deviceKnown = true;
     }
     owedDates_.push_back({level.folder, level.device, request.name, request.copyModified, request.copyModifiedNanos});
@@ -545,16 +532,20 @@ bool CopyEngine::checkpointDue() const
 
 // Flush, date, flush: a copy gets its own date only once its data is on the medium, and
 // the dates reach the medium before the run reports that it is done.
-bool CopyEngine::finishDurably()
+bool CopyEngine::finishDurably(std::error_code& error)
 {
+    error.clear();
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
     bytesSinceCheckpoint_ = 0;
     if (!wroteAnything_)
         return true;
     std::vector<OwedDate> owed;
     owed.swap(owedDates_);
+    // A date that cannot be set, or a device that cannot be told, leaves a provisional date
+    // behind at worst: the next run copies that file again.
+    std::error_code ignored;
     // Copies may lie on file systems mounted inside the destination: each one is flushed.
-    std::vector<std::uint64_t> devices{fs_.status(destinationPath_).id.device};
+    std::vector<std::uint64_t> devices{fs_.status(destinationPath_, ignored).id.device};
     std::vector<os::Folder*> otherMedia;
     for (const OwedDate& date : owed) {
         if (std::find(devices.begin(), devices.end(), date.device) == devices.end()) {
@@ -563,93 +554,86 @@ bool CopyEngine::finishDurably()
         }
     }
     auto flushAll = [&] {
-        return fs_.flush(destinationPath_)
-            && std::all_of(otherMedia.begin(), otherMedia.end(), [](os::Folder* folder) { return folder->flush(); });
+        return fs_.flush(destinationPath_, error)
+            && std::all_of(otherMedia.begin(), otherMedia.end(),
+                           [&](os::Folder* folder) { return folder->flush(error); });
     };
     if (!flushAll())
         return false;  // the copies keep their provisional dates: the next run copies them again
     if (owed.empty())
         return true;
     for (const OwedDate& date : owed)
-        date.folder->setModified(date.name, date.seconds, date.nanos);
+        date.folder->setModified(date.name, date.seconds, date.nanos, ignored);
     return flushAll();
 }
 
 EntryResult CopyEngine::unreadableSource()
 {
-    ui_.playSound(Sound::Default);
-    ui_.showMessage(BoxKind::Warning, texts::text(texts::Id::SourceUnreadable), Buttons::Ok);
+    ui_.notify({texts::Id::SourceUnreadable});
     return EntryResult::Failed;
 }
 
-std::string writeFailureText(const std::string& path, int error)
+Notice writeFailureNotice(const std::string& path, const std::error_code& error)
 {
-    std::string text = texts::text(texts::Id::DestinationFull);
-    if (error != os::error::DiskFull)
-        text += "\n" + displayText(path) + ": " + ioErrorText(error);
-    return text;
+    if (error == os::Failure::DiskFull)
+        return {texts::Id::DestinationFull};
+    return {texts::Id::WriteFailedAt, {texts::text(texts::Id::DestinationFull), displayText(path), ioErrorText(error)}};
 }
 
-EntryResult CopyEngine::writeFailed(const std::string& path, int error)
+EntryResult CopyEngine::writeFailed(const std::string& path, const std::error_code& error)
 {
-    ui_.playSound(Sound::Warning);
-    ui_.showMessage(BoxKind::Error, writeFailureText(path, error), Buttons::Ok);
+    ui_.notify(writeFailureNotice(path, error));
     return EntryResult::WriteFailed;
 }
 
 EntryResult CopyEngine::transfer(const CopyRequest& request)
 {
     os::Folder* folder = openDestination(*request.destination);
-    const int folderError = fs_.lastError();
-    ui_.setGauge(0, true);
+    ui_.gaugeChanged(0, true);
 
     auto reader = openDecidedSource(request);
     if (!reader)
         return unreadableSource();
 
-    ui_.setStatusText(StatusPanel::FileName, displayText(request.name));
-    ui_.setStatusText(StatusPanel::FileSize, texts::format(texts::Id::StatusSize, {sizeText(request.sourceSize)}));
     ui_.fileStarted(displayText(request.name), request.sourceSize);
 
     if (folder == nullptr)
-        return writeFailed(request.destinationPath, folderError);
+        return writeFailed(request.destinationPath, request.destination->openError);
     if (request.destinationBlocked)
-        return writeFailed(request.destinationPath, os::error::AccessDenied);
+        return writeFailed(request.destinationPath, os::platformError(os::Failure::AccessDenied));
     for (;;) {
-        Staging staging = stage(*folder, request.destinationPresent, request.permissions);
+        std::error_code error;
+        Staging staging = stage(*folder, request.destinationPresent, request.permissions, error);
         if (!staging.writer)
-            return writeFailed(request.destinationPath, fs_.lastError());
+            return writeFailed(request.destinationPath, error);
 
-        const Moved moved = moveBytes(*reader, *staging.writer, request.sourceSize);
-        const int moveError = fs_.lastError();
+        const Moved moved = moveBytes(*reader, *staging.writer, request.sourceSize, error);
         if (moved != Moved::Complete) {
             discard(staging, *folder);
             if (moved == Moved::ReadFailed)
                 return unreadableSource();
             if (moved == Moved::WriteFailed)
-                return writeFailed(request.destinationPath, moveError);
+                return writeFailed(request.destinationPath, error);
             ui_.playSound(Sound::Warning);
             return EntryResult::Aborted;
         }
-        const Published published = publish(staging, request, *folder);
-        const int publishError = fs_.lastError();
+        const Published published = publish(staging, request, *folder, error);
         if (published == Published::Yes) {
             wroteAnything_ = true;
             break;
         }
         discard(staging, *folder);
         if (published == Published::Failed || !unnamedFilesUsable_)
-            return writeFailed(request.destinationPath, publishError);
+            return writeFailed(request.destinationPath, error);
         // Unnamed files that cannot be named (no /proc, say): once more under a temporary name.
         unnamedFilesUsable_ = false;
         reader = openDecidedSource(request);
         if (!reader)
             return unreadableSource();
     }
-    ui_.setGauge(100, false);
+    ui_.gaugeChanged(100, false);
     ++state_.copyCount;
-    ui_.setStatusText(StatusPanel::CopyCount,
-                      texts::format(texts::Id::StatusCopied, {std::to_string(state_.copyCount)}));
+    ui_.copyCountChanged(state_.copyCount);
     return EntryResult::Done;
 }
 
@@ -666,7 +650,8 @@ std::size_t CopyEngine::nextSpanBytes(std::int64_t bytes, std::int64_t micros)
 
 // Moves the bytes in large spans and replays, span by span, the 8192-byte blocks they
 // stand for: the gauge and the window's events every tenth block, an abort after each.
-CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize)
+CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize,
+                                        std::error_code& error)
 {
     std::int64_t blocks = 0;
     std::int64_t accounted = 0;
@@ -680,7 +665,7 @@ CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, 
                 percent = static_cast<int>(
                     std::min<std::int64_t>((blocks * kBlockSize * 200 + sourceSize) / (2 * sourceSize), 1 << 30));
             if (percent != percentShown) {
-                ui_.setGauge(percent, true);
+                ui_.gaugeChanged(percent, true);
                 percentShown = percent;
             }
             ui_.processEvents();
@@ -691,7 +676,7 @@ CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, 
     std::size_t spanBytes = static_cast<std::size_t>(spanBytes_);
     for (;;) {
         const std::int64_t started = clock_.steadyMicroseconds();
-        os::SpanResult span = fs_.copySpan(reader, writer, spanBytes);
+        os::SpanResult span = fs_.copySpan(reader, writer, spanBytes, error);
         if (span.status == os::SpanResult::Status::ReadFailed)
             return Moved::ReadFailed;
         if (span.status == os::SpanResult::Status::WriteFailed)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/common/FileDate.h"
+#include "core/common/StagedFile.h"
 #include "core/engine/EntryResult.h"
+#include "core/texts/Notices.h"
 #include "os/FileSystem.h"
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace nimbra {
@@ -38,7 +41,8 @@ struct DestinationLevel {
     std::string path;                  // with a trailing separator, for texts
     std::uint32_t permissions = 0777;  // of the source folder it stands for
     std::shared_ptr<os::Folder> folder;
-    std::uint64_t device = 0;  // of the file system holding the folder, once a copy needs it
+    std::error_code openError;  // why the folder could not be opened or made
+    std::uint64_t device = 0;   // of the file system holding the folder, once a copy needs it
     bool deviceKnown = false;
     bool makeTried = false;
     bool leftoversRemoved = false;
@@ -82,7 +86,7 @@ public:
     static constexpr std::int64_t kMaxSpanBytes = 1024 * 1024;
     static constexpr std::int64_t kSpanMicroseconds = 50000;
 
-    CopyEngine(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
+    CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
                EngineHooks hooks);
 
     // Walks one job's folder pair. The destination folder itself is never walked as
@@ -95,8 +99,9 @@ public:
     // Folders the walk could not read; each was reported when it was met.
     int unlistedFolders() const { return unlistedFolders_; }
     // Puts what was written on the medium and gives the new copies their dates; false
-    // when the medium refused. Called at the end of every job, abort and errors included.
-    bool finishDurably();
+    // when the medium refused, with its reason in `error`. Called at the end of every
+    // job, abort and errors included.
+    bool finishDurably(std::error_code& error);
     // Decides as usual but writes nothing; only what would be copied is logged and counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
@@ -113,7 +118,7 @@ private:
     std::string logLine(const CopyRequest& request, bool destinationExisted) const;
     bool passesDateFilter(FileDate sourceDate);
     EntryResult transfer(const CopyRequest& request);
-    void reportUnlistedFolder(const std::string& path, int error);
+    void reportUnlistedFolder(const std::string& path, const std::error_code& error);
     void showSearchCount();
 
     struct Staging {
@@ -122,19 +127,19 @@ private:
     };
     enum class Moved { Complete, ReadFailed, WriteFailed, Aborted };
     enum class Published { Yes, Failed, LinkUnavailable };
-    Staging stage(os::Folder& folder, bool replacing, std::uint32_t permissions);
-    Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder);
+    Staging stage(os::Folder& folder, bool replacing, std::uint32_t permissions, std::error_code& error);
+    Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder, std::error_code& error);
     void discard(Staging& staging, os::Folder& folder);
-    Moved moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize);
+    Moved moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize, std::error_code& error);
     std::size_t nextSpanBytes(std::int64_t bytes, std::int64_t micros);
     os::Folder* openDestination(DestinationLevel& level);
     void removeLeftovers(os::Folder& folder);
     EntryResult unreadableSource();
-    EntryResult writeFailed(const std::string& path, int error);
+    EntryResult writeFailed(const std::string& path, const std::error_code& error);
     void rememberNewCopy(const CopyRequest& request);
     bool checkpointDue() const;
 
-    CopySettings& settings_;
+    const CopySettings& settings_;
     RunState& state_;
     os::FileSystem& fs_;
     os::Clock& clock_;
@@ -150,7 +155,7 @@ private:
     bool listsEveryDecision_ = false;
     bool unnamedFilesUsable_ = true;
     int unlistedFolders_ = 0;
-    std::uint64_t temporaryCounter_ = 0;
+    TemporaryNames temporaryNames_;
     std::int64_t spanBytes_ = kMinSpanBytes;
     std::int64_t provisionalTime_ = 0;
 
@@ -169,12 +174,12 @@ private:
 
 // The box of a failed write: its words stay, and a cause other than a full medium adds a
 // line that names the file and the system's reason.
-std::string writeFailureText(const std::string& path, int error);
+Notice writeFailureNotice(const std::string& path, const std::error_code& error);
 
-// Whether a name is one of the engine's own temporary files.
-bool isTemporaryName(const std::string& name);
-
-// The date filter's day, "Y/M/D" as typed; raises "'…' は日付ではありません" when it is no day.
+// The date filter's day, "Y/M/D" as typed (blanks around each number allowed); nothing
+// when it is no day.
+std::optional<FileDate> readFilterDay(const std::string& text);
+// The same for a run, which cannot go on without it: raises "'…' は日付ではありません".
 FileDate parseFilterDay(const std::string& text);
 
 }  // namespace nimbra

@@ -30,10 +30,11 @@ std::string CopyLog::datedPath()
 
 void CopyLog::openCopyLog()
 {
+    std::error_code error;
     const std::string named = nativeSeparators(settings_.text(TextField::LogFileName), fs_.separator());
     if (settings_.on(Switch::LogFileNameSet) && !named.empty()) {
         lastPath_ = named;
-        file_ = fs_.openAppend(named);
+        file_ = fs_.openAppend(named, os::Links::Follow, error);
     } else {
         std::string path = datedPath();
         // A second job in the same second gets the same name: it adds to that log, never empties it.
@@ -42,11 +43,11 @@ void CopyLog::openCopyLog()
         ensureFolder(fs_, folder_);
         // The name is predictable: a link planted at it in a shared folder must not make
         // the log empty some other file.
-        file_ = sameSecond ? fs_.openAppend(path, os::Links::DoNotFollow)
-                           : fs_.createTruncate(path, os::Links::DoNotFollow);
+        file_ = sameSecond ? fs_.openAppend(path, os::Links::DoNotFollow, error)
+                           : fs_.createTruncate(path, os::Links::DoNotFollow, error);
     }
     if (!file_)
-        raiseIoError(fs_.lastError());
+        raiseIoError(error);
 }
 
 void CopyLog::appendLogLine(const std::string& line)
@@ -55,8 +56,9 @@ void CopyLog::appendLogLine(const std::string& line)
     if (!settings_.on(Switch::LogFileCreate) || !file_)
         return;
     const std::string record = line + "\r\n";
-    if (file_->write(record.data(), record.size()) != static_cast<std::int64_t>(record.size()))
-        raiseIoError(fs_.lastError());
+    std::error_code error;
+    if (file_->write(record.data(), record.size(), error) != static_cast<std::int64_t>(record.size()))
+        raiseIoError(error);
 }
 
 void CopyLog::closeCopyLog()
@@ -64,8 +66,9 @@ void CopyLog::closeCopyLog()
     if (!file_)
         return;
     auto file = std::move(file_);
-    if (!file->close())
-        raiseIoError(fs_.lastError());
+    std::error_code error;
+    if (!file->close(error))
+        raiseIoError(error);
 }
 
 }  // namespace nimbra

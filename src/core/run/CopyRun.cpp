@@ -6,8 +6,9 @@
 #include "core/common/RunState.h"
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
+#include "core/engine/ConfirmCopy.h"
 #include "core/engine/CopyEngine.h"
-#include "core/log/CopyLog.h"
+#include "core/run/Session.h"
 #include "core/script/Script.h"
 #include "core/texts/Texts.h"
 #include "os/FileSystem.h"
@@ -23,9 +24,9 @@ using texts::Id;
 // One run from its start to its end; it releases what it holds on every way out.
 class Run {
 public:
-    Run(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui, CopyLog& log,
-        bool dryRun)
-        : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), log_(log), dryRun_(dryRun)
+    Run(Session& session, UiPort& ui, CopyLog& log, bool dryRun)
+        : settings_(session.settings()), state_(session.state()), fs_(session.fileSystem()), clock_(session.clock()),
+          ui_(ui), log_(log), dryRun_(dryRun)
     {
     }
 
@@ -35,7 +36,7 @@ public:
             return jobs();
         } catch (const PlatformError& error) {
             endOnError();
-            ui_.showMessage(BoxKind::PlatformError, errorBoxText(error.what()), Buttons::Ok);
+            ui_.notify({Id::PlatformFailure, {errorBoxText(error.what())}});
             return RunOutcome::Error;
         }
     }
@@ -50,9 +51,8 @@ private:
         const bool scriptMode = settings_.on(Switch::ScriptFileLoad);
         if (scriptMode) {
             const std::string& path = settings_.text(TextField::ScriptFileName);
-            if (path.empty() || fs_.status(path).kind != os::EntryKind::File) {
-                ui_.playSound(Sound::Warning);
-                ui_.showMessage(BoxKind::Error, texts::format(Id::ScriptFileMissing, {path}), Buttons::Ok);
+            if (path.empty() || entryKind(path) != os::EntryKind::File) {
+                ui_.notify({Id::ScriptFileMissing, {path}});
                 return RunOutcome::Refused;
             }
             script_ = ScriptReader::open(fs_, path);
@@ -65,32 +65,48 @@ private:
                 return *end;
             ++jobCount;
         }
-        if (state_.runMode == RunMode::Interactive) {
-            ui_.playSound(Sound::Default);
-            ui_.showMessage(BoxKind::Information, endMessage(), Buttons::Ok);
-        }
+        if (state_.runMode == RunMode::Interactive)
+            ui_.notify(endNotice());
         return walkFailed_ || unlistedFolders_ > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
     }
 
     // A run that met failures never ends as if all went well, nor as if there was nothing to do.
     // A dry run says so, so that its end is never read as a finished copy.
-    std::string endMessage() const
+    Notice endNotice() const
     {
-        const std::string& done = texts::text(unlistedFolders_ > 0       ? Id::EndWithUnreadFolders
-                                                  : walkFailed_          ? Id::EndWithErrors
-                                                  : state_.copyCount > 0 ? Id::EndDone
-                                                                         : Id::EndNothingToCopy);
-        return dryRun_ ? done + " " + texts::text(Id::DryRunMark) : done;
+        const Id done = unlistedFolders_ > 0 ? Id::EndWithUnreadFolders
+            : walkFailed_                    ? Id::EndWithErrors
+            : state_.copyCount > 0           ? Id::EndDone
+                                             : Id::EndNothingToCopy;
+        if (dryRun_)
+            return {Id::DryRunEnd, {texts::text(done), texts::text(Id::DryRunMark)}};
+        return {done};
     }
 
     RunOutcome warn(Id text)
     {
-        ui_.playSound(Sound::Warning);
-        ui_.showMessage(BoxKind::Warning, texts::text(text), Buttons::Ok);
+        ui_.notify({text});
         return RunOutcome::Refused;
     }
 
-    bool isFolder(const std::string& path) { return fs_.status(path).kind == os::EntryKind::Folder; }
+    // What stands at a path the person gave; the messages name the path, not the reason.
+    os::EntryKind entryKind(const std::string& path)
+    {
+        std::error_code ignored;
+        return fs_.status(path, ignored).kind;
+    }
+
+    bool isFolder(const std::string& path) { return entryKind(path) == os::EntryKind::Folder; }
+
+    // One folder however it is written: another case where names ignore case, a trailing
+    // separator, a link, another mount of it.
+    bool isSameFolder(const std::string& first, const std::string& second)
+    {
+        std::error_code ignored;
+        const os::FileStatus a = fs_.status(first, ignored);
+        const os::FileStatus b = fs_.status(second, ignored);
+        return a.kind == os::EntryKind::Folder && b.kind == os::EntryKind::Folder && a.id == b.id;
+    }
 
     // "~" in a typed folder is the home folder, and "/" the system's separator; the box and
     // the history then show the real path.
@@ -118,21 +134,18 @@ private:
         if (!isFolder(destination)) {
             if (!settings_.on(Switch::NewFileCopy))
                 return warn(Id::DestinationMissing);
-            if (ui_.showMessage(BoxKind::Confirmation, texts::text(Id::DestinationCreateQuestion), Buttons::YesNo)
-                != Answer::Yes)
+            if (ui_.notify({Id::DestinationCreateQuestion}) != Answer::Yes)
                 return RunOutcome::Cancelled;
-            if (!dryRun_ && !fs_.makeFolder(destination)) {
-                ui_.showMessage(BoxKind::Warning, texts::text(Id::FolderNotCreated), Buttons::Ok);
+            std::error_code ignored;  // the message names no reason
+            if (!dryRun_ && !fs_.makeFolder(destination, ignored)) {
+                ui_.notify({Id::FolderNotCreated});
                 return RunOutcome::Refused;
             }
         }
-        if (lowerCase(settings_.text(TextField::SourceFolder)) == lowerCase(settings_.text(TextField::DestFolder)))
+        if (isSameFolder(settings_.text(TextField::SourceFolder), destination))
             return warn(Id::SameFolders);
-        if (state_.runMode == RunMode::Interactive && jobCount == 0) {
-            ui_.playSound(Sound::Default);
-            if (ui_.showMessage(BoxKind::Confirmation, texts::text(Id::StartQuestion), Buttons::OkCancel) != Answer::Ok)
-                return RunOutcome::Cancelled;
-        }
+        if (state_.runMode == RunMode::Interactive && jobCount == 0 && ui_.notify({Id::StartQuestion}) != Answer::Ok)
+            return RunOutcome::Cancelled;
         return std::nullopt;
     }
 
@@ -154,7 +167,7 @@ private:
         // what the engine wrote and makes it durable.
         CopyEngine& engine = engine_.emplace(
             settings_, state_, fs_, clock_, ui_,
-            EngineHooks{nullptr, nullptr, [this](const std::string& line) { log_.appendLogLine(line); }});
+            EngineHooks{nullptr, confirmationHook(), [this](const std::string& line) { log_.appendLogLine(line); }});
         engine.setDryRun(dryRun_);
         if (stopsWalk(engine.searchFolder(source, destination)) && !state_.abortRequested)
             walkFailed_ = true;
@@ -165,8 +178,7 @@ private:
         unlock();
         pushFolderHistory(settings_);
         if (state_.abortRequested) {
-            ui_.playSound(Sound::Question);
-            ui_.showMessage(BoxKind::Information, texts::text(Id::RunAborted), Buttons::Ok);
+            ui_.notify({Id::RunAborted});
             return RunOutcome::Aborted;
         }
         return std::nullopt;
@@ -175,14 +187,21 @@ private:
     // "Done" must mean the data is on the medium, so a failed flush counts as a failed write.
     void finishEngine()
     {
-        const bool durable = ui_.waitFor([this] { return engine_->finishDurably(); });
-        const int error = fs_.lastError();
+        std::error_code error;
+        const bool durable = ui_.waitFor([&] { return engine_->finishDurably(error); });
         engine_.reset();
         if (durable)
             return;
         walkFailed_ = true;
-        ui_.playSound(Sound::Warning);
-        ui_.showMessage(BoxKind::Error, writeFailureText(settings_.text(TextField::DestFolder), error), Buttons::Ok);
+        ui_.notify(writeFailureNotice(settings_.text(TextField::DestFolder), error));
+    }
+
+    // The engine only reads the settings; "yes to all" changes them here, for the rest of the run.
+    std::function<bool(const ConfirmQuestion&)> confirmationHook()
+    {
+        return [this](const ConfirmQuestion& question) {
+            return confirmCopy(settings_, state_, ui_, question, [this] { stopAskingBeforeCopies(settings_); });
+        };
     }
 
     void lock()
@@ -202,8 +221,9 @@ private:
     void endOnError()
     {
         // Files put in place before the error are made durable all the same.
+        std::error_code ignored;  // the error being reported already ends the run
         if (engine_)
-            ui_.waitFor([this] { return engine_->finishDurably(); });
+            ui_.waitFor([&] { return engine_->finishDurably(ignored); });
         engine_.reset();
         if (log_.isOpen()) {
             try {
@@ -245,15 +265,15 @@ void pushHistory(CopySettings& settings, History history, TextField box)
 
 }  // namespace
 
-CopyRun::CopyRun(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
-                 CopyLog& log)
-    : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), log_(log)
+CopyRun::CopyRun(Session& session, UiPort& ui)
+    : session_(session), ui_(ui),
+      log_(session.settings(), session.fileSystem(), session.clock(), ui, session.logFolder())
 {
 }
 
-RunOutcome CopyRun::start() { return Run(settings_, state_, fs_, clock_, ui_, log_, dryRun_).execute(); }
+RunOutcome CopyRun::start() { return Run(session_, ui_, log_, dryRun_).execute(); }
 
-void CopyRun::requestStop() { state_.abortRequested = true; }
+void CopyRun::requestStop() { session_.state().abortRequested = true; }
 
 void pushFolderHistory(CopySettings& settings)
 {

@@ -1,18 +1,14 @@
 #pragma once
 
+#include "core/log/CopyLog.h"
+
 #include <string>
 
 namespace nimbra {
 
-class CopyLog;
 class CopySettings;
+class Session;
 class UiPort;
-struct RunState;
-
-namespace os {
-class Clock;
-class FileSystem;
-}  // namespace os
 
 // How a run ended, for front ends that report it (the command line's exit status).
 enum class RunOutcome {
@@ -28,7 +24,7 @@ enum class RunOutcome {
 // jobs of the script file in script mode.
 class CopyRun {
 public:
-    CopyRun(CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui, CopyLog& log);
+    CopyRun(Session& session, UiPort& ui);
 
     RunOutcome start();
     // The stop button: only sets AbortRequested.
@@ -37,13 +33,13 @@ public:
     // Jobs write nothing and flush nothing; the log shows what would be copied.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
+    // The log the jobs write, the one of the last job while no job runs.
+    const CopyLog& log() const { return log_; }
+
 private:
-    CopySettings& settings_;
-    RunState& state_;
-    os::FileSystem& fs_;
-    os::Clock& clock_;
+    Session& session_;
     UiPort& ui_;
-    CopyLog& log_;
+    CopyLog log_;
     bool dryRun_ = false;
 };
 

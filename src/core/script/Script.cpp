@@ -240,12 +240,13 @@ private:
 
 ScriptReader ScriptReader::open(os::FileSystem& fs, const std::string& path)
 {
-    auto reader = fs.openRead(path);
+    std::error_code error;
+    auto reader = fs.openRead(path, error);
     if (!reader)
-        raiseIoError(fs.lastError());
-    auto bytes = readWholeFile(*reader);
+        raiseIoError(error);
+    auto bytes = readWholeFile(*reader, error);
     if (!bytes)
-        raiseIoError(fs.lastError());
+        raiseIoError(error);
     return ScriptReader(*bytes);
 }
 
@@ -276,8 +277,7 @@ ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState&
         if (line[0] == 'p' || line[0] == 'P') {
             if (!isPauseLine(line))
                 continue;
-            ui.playSound(Sound::Default);
-            if (ui.showMessage(BoxKind::Confirmation, pauseMessage(line), Buttons::OkCancel) != Answer::Ok)
+            if (ui.notify({texts::Id::ScriptPause, {pauseMessage(line)}}) != Answer::Ok)
                 return ScriptStep::End;
             continue;
         }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 
 namespace nimbra {
 namespace {
@@ -125,10 +124,7 @@ IniFile::Line::Line(std::string text, std::string end) : text(std::move(text)), 
     name = lowerCase(parsed.name);
 }
 
-IniFile::IniFile(os::FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path))
-{
-    temporaryCounter_ = std::random_device{}();
-}
+IniFile::IniFile(os::FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
 
 std::string IniFile::iniReadString(const std::string& section, const std::string& key, const std::string& defaultValue)
 {
@@ -195,15 +191,14 @@ void IniFile::load()
         return;
     loaded_ = true;
     std::string bytes;
-    auto reader = fs_.openRead(path_);
+    std::error_code error;
+    auto reader = fs_.openRead(path_, error);
     if (!reader)
-        unreadable_ = fs_.lastError() != os::error::FileNotFound && fs_.lastError() != os::error::PathNotFound;
-    if (reader) {
-        if (auto whole = readWholeFile(*reader))
-            bytes = std::move(*whole);
-        else
-            unreadable_ = true;
-    }
+        unreadable_ = error != os::Failure::FileNotFound && error != os::Failure::PathNotFound;
+    else if (auto whole = readWholeFile(*reader, error))
+        bytes = std::move(*whole);
+    else
+        unreadable_ = true;
     std::string_view rest = bytes;
     if (rest.starts_with(kByteOrderMark)) {
         byteOrderMark_ = kByteOrderMark;
@@ -250,23 +245,11 @@ void IniFile::writeAtomically(const std::string& content)
         refuse();
     // A settings file that is a link (kept with the user's other dotfiles) stays one.
     const std::string target = fs_.resolveLink(path_);
-    std::string temporary;
-    std::unique_ptr<os::Writer> writer;
-    for (int attempt = 0; attempt < 3 && !writer; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(temporaryCounter_++));
-        temporary = target + suffix;
-        writer = fs_.createNew(temporary);
-    }
-    if (!writer)
+    // The refusal names the file, not the reason.
+    std::error_code ignored;
+    const auto folder = fs_.openFolder(folderPart(target, fs_.separator()), ignored);
+    if (!folder || !replaceWhole(*folder, namePart(target, fs_.separator()), content, 0666, temporaryNames_, ignored))
         refuse();
-    bool written = writer->write(content.data(), content.size()) == static_cast<std::int64_t>(content.size())
-        && writer->sync() && writer->close();
-    writer.reset();
-    if (!written || !fs_.rename(temporary, target)) {
-        fs_.remove(temporary);
-        refuse();
-    }
 }
 
 void IniFile::refuse() const { throw PlatformError(texts::format(texts::Id::CannotWrite, {path_})); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/StagedFile.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,7 +74,7 @@ private:
     bool unreadable_ = false;
     std::string byteOrderMark_;  // kept as found, so that the file's form does not change
     Lines lines_;
-    std::uint64_t temporaryCounter_ = 0;
+    TemporaryNames temporaryNames_;
 };
 
 }  // namespace nimbra

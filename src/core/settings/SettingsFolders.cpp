@@ -40,10 +40,6 @@ bool prepareSettingsFolder(os::FileSystem& fs, const SettingsPaths& paths)
     return ensureFolder(fs, paths.settingsFolder) != EnsureFolderResult::CouldNotCreate;
 }
 
-void reportSettingsFolderFailure(UiPort& ui)
-{
-    ui.playSound(Sound::Default);
-    ui.showMessage(BoxKind::Error, texts::text(texts::Id::SettingsFolderFailed), Buttons::Ok);
-}
+void reportSettingsFolderFailure(UiPort& ui) { ui.notify({texts::Id::SettingsFolderFailed}); }
 
 }  // namespace nimbra

@@ -65,6 +65,10 @@ const Entry kEntries[] = {
     {SettingsFolderFailed,
      "作業用フォルダが作成できませんでした。\nディスクがいっぱいでないか、異常がないか確認してください。",
      "The working folder could not be created.\nCheck that the disk is not full and works properly."},
+    {WriteFailedAt, "%1\n%2: %3", "%1\n%2: %3"},
+    {DryRunEnd, "%1 %2", "%1 %2"},
+    {ScriptPause, "%1", "%1"},
+    {PlatformFailure, "%1", "%1"},
 
     {MainLabelInitial, "コピーしたいフォルダを指定してください。", "Choose the folders to copy."},
     {MainLabelScript, "ｽｸﾘﾌﾟﾄが設定されています。", "A script is set."},

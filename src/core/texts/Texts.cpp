@@ -58,16 +58,18 @@ const std::string& textIn(Language language, Id id)
 
 const std::string& text(Id id) { return textIn(chosen, id); }
 
-std::string format(Id id, std::initializer_list<std::string_view> arguments)
+namespace {
+
+template <typename Arguments>
+std::string filledIn(const std::string& pattern, const Arguments& arguments)
 {
-    const std::string& pattern = text(id);
     std::string result;
     result.reserve(pattern.size() + 32);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
         const std::size_t number = static_cast<std::size_t>(next - '1');
         if (pattern[i] == '%' && next >= '1' && next <= '9' && number < arguments.size()) {
-            result += *(arguments.begin() + number);
+            result += *(std::begin(arguments) + static_cast<std::ptrdiff_t>(number));
             ++i;
         } else {
             result += pattern[i];
@@ -75,5 +77,11 @@ std::string format(Id id, std::initializer_list<std::string_view> arguments)
     }
     return result;
 }
+
+}  // namespace
+
+std::string format(Id id, std::initializer_list<std::string_view> arguments) { return filledIn(text(id), arguments); }
+
+std::string format(Id id, std::span<const std::string> arguments) { return filledIn(text(id), arguments); }
 
 }  // namespace nimbra::texts

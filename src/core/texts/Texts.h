@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,11 @@ enum class Id {
     StartQuestion,
     RunAborted,
     SettingsFolderFailed,
+    // Frames of notices put together from other texts
+    WriteFailedAt,
+    DryRunEnd,
+    ScriptPause,
+    PlatformFailure,
 
     // Main window
     MainLabelInitial,
@@ -193,6 +199,7 @@ const std::string& text(Id id);
 const std::string& textIn(Language language, Id id);
 // The text with "%1".."%9" replaced by the arguments in order.
 std::string format(Id id, std::initializer_list<std::string_view> arguments);
+std::string format(Id id, std::span<const std::string> arguments);
 
 }  // namespace texts
 }  // namespace nimbra

@@ -3,12 +3,15 @@
 
 #include "core/common/CopySettings.h"
 #include "core/media/Drives.h"
+#include "core/run/Session.h"
 #include "core/texts/Texts.h"
 #include "gui/CopyLogDock.h"
 #include "gui/MainWindow.h"
 #include "gui/StartupPositionDialog.h"
 #include "gui/screenshot/DemoDialogs.h"
+#include "os/Clock.h"
 #include "os/FileSystem.h"
+#include "os/Paths.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -77,15 +80,15 @@ int main(int argc, char* argv[])
         return 2;
 
     bool saved = true;
+    nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(), nimbra::os::logFolder());
     SampleDrives drives;
     MainWindowServices services;
     services.drives = &drives;
-    MainWindow form(services);
+    MainWindow form(session, services);
     fillSampleRun(form);
     saved &= save(form, folder, QStringLiteral("main-window"));
 
-    auto fileSystem = nimbra::os::makeNativeFileSystem();
-    nimbra::AppSettings positionSettings(*fileSystem,
+    nimbra::AppSettings positionSettings(session.fileSystem(),
                                          QDir(home.path()).filePath(QStringLiteral("sample.ini")).toStdString());
     StartupPositionDialog position(positionSettings, &form);
     saved &= save(position, folder, QStringLiteral("startup-position"));

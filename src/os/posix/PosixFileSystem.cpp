@@ -1,4 +1,3 @@
-#include "os/Errors.h"
 #include "os/FileSystem.h"
 #include "os/posix/PendingFile.h"
 
@@ -18,30 +17,17 @@
 namespace nimbra::os {
 namespace {
 
-int mapErrno(int e)
+// The error of the call that just failed: taken before any other call (a close, an
+// unlink) can change errno.
+std::error_code lastErrno() { return {errno, std::system_category()}; }
+
+bool check(bool ok, std::error_code& error)
 {
-    switch (e) {
-    case ENOENT: return error::FileNotFound;
-    case ENOTDIR:
-    case ELOOP: return error::PathNotFound;
-    case ENAMETOOLONG: return error::NameTooLong;
-    case EMFILE:
-    case ENFILE: return error::TooManyOpenFiles;
-    case EACCES:
-    case EPERM: return error::AccessDenied;
-    case EROFS: return error::ReadOnlyMedium;
-    case ENOSPC:
-    case EDQUOT: return error::DiskFull;
-    case EFBIG: return error::FileTooLarge;
-    case EINVAL:
-    case EILSEQ: return error::NameNotAllowed;  // what FAT and NTFS drivers answer for names they cannot hold
-    case EISDIR: return error::AccessDenied;    // as the home platform answers for a folder
-    case EIO: return error::InputOutput;
-    case EEXIST: return error::FileExists;
-    case EBUSY:
-    case ETXTBSY: return error::InUse;
-    default: return 10000 + e;  // never mistaken for one of the codes above
-    }
+    if (ok)
+        error.clear();
+    else
+        error = lastErrno();
+    return ok;
 }
 
 FileStatus toStatus(const struct stat& st)
@@ -87,18 +73,9 @@ private:
 
 // What the file system and every folder it opened share.
 struct Shared {
-    int lastError = 0;
     bool kernelCopy = true;
     bool unnamedFiles = true;
     std::vector<char> buffer;
-
-    void remember() { lastError = mapErrno(errno); }
-    bool check(bool ok)
-    {
-        if (!ok)
-            remember();
-        return ok;
-    }
 };
 
 class PosixListing final : public Listing {
@@ -131,7 +108,7 @@ private:
 
 class PosixReader final : public Reader {
 public:
-    PosixReader(int fd, Shared& shared) : fd_(fd), shared_(shared)
+    explicit PosixReader(int fd) : fd_(fd)
     {
         struct stat st {};
         if (::fstat(fd, &st) == 0) {
@@ -140,14 +117,16 @@ public:
             sparse = S_ISREG(st.st_mode) && st.st_blocks * 512 < st.st_size;
         }
     }
-    std::int64_t read(void* buffer, std::size_t count) override
+    std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
     {
         for (;;) {
             ssize_t n = ::read(fd_.fd(), buffer, count);
-            if (n >= 0)
+            if (n >= 0) {
+                error.clear();
                 return n;
+            }
             if (errno != EINTR) {
-                shared_.remember();
+                error = lastErrno();
                 return -1;
             }
         }
@@ -159,21 +138,21 @@ public:
 
 private:
     FdHolder fd_;
-    Shared& shared_;
     FileStatus status_;  // as it was opened
 };
 
 class PosixWriter final : public Writer {
 public:
-    PosixWriter(int fd, Shared& shared, bool pending = false) : fd_(fd), shared_(shared), pending_(pending) {}
+    explicit PosixWriter(int fd, bool pending = false) : fd_(fd), pending_(pending) {}
     ~PosixWriter() override
     {
-        close();
+        std::error_code ignored;  // a writer given up has no one left to tell
+        close(ignored);
         if (pending_)
             posix::forgetPendingFile();
     }
 
-    std::int64_t write(const void* buffer, std::size_t count) override
+    std::int64_t write(const void* buffer, std::size_t count, std::error_code& error) override
     {
         const char* p = static_cast<const char*>(buffer);
         std::size_t done = 0;
@@ -182,53 +161,55 @@ public:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                shared_.remember();
+                error = lastErrno();
                 return done > 0 ? static_cast<std::int64_t>(done) : -1;
             }
             done += static_cast<std::size_t>(n);
         }
+        error.clear();
         return static_cast<std::int64_t>(done);
     }
 
-    bool setModified(std::int64_t seconds, std::int32_t nanos) override
+    bool setModified(std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
         struct timespec times[2];
         times[0].tv_sec = 0;
         times[0].tv_nsec = UTIME_OMIT;
         times[1].tv_sec = static_cast<time_t>(seconds);
         times[1].tv_nsec = nanos;
-        return shared_.check(::futimens(fd_.fd(), times) == 0);
+        return check(::futimens(fd_.fd(), times) == 0, error);
     }
 
-    bool sync() override { return shared_.check(::fdatasync(fd_.fd()) == 0); }
+    bool sync(std::error_code& error) override { return check(::fdatasync(fd_.fd()) == 0, error); }
 
-    bool close() override
+    bool close(std::error_code& error) override
     {
-        if (fd_.fd() < 0)
+        if (fd_.fd() < 0) {
+            error.clear();
             return true;
-        return shared_.check(::close(fd_.release()) == 0);
+        }
+        return check(::close(fd_.release()) == 0, error);
     }
 
     int fd() const { return fd_.fd(); }
 
 private:
     FdHolder fd_;
-    Shared& shared_;
     bool pending_;
 };
 
-std::unique_ptr<Listing> listFolder(int folderFd, Shared& shared)
+std::unique_ptr<Listing> listFolder(int folderFd, std::error_code& error)
 {
     // A handle of the listing's own, so that its reading position is its own too.
     int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        shared.remember();
+        error = lastErrno();
         return nullptr;
     }
     int statFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     DIR* dir = statFd >= 0 ? ::fdopendir(fd) : nullptr;
     if (dir == nullptr) {
-        shared.remember();
+        error = lastErrno();
         ::close(fd);
         if (statFd >= 0)
             ::close(statFd);
@@ -245,152 +226,151 @@ std::unique_ptr<Listing> listFolder(int folderFd, Shared& shared)
     const int readError = errno;
     ::closedir(dir);
     if (readError != 0) {
-        errno = readError;
-        shared.remember();
+        error.assign(readError, std::system_category());
         ::close(statFd);
         return nullptr;
     }
     std::sort(names.begin(), names.end());
+    error.clear();
     return std::make_unique<PosixListing>(statFd, std::move(names));
 }
 
-std::unique_ptr<Writer> openWriter(int folderFd, const std::string& name, int flags, mode_t mode, Shared& shared)
+std::unique_ptr<Writer> openWriter(int folderFd, const std::string& name, int flags, mode_t mode,
+                                   std::error_code& error)
 {
     int fd = ::openat(folderFd, name.c_str(), flags | O_CLOEXEC, mode);
-    if (fd < 0) {
-        shared.remember();
+    if (!check(fd >= 0, error))
         return nullptr;
-    }
-    return std::make_unique<PosixWriter>(fd, shared);
+    return std::make_unique<PosixWriter>(fd);
 }
 
 // A new file under its own name, locked so that no other run takes it for a leftover.
-std::unique_ptr<Writer> createLockedFile(int folderFd, const std::string& name, mode_t mode, Shared& shared)
+std::unique_ptr<Writer> createLockedFile(int folderFd, const std::string& name, mode_t mode, std::error_code& error)
 {
     int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
-        shared.remember();
+    if (!check(fd >= 0, error))
         return nullptr;
-    }
     ::flock(fd, LOCK_EX | LOCK_NB);
     posix::rememberPendingFile(folderFd, name);
-    return std::make_unique<PosixWriter>(fd, shared, true);
+    return std::make_unique<PosixWriter>(fd, true);
 }
 
 class PosixFolder final : public Folder {
 public:
     PosixFolder(int fd, Shared& shared) : fd_(fd), shared_(shared) {}
 
-    std::unique_ptr<Listing> list() override { return listFolder(fd_.fd(), shared_); }
+    std::unique_ptr<Listing> list(std::error_code& error) override { return listFolder(fd_.fd(), error); }
 
-    FileStatus status(const std::string& name, Links links) override
+    FileStatus status(const std::string& name, Links links, std::error_code& error) override
     {
         struct stat st {};
-        if (::fstatat(fd_.fd(), name.c_str(), &st, links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-            shared_.remember();
+        const int flags = links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (!check(::fstatat(fd_.fd(), name.c_str(), &st, flags) == 0, error))
             return {};
-        }
         return toStatus(st);
     }
 
-    std::unique_ptr<Folder> openFolder(const std::string& name, Links links) override
+    std::unique_ptr<Folder> openFolder(const std::string& name, Links links, std::error_code& error) override
     {
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == Links::Follow ? 0 : O_NOFOLLOW);
         int fd = ::openat(fd_.fd(), name.c_str(), flags);
-        if (fd < 0) {
-            shared_.remember();
+        if (!check(fd >= 0, error))
             return nullptr;
-        }
         return std::make_unique<PosixFolder>(fd, shared_);
     }
 
-    bool makeFolder(const std::string& name, std::uint32_t permissions) override
+    bool makeFolder(const std::string& name, std::uint32_t permissions, std::error_code& error) override
     {
-        return shared_.check(::mkdirat(fd_.fd(), name.c_str(), permissions & 0777) == 0);
+        return check(::mkdirat(fd_.fd(), name.c_str(), permissions & 0777) == 0, error);
     }
 
-    std::unique_ptr<Reader> openRead(const std::string& name) override
+    std::unique_ptr<Reader> openRead(const std::string& name, std::error_code& error) override
     {
         // O_NONBLOCK keeps a FIFO put in a file's place from hanging the open; reads of
         // regular files ignore it.
         int fd = ::openat(fd_.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            shared_.remember();
+        if (!check(fd >= 0, error))
             return nullptr;
-        }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return std::make_unique<PosixReader>(fd, shared_);
+        return std::make_unique<PosixReader>(fd);
     }
 
-    std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions) override
+    std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,
+                                      std::error_code& error) override
     {
-        return createLockedFile(fd_.fd(), name, permissions & 0777, shared_);
+        return createLockedFile(fd_.fd(), name, permissions & 0777, error);
     }
 
-    std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions) override
+    std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions, std::error_code& error) override
     {
-        if (!shared_.unnamedFiles)
-            return nullptr;
-        int fd = ::openat(fd_.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions & 0777);
-        if (fd < 0) {
-            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-                shared_.unnamedFiles = false;  // this file system has none; ask no more
-            shared_.remember();
+        if (!shared_.unnamedFiles) {
+            error.assign(EOPNOTSUPP, std::system_category());
             return nullptr;
         }
-        return std::make_unique<PosixWriter>(fd, shared_);
+        int fd = ::openat(fd_.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions & 0777);
+        if (!check(fd >= 0, error)) {
+            if (error.value() == EOPNOTSUPP || error.value() == EISDIR || error.value() == EINVAL)
+                shared_.unnamedFiles = false;  // this file system has none; ask no more
+            return nullptr;
+        }
+        return std::make_unique<PosixWriter>(fd);
     }
 
-    bool linkUnnamed(Writer& writer, const std::string& name) override
+    bool linkUnnamed(Writer& writer, const std::string& name, std::error_code& error) override
     {
         auto* file = dynamic_cast<PosixWriter*>(&writer);
-        if (file == nullptr || file->fd() < 0)
+        if (file == nullptr || file->fd() < 0) {
+            error.assign(EBADF, std::system_category());
             return false;
+        }
         const std::string handle = "/proc/self/fd/" + std::to_string(file->fd());
-        if (::linkat(AT_FDCWD, handle.c_str(), fd_.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        if (::linkat(AT_FDCWD, handle.c_str(), fd_.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            error.clear();
             return true;
+        }
         // Without /proc the handle itself can be linked by a process allowed to.
-        if (errno == ENOENT && ::linkat(file->fd(), "", fd_.fd(), name.c_str(), AT_EMPTY_PATH) == 0)
-            return true;
-        shared_.remember();
+        if (errno == ENOENT)
+            return check(::linkat(file->fd(), "", fd_.fd(), name.c_str(), AT_EMPTY_PATH) == 0, error);
+        error = lastErrno();
         return false;
     }
 
-    bool rename(const std::string& from, const std::string& to) override
+    bool rename(const std::string& from, const std::string& to, std::error_code& error) override
     {
         posix::forgetPendingFile();
-        return shared_.check(::renameat(fd_.fd(), from.c_str(), fd_.fd(), to.c_str()) == 0);
+        return check(::renameat(fd_.fd(), from.c_str(), fd_.fd(), to.c_str()) == 0, error);
     }
 
-    bool remove(const std::string& name) override
+    bool remove(const std::string& name, std::error_code& error) override
     {
         posix::forgetPendingFile();
-        return shared_.check(::unlinkat(fd_.fd(), name.c_str(), 0) == 0);
+        return check(::unlinkat(fd_.fd(), name.c_str(), 0) == 0, error);
     }
 
-    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos) override
+    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
         struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanos}};
-        return shared_.check(::utimensat(fd_.fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0);
+        return check(::utimensat(fd_.fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0, error);
     }
 
-    bool removeStaleFile(const std::string& name) override
+    bool removeStaleFile(const std::string& name, std::error_code& error) override
     {
         FdHolder file(::openat(fd_.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened {
         }, named{};
-        if (file.fd() < 0 || ::fstat(file.fd(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        if (!check(file.fd() >= 0 && ::fstat(file.fd(), &opened) == 0, error))
             return false;
         // A run writing the file holds its lock; a killed run's lock died with it.
-        if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0)
+        if (!S_ISREG(opened.st_mode) || ::flock(file.fd(), LOCK_EX | LOCK_NB) != 0)
             return false;
-        if (::fstatat(fd_.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != opened.st_ino
-            || named.st_dev != opened.st_dev)
+        if (!check(::fstatat(fd_.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0, error))
             return false;
-        return shared_.check(::unlinkat(fd_.fd(), name.c_str(), 0) == 0);
+        if (named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
+            return false;  // replaced since it was opened: not the file that was looked at
+        return check(::unlinkat(fd_.fd(), name.c_str(), 0) == 0, error);
     }
 
-    bool flush() override { return shared_.check(::syncfs(fd_.fd()) == 0); }
+    bool flush(std::error_code& error) override { return check(::syncfs(fd_.fd()) == 0, error); }
 
 private:
     FdHolder fd_;
@@ -412,59 +392,51 @@ public:
 
     char separator() const override { return '/'; }
 
-    FileStatus status(const std::string& path) override
+    FileStatus status(const std::string& path, std::error_code& error) override
     {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
-            shared_.remember();
+        if (!check(::stat(path.c_str(), &st) == 0, error))
             return {};
-        }
         return toStatus(st);
     }
 
-    std::unique_ptr<Folder> openFolder(const std::string& path) override
+    std::unique_ptr<Folder> openFolder(const std::string& path, std::error_code& error) override
     {
         int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            shared_.remember();
+        if (!check(fd >= 0, error))
             return nullptr;
-        }
         return std::make_unique<PosixFolder>(fd, shared_);
     }
 
-    bool makeFolder(const std::string& path) override { return shared_.check(::mkdir(path.c_str(), 0777) == 0); }
+    bool makeFolder(const std::string& path, std::error_code& error) override
+    {
+        return check(::mkdir(path.c_str(), 0777) == 0, error);
+    }
 
-    std::unique_ptr<Reader> openRead(const std::string& path) override
+    std::unique_ptr<Reader> openRead(const std::string& path, std::error_code& error) override
     {
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            shared_.remember();
+        if (!check(fd >= 0, error))
             return nullptr;
-        }
-        return std::make_unique<PosixReader>(fd, shared_);
+        return std::make_unique<PosixReader>(fd);
     }
 
-    std::unique_ptr<Writer> createNew(const std::string& path) override
+    std::unique_ptr<Writer> openAppend(const std::string& path, Links links, std::error_code& error) override
     {
-        return createLockedFile(AT_FDCWD, path, 0666, shared_);
+        return openWriter(AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | noFollow(links), 0666, error);
     }
 
-    std::unique_ptr<Writer> openAppend(const std::string& path, Links links) override
+    std::unique_ptr<Writer> createTruncate(const std::string& path, Links links, std::error_code& error) override
     {
-        return openWriter(AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | noFollow(links), 0666, shared_);
+        return openWriter(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC | noFollow(links), 0666, error);
     }
 
-    std::unique_ptr<Writer> createTruncate(const std::string& path, Links links) override
-    {
-        return openWriter(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC | noFollow(links), 0666, shared_);
-    }
-
-    SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override
+    SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error) override
     {
         auto* in = dynamic_cast<PosixReader*>(&from);
         auto* out = dynamic_cast<PosixWriter*>(&to);
         if (in != nullptr && out != nullptr && in->sparse) {
-            if (auto hole = skipHole(*in, *out, maxBytes))
+            if (auto hole = skipHole(*in, *out, maxBytes, error))
                 return *hole;
         }
         if (in != nullptr && out != nullptr && shared_.kernelCopy) {
@@ -472,10 +444,13 @@ public:
                 ssize_t n = ::copy_file_range(in->fd(), nullptr, out->fd(), nullptr, maxBytes, 0);
                 if (n > 0) {
                     in->moved += n;
+                    error.clear();
                     return {SpanResult::Status::Moved, n};
                 }
-                if (n == 0 && in->moved > 0)
+                if (n == 0 && in->moved > 0) {
+                    error.clear();
                     return {SpanResult::Status::EndOfFile, 0};
+                }
                 if (n == 0)
                     break;  // some file systems report 0 for files they do hold: confirm below
                 if (errno == EINTR)
@@ -485,7 +460,7 @@ public:
                 break;  // let the plain path tell a read failure from a write failure
             }
         }
-        return bufferedSpan(from, to, maxBytes);
+        return bufferedSpan(from, to, maxBytes, error);
     }
 
     std::string resolveLink(const std::string& path) override
@@ -497,27 +472,11 @@ public:
         return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
     }
 
-    bool rename(const std::string& from, const std::string& to) override
-    {
-        posix::forgetPendingFile();
-        return shared_.check(::rename(from.c_str(), to.c_str()) == 0);
-    }
-
-    bool remove(const std::string& path) override
-    {
-        posix::forgetPendingFile();
-        return shared_.check(::unlink(path.c_str()) == 0);
-    }
-
-    bool flush(const std::string& path) override
+    bool flush(const std::string& path, std::error_code& error) override
     {
         FdHolder fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.fd() < 0)
-            return shared_.check(false);
-        return shared_.check(::syncfs(fd.fd()) == 0);
+        return check(fd.fd() >= 0 && ::syncfs(fd.fd()) == 0, error);
     }
-
-    int lastError() const override { return shared_.lastError; }
 
 private:
     static constexpr std::size_t kBufferBytes = 1 << 20;
@@ -527,7 +486,7 @@ private:
     // A hole at the reading position is not copied but skipped on both sides, so the copy
     // keeps it; the size of the copy follows the source all the same. Data is moved only up
     // to the next hole.
-    std::optional<SpanResult> skipHole(PosixReader& in, PosixWriter& out, std::size_t& maxBytes)
+    std::optional<SpanResult> skipHole(PosixReader& in, PosixWriter& out, std::size_t& maxBytes, std::error_code& error)
     {
         const off_t at = ::lseek(in.fd(), 0, SEEK_CUR);
         struct stat st {};
@@ -547,27 +506,20 @@ private:
         const off_t outAt = ::lseek(out.fd(), 0, SEEK_CUR);
         if (::lseek(in.fd(), at + skip, SEEK_SET) < 0 || outAt < 0 || ::ftruncate(out.fd(), outAt + skip) != 0
             || ::lseek(out.fd(), outAt + skip, SEEK_SET) < 0) {
-            shared_.remember();
+            error = lastErrno();
             return SpanResult{SpanResult::Status::WriteFailed, 0};
         }
         in.moved += skip;
+        error.clear();
         return SpanResult{SpanResult::Status::Moved, skip};
     }
 
-    SpanResult bufferedSpan(Reader& from, Writer& to, std::size_t maxBytes)
+    SpanResult bufferedSpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error)
     {
         if (shared_.buffer.empty())
             shared_.buffer.resize(kBufferBytes);
-        std::size_t want = std::min(maxBytes, shared_.buffer.size());
-        std::int64_t n = from.read(shared_.buffer.data(), want);
-        if (n < 0)
-            return {SpanResult::Status::ReadFailed, 0};
-        if (n == 0)
-            return {SpanResult::Status::EndOfFile, 0};
-        std::int64_t written = to.write(shared_.buffer.data(), static_cast<std::size_t>(n));
-        if (written != n)
-            return {SpanResult::Status::WriteFailed, std::max<std::int64_t>(written, 0)};
-        return {SpanResult::Status::Moved, n};
+        return moveThroughBuffer(from, to, std::span(shared_.buffer).first(std::min(maxBytes, shared_.buffer.size())),
+                                 error);
     }
 
     Shared shared_;

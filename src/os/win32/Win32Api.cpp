@@ -1,7 +1,5 @@
 #include "os/win32/Win32Api.h"
 
-#include "os/Errors.h"
-
 #include <algorithm>
 #include <array>
 
@@ -9,8 +7,6 @@ namespace nimbra::os::win32 {
 namespace {
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
-// Not in MinGW's headers.
-constexpr DWORD kDiskQuotaExceeded = 1295;
 
 // 100 ns steps from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t kEpochTicks = 116'444'736'000'000'000LL;
@@ -132,34 +128,6 @@ UnixTime toUnixTime(std::int64_t fileTime)
 std::int64_t toFileTime(std::int64_t seconds, std::int32_t nanos)
 {
     return seconds * kTicksPerSecond + nanos / 100 + kEpochTicks;
-}
-
-int mapError(DWORD code)
-{
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND: return error::FileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY:
-    case ERROR_BAD_PATHNAME: return error::PathNotFound;
-    case ERROR_TOO_MANY_OPEN_FILES: return error::TooManyOpenFiles;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD: return error::AccessDenied;
-    case ERROR_HANDLE_EOF: return error::ReadPastEnd;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded: return error::DiskFull;
-    case ERROR_WRITE_PROTECT: return error::ReadOnlyMedium;
-    case ERROR_INVALID_NAME: return error::NameNotAllowed;
-    case ERROR_FILE_TOO_LARGE: return error::FileTooLarge;
-    case ERROR_FILENAME_EXCED_RANGE: return error::NameTooLong;
-    case ERROR_IO_DEVICE:
-    case ERROR_CRC: return error::InputOutput;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return error::FileExists;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return error::InUse;
-    default: return static_cast<int>(code);
-    }
 }
 
 }  // namespace nimbra::os::win32

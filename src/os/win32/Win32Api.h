@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace nimbra::os::win32 {
 
@@ -53,8 +54,8 @@ inline FILETIME toFiletime(std::int64_t ticks)
     return {static_cast<DWORD>(bits & 0xffffffffu), static_cast<DWORD>(bits >> 32)};
 }
 
-// A Win32 error as the codes of os/Errors.h know it; the codes they share pass unchanged.
-int mapError(DWORD code);
+// The calling thread's last Win32 error, as the OS layer reports failures.
+inline std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
 // An open handle, closed when it goes.
 class Handle {

@@ -91,34 +91,38 @@ std::wstring child(const std::wstring& folder, const std::wstring& name)
     return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }
 
-// What the file system and every folder it opened share: the last error, the buffer of
-// copies, and the source of staged files' names.
+// What the file system and every folder it opened share: the buffer of copies and the
+// source of staged files' names.
 struct Shared {
-    int lastError = 0;
     std::vector<char> buffer;
     std::mt19937_64 random{std::random_device{}()};
-
-    void remember() { lastError = win32::mapError(::GetLastError()); }
-    bool fail(int code)
-    {
-        lastError = code;
-        return false;
-    }
-    bool check(bool ok)
-    {
-        if (!ok)
-            remember();
-        return ok;
-    }
 };
+
+void remember(std::error_code& error) { error = win32::lastError(); }
+
+bool fail(std::error_code& error, Failure kind)
+{
+    error = platformError(kind);
+    return false;
+}
+
+bool check(bool ok, std::error_code& error)
+{
+    if (ok)
+        error.clear();
+    else
+        remember(error);
+    return ok;
+}
 
 // Each file is flushed before it is put in place, so a volume flush that needs an
 // administrator, or that the volume does not offer, may be refused without harm.
-bool flushVolume(const std::wstring& path, Shared& shared)
+bool flushVolume(const std::wstring& path, std::error_code& error)
 {
+    error.clear();
     wchar_t root[MAX_PATH + 1] = {};
     if (!::GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1))
-        return shared.check(false);
+        return check(false, error);
     std::wstring volume = root;
     if (volume.rfind(L"\\\\?\\", 0) == 0)
         volume.erase(0, 4);
@@ -128,11 +132,11 @@ bool flushVolume(const std::wstring& path, Shared& shared)
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!device.valid() || ::FlushFileBuffers(device.get()))
         return true;
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED
-        || error == ERROR_INVALID_PARAMETER)
+    const DWORD refusal = ::GetLastError();
+    if (refusal == ERROR_ACCESS_DENIED || refusal == ERROR_INVALID_FUNCTION || refusal == ERROR_NOT_SUPPORTED
+        || refusal == ERROR_INVALID_PARAMETER)
         return true;
-    return shared.check(false);
+    return check(false, error);
 }
 
 class Win32Listing final : public Listing {
@@ -154,14 +158,15 @@ private:
 
 class Win32Reader final : public Reader {
 public:
-    Win32Reader(HANDLE handle, Shared& shared) : handle_(handle), shared_(shared) { statusOfHandle(handle, status_); }
+    explicit Win32Reader(HANDLE handle) : handle_(handle) { statusOfHandle(handle, status_); }
 
-    std::int64_t read(void* buffer, std::size_t count) override
+    std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
     {
+        error.clear();
         DWORD done = 0;
         const auto wanted = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
         if (!::ReadFile(handle_.get(), buffer, wanted, &done, nullptr)) {
-            shared_.remember();
+            remember(error);
             return -1;
         }
         return done;
@@ -171,7 +176,6 @@ public:
 
 private:
     Handle handle_;
-    Shared& shared_;
     FileStatus status_;  // as it was opened
 };
 
@@ -180,19 +184,20 @@ private:
 // it is put in place under its name or kept for a rename.
 class Win32Writer final : public Writer {
 public:
-    Win32Writer(HANDLE handle, Shared& shared, bool staged = false, bool readOnly = false)
-        : handle_(handle), shared_(shared), staged_(staged), readOnly_(readOnly)
+    explicit Win32Writer(HANDLE handle, bool staged = false, bool readOnly = false)
+        : handle_(handle), staged_(staged), readOnly_(readOnly)
     {
     }
-    std::int64_t write(const void* buffer, std::size_t count) override
+    std::int64_t write(const void* buffer, std::size_t count, std::error_code& error) override
     {
+        error.clear();
         const char* bytes = static_cast<const char*>(buffer);
         std::size_t done = 0;
         while (done < count) {
             DWORD written = 0;
             const auto wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
             if (!::WriteFile(handle_.get(), bytes + done, wanted, &written, nullptr) || written == 0) {
-                shared_.remember();
+                remember(error);
                 return done > 0 ? static_cast<std::int64_t>(done) : -1;
             }
             done += written;
@@ -200,29 +205,31 @@ public:
         return static_cast<std::int64_t>(done);
     }
 
-    bool setModified(std::int64_t seconds, std::int32_t nanos) override
+    bool setModified(std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
+        error.clear();
         const FILETIME time = win32::toFiletime(win32::toFileTime(seconds, nanos));
-        return shared_.check(::SetFileTime(handle_.get(), nullptr, nullptr, &time));
+        return check(::SetFileTime(handle_.get(), nullptr, nullptr, &time), error);
     }
 
-    bool sync() override { return shared_.check(::FlushFileBuffers(handle_.get())); }
+    bool sync(std::error_code& error) override { return check(::FlushFileBuffers(handle_.get()), error); }
 
-    bool close() override
+    bool close(std::error_code& error) override
     {
+        error.clear();
         if (!handle_.valid())
             return true;
-        if (staged_ && !keep())
+        if (staged_ && !keep(error))
             return false;
-        if (readOnly_ && !markReadOnly())
+        if (readOnly_ && !markReadOnly(error))
             return false;
-        return shared_.check(::CloseHandle(handle_.release()));
+        return check(::CloseHandle(handle_.release()), error);
     }
 
     // Gives the staged file its name, which nothing may hold yet.
-    bool publish(const std::wstring& target)
+    bool publish(const std::wstring& target, std::error_code& error)
     {
-        if (!keep())
+        if (!keep(error))
             return false;
         std::vector<char> storage(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
         auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
@@ -232,7 +239,7 @@ public:
         std::copy(target.begin(), target.end(), rename->FileName);
         if (::SetFileInformationByHandle(handle_.get(), FileRenameInfo, rename, static_cast<DWORD>(storage.size())))
             return true;
-        shared_.remember();
+        remember(error);
         setDeleteOnClose(true);  // not named: it goes as it would have
         staged_ = true;
         return false;
@@ -246,86 +253,85 @@ private:
     }
 
     // A staged file's data reaches the medium before the file is kept under any name.
-    bool keep()
+    bool keep(std::error_code& error)
     {
-        if (!shared_.check(::FlushFileBuffers(handle_.get()) && setDeleteOnClose(false)))
+        if (!check(::FlushFileBuffers(handle_.get()) && setDeleteOnClose(false), error))
             return false;
         staged_ = false;
         return true;
     }
 
     // Only now: a read-only file cannot be marked for deletion.
-    bool markReadOnly()
+    bool markReadOnly(std::error_code& error)
     {
         FILE_BASIC_INFO basic{};
         basic.FileAttributes = FILE_ATTRIBUTE_READONLY;
         readOnly_ = false;
-        return shared_.check(::SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof basic));
+        return check(::SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof basic), error);
     }
 
     Handle handle_;
-    Shared& shared_;
     bool staged_;
     bool readOnly_;
 };
 
 // A new file for writing, marked for deletion at once. Others may read it, but no other
 // run can take it for a leftover and remove it while it is open.
-std::unique_ptr<Win32Writer> createStaged(const std::wstring& path, std::uint32_t permissions, Shared& shared)
+std::unique_ptr<Win32Writer> createStaged(const std::wstring& path, std::uint32_t permissions, std::error_code& error)
 {
     Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
-        shared.remember();
+        remember(error);
         return nullptr;
     }
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
-        shared.remember();
+        remember(error);
         file.reset();
         ::DeleteFileW(path.c_str());
         return nullptr;
     }
-    return std::make_unique<Win32Writer>(file.release(), shared, true, (permissions & 0222) == 0);
+    return std::make_unique<Win32Writer>(file.release(), true, (permissions & 0222) == 0);
 }
 
 std::unique_ptr<Writer> openWriter(const std::wstring& path, DWORD access, DWORD disposition, Links links,
-                                   Shared& shared)
+                                   std::error_code& error)
 {
     if (links == Links::DoNotFollow) {
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             Handle there(openForStatus(path, FILE_FLAG_OPEN_REPARSE_POINT));
             if (there.valid() && isLink(there.get()))
-                return shared.fail(error::PathNotFound), nullptr;
+                return fail(error, Failure::PathNotFound), nullptr;
         }
     }
     HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        shared.remember();
+        remember(error);
         return nullptr;
     }
-    return std::make_unique<Win32Writer>(file, shared);
+    return std::make_unique<Win32Writer>(file);
 }
 
-std::unique_ptr<Reader> openReader(const std::wstring& path, Shared& shared)
+std::unique_ptr<Reader> openReader(const std::wstring& path, std::error_code& error)
 {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        shared.remember();
+        remember(error);
         return nullptr;
     }
-    return std::make_unique<Win32Reader>(file, shared);
+    return std::make_unique<Win32Reader>(file);
 }
 
-FileStatus followedStatus(const std::wstring& path, Shared& shared)
+FileStatus followedStatus(const std::wstring& path, std::error_code& error)
 {
     Handle file(openForStatus(path));
     FileStatus status;
     if (!file.valid() || !statusOfHandle(file.get(), status))
-        shared.remember();
+        remember(error);
     return status;
 }
 
@@ -344,14 +350,15 @@ public:
     {
     }
 
-    std::unique_ptr<Listing> list() override
+    std::unique_ptr<Listing> list(std::error_code& error) override
     {
+        error.clear();
         // A handle of the listing's own, so that its reading position is its own too.
         Handle folder(::CreateFileW(path_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         FileStatus self;
         if (!folder.valid() || !statusOfHandle(folder.get(), self)) {
-            shared_.remember();
+            remember(error);
             return nullptr;
         }
         std::vector<ListedEntry> entries;
@@ -366,7 +373,7 @@ public:
                 const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
                 ListedEntry entry{win32::narrow(name), {}};
                 if (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                    entry.status = followedStatus(child(path_, std::wstring(name)), shared_);  // None when dangling
+                    entry.status = followedStatus(child(path_, std::wstring(name)), error);  // None when dangling
                 else
                     entry.status =
                         statusOf(info->FileAttributes, info->EndOfFile.QuadPart, info->LastWriteTime.QuadPart,
@@ -381,7 +388,7 @@ public:
             }
         }
         if (::GetLastError() != ERROR_NO_MORE_FILES) {
-            shared_.remember();
+            remember(error);
             return nullptr;
         }
         std::sort(entries.begin(), entries.end(),
@@ -390,138 +397,151 @@ public:
         return std::make_unique<Win32Listing>(std::move(entries));
     }
 
-    FileStatus status(const std::string& name, Links links) override
+    FileStatus status(const std::string& name, Links links, std::error_code& error) override
     {
+        error.clear();
         FileStatus status;
         if (name == ".") {
             if (!statusOfHandle(handle_.get(), status))
-                shared_.remember();
+                remember(error);
             return status;
         }
         const std::wstring wide = win32::widen(name);
         if (win32::nameNotAllowed(wide))
-            return shared_.fail(error::NameNotAllowed), status;
+            return fail(error, Failure::NameNotAllowed), status;
         WIN32_FIND_DATAW found{};
         const std::wstring path = child(path_, wide);
         HANDLE search = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
         if (search == INVALID_HANDLE_VALUE) {
-            shared_.remember();
+            remember(error);
             return status;
         }
         ::FindClose(search);
         // Found by its short name, the name is another file's: the file asked for is not there.
         if (!win32::sameName(found.cFileName, wide))
-            return shared_.fail(error::FileNotFound), status;
+            return fail(error, Failure::FileNotFound), status;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(found.dwReserved0)) {
             if (links == Links::Follow)
-                return followedStatus(path, shared_);
+                return followedStatus(path, error);
             status.kind = EntryKind::Link;
             return status;
         }
         if (links == Links::Follow && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            return followedStatus(path, shared_);  // a folder's identity keeps walks out of loops
+            return followedStatus(path, error);  // a folder's identity keeps walks out of loops
         // The engine asks a file here only for its kind, size and date; its identity would cost an open.
         return statusOf(found.dwFileAttributes, combine(found.nFileSizeHigh, found.nFileSizeLow),
                         win32::toInt64(found.ftLastWriteTime), {});
     }
 
-    std::unique_ptr<Folder> openFolder(const std::string& name, Links links) override
+    std::unique_ptr<Folder> openFolder(const std::string& name, Links links, std::error_code& error) override
     {
+        error.clear();
         const std::wstring wide = win32::widen(name);
         if (win32::nameNotAllowed(wide))
-            return shared_.fail(error::NameNotAllowed), nullptr;
+            return fail(error, Failure::NameNotAllowed), nullptr;
         const std::wstring path = child(path_, wide);
         Handle folder(::CreateFileW(
             path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS | (links == Links::Follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
         if (!folder.valid()) {
-            shared_.remember();
+            remember(error);
             return nullptr;
         }
         if (links == Links::DoNotFollow && isLink(folder.get()))
-            return shared_.fail(error::PathNotFound), nullptr;
+            return fail(error, Failure::PathNotFound), nullptr;
         if (mayBeShortName(wide) && !win32::sameName(openedName(folder.get()), wide))
-            return shared_.fail(error::PathNotFound), nullptr;
+            return fail(error, Failure::PathNotFound), nullptr;
         FileStatus status;
         if (!statusOfHandle(folder.get(), status) || status.kind != EntryKind::Folder)
-            return shared_.fail(error::PathNotFound), nullptr;
+            return fail(error, Failure::PathNotFound), nullptr;
         return std::make_unique<Win32Folder>(path, folder.release(), shared_);
     }
 
-    bool makeFolder(const std::string& name, std::uint32_t) override
+    bool makeFolder(const std::string& name, std::uint32_t, std::error_code& error) override
     {
+        error.clear();
         const std::wstring wide = win32::widen(name);
         if (win32::nameNotAllowed(wide))
-            return shared_.fail(error::NameNotAllowed);
-        return shared_.check(::CreateDirectoryW(child(path_, wide).c_str(), nullptr));
+            return fail(error, Failure::NameNotAllowed);
+        return check(::CreateDirectoryW(child(path_, wide).c_str(), nullptr), error);
     }
 
-    std::unique_ptr<Reader> openRead(const std::string& name) override
+    std::unique_ptr<Reader> openRead(const std::string& name, std::error_code& error) override
     {
-        return openReader(child(path_, win32::widen(name)), shared_);
+        error.clear();
+        return openReader(child(path_, win32::widen(name)), error);
     }
 
-    std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions) override
+    std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,
+                                      std::error_code& error) override
     {
+        error.clear();
         const std::wstring wide = win32::widen(name);
         if (win32::nameNotAllowed(wide))
-            return shared_.fail(error::NameNotAllowed), nullptr;
-        return createStaged(child(path_, wide), permissions, shared_);
+            return fail(error, Failure::NameNotAllowed), nullptr;
+        return createStaged(child(path_, wide), permissions, error);
     }
 
     // Windows has no files without a name: the nearest is a staged file under a name that
     // walks pass over, which vanishes with its handle unless linkUnnamed names it.
-    std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions) override
+    std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions, std::error_code& error) override
     {
+        error.clear();
         for (int attempt = 0; attempt < 3; ++attempt) {
             wchar_t name[40];
             std::swprintf(name, 40, L".nimbra-%016llx.part", static_cast<unsigned long long>(shared_.random()));
-            if (auto writer = createStaged(child(path_, name), permissions, shared_))
+            if (auto writer = createStaged(child(path_, name), permissions, error))
                 return writer;
-            if (shared_.lastError != error::FileExists)
+            if (error != Failure::FileExists)
                 break;
         }
         return nullptr;
     }
 
-    bool linkUnnamed(Writer& writer, const std::string& name) override
+    bool linkUnnamed(Writer& writer, const std::string& name, std::error_code& error) override
     {
+        error.clear();
         auto* file = dynamic_cast<Win32Writer*>(&writer);
         const std::wstring wide = win32::widen(name);
         if (file == nullptr)
-            return shared_.fail(error::AccessDenied);
+            return fail(error, Failure::AccessDenied);
         if (win32::nameNotAllowed(wide))
-            return shared_.fail(error::NameNotAllowed);
-        return file->publish(child(path_, wide));
+            return fail(error, Failure::NameNotAllowed);
+        return file->publish(child(path_, wide), error);
     }
 
-    bool rename(const std::string& from, const std::string& to) override
+    bool rename(const std::string& from, const std::string& to, std::error_code& error) override
     {
+        error.clear();
         const std::wstring target = win32::widen(to);
         if (win32::nameNotAllowed(target))
-            return shared_.fail(error::NameNotAllowed);
+            return fail(error, Failure::NameNotAllowed);
         if (takenByShortName(target))
-            return shared_.fail(error::FileExists);
-        return shared_.check(::MoveFileExW(child(path_, win32::widen(from)).c_str(), child(path_, target).c_str(),
-                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+            return fail(error, Failure::FileExists);
+        return check(::MoveFileExW(child(path_, win32::widen(from)).c_str(), child(path_, target).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
+                     error);
     }
 
-    bool remove(const std::string& name) override
+    bool remove(const std::string& name, std::error_code& error) override
     {
-        return shared_.check(::DeleteFileW(child(path_, win32::widen(name)).c_str()));
+        error.clear();
+        return check(::DeleteFileW(child(path_, win32::widen(name)).c_str()), error);
     }
 
-    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos) override
+    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
+        error.clear();
         Handle file(::CreateFileW(child(path_, win32::widen(name)).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         const FILETIME time = win32::toFiletime(win32::toFileTime(seconds, nanos));
-        return shared_.check(file.valid() && ::SetFileTime(file.get(), nullptr, nullptr, &time));
+        return check(file.valid() && ::SetFileTime(file.get(), nullptr, nullptr, &time), error);
     }
 
     // A run writing the file holds it open, and then it cannot be opened for deleting.
-    bool removeStaleFile(const std::string& name) override
+    bool removeStaleFile(const std::string& name, std::error_code& error) override
     {
+        error.clear();
         Handle file(::CreateFileW(child(path_, win32::widen(name)).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         FileStatus status;
@@ -529,11 +549,11 @@ public:
             || isLink(file.get()))
             return false;
         FILE_DISPOSITION_INFO disposition{TRUE};
-        return shared_.check(
-            ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition));
+        return check(::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition),
+                     error);
     }
 
-    bool flush() override { return flushVolume(path_, shared_); }
+    bool flush(std::error_code& error) override { return flushVolume(path_, error); }
 
 private:
     bool takenByShortName(const std::wstring& name)
@@ -558,73 +578,67 @@ class Win32FileSystem final : public FileSystem {
 public:
     char separator() const override { return '\\'; }
 
-    FileStatus status(const std::string& path) override { return followedStatus(win32::apiPath(path), shared_); }
-
-    std::unique_ptr<Folder> openFolder(const std::string& path) override
+    FileStatus status(const std::string& path, std::error_code& error) override
     {
+        return followedStatus(win32::apiPath(path), error);
+    }
+
+    std::unique_ptr<Folder> openFolder(const std::string& path, std::error_code& error) override
+    {
+        error.clear();
         const std::wstring wide = win32::apiPath(path);
         Handle folder(::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         FileStatus status;
         if (!folder.valid() || !statusOfHandle(folder.get(), status)) {
-            shared_.remember();
+            remember(error);
             return nullptr;
         }
         if (status.kind != EntryKind::Folder)
-            return shared_.fail(error::PathNotFound), nullptr;
+            return fail(error, Failure::PathNotFound), nullptr;
         return std::make_unique<Win32Folder>(wide, folder.release(), shared_);
     }
 
-    bool makeFolder(const std::string& path) override
+    bool makeFolder(const std::string& path, std::error_code& error) override
     {
+        error.clear();
         const std::wstring wide = win32::apiPath(path);
         if (!lastNameAllowed(wide))
-            return shared_.fail(error::NameNotAllowed);
-        return shared_.check(::CreateDirectoryW(wide.c_str(), nullptr));
+            return fail(error, Failure::NameNotAllowed);
+        return check(::CreateDirectoryW(wide.c_str(), nullptr), error);
     }
 
-    std::unique_ptr<Reader> openRead(const std::string& path) override
+    std::unique_ptr<Reader> openRead(const std::string& path, std::error_code& error) override
     {
-        return openReader(win32::apiPath(path), shared_);
+        error.clear();
+        return openReader(win32::apiPath(path), error);
     }
 
-    std::unique_ptr<Writer> createNew(const std::string& path) override
+    std::unique_ptr<Writer> openAppend(const std::string& path, Links links, std::error_code& error) override
     {
+        error.clear();
         const std::wstring wide = win32::apiPath(path);
         if (!lastNameAllowed(wide))
-            return shared_.fail(error::NameNotAllowed), nullptr;
-        return createStaged(wide, kWritableBits, shared_);
+            return fail(error, Failure::NameNotAllowed), nullptr;
+        return openWriter(wide, FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS, links, error);
     }
 
-    std::unique_ptr<Writer> openAppend(const std::string& path, Links links) override
+    std::unique_ptr<Writer> createTruncate(const std::string& path, Links links, std::error_code& error) override
     {
+        error.clear();
         const std::wstring wide = win32::apiPath(path);
         if (!lastNameAllowed(wide))
-            return shared_.fail(error::NameNotAllowed), nullptr;
-        return openWriter(wide, FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS, links, shared_);
+            return fail(error, Failure::NameNotAllowed), nullptr;
+        return openWriter(wide, GENERIC_WRITE, CREATE_ALWAYS, links, error);
     }
 
-    std::unique_ptr<Writer> createTruncate(const std::string& path, Links links) override
+    SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error) override
     {
-        const std::wstring wide = win32::apiPath(path);
-        if (!lastNameAllowed(wide))
-            return shared_.fail(error::NameNotAllowed), nullptr;
-        return openWriter(wide, GENERIC_WRITE, CREATE_ALWAYS, links, shared_);
-    }
-
-    SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes) override
-    {
+        error.clear();
         if (shared_.buffer.empty())
             shared_.buffer.resize(kBufferBytes);
-        const std::int64_t read = from.read(shared_.buffer.data(), std::min(maxBytes, shared_.buffer.size()));
-        if (read < 0)
-            return {SpanResult::Status::ReadFailed, 0};
-        if (read == 0)
-            return {SpanResult::Status::EndOfFile, 0};
-        const std::int64_t written = to.write(shared_.buffer.data(), static_cast<std::size_t>(read));
-        if (written != read)
-            return {SpanResult::Status::WriteFailed, std::max<std::int64_t>(written, 0)};
-        return {SpanResult::Status::Moved, read};
+        return moveThroughBuffer(from, to, std::span(shared_.buffer).first(std::min(maxBytes, shared_.buffer.size())),
+                                 error);
     }
 
     std::string resolveLink(const std::string& path) override
@@ -645,20 +659,10 @@ public:
         return win32::shownPath(resolved);
     }
 
-    bool rename(const std::string& from, const std::string& to) override
+    bool flush(const std::string& path, std::error_code& error) override
     {
-        const std::wstring target = win32::apiPath(to);
-        if (!lastNameAllowed(target))
-            return shared_.fail(error::NameNotAllowed);
-        return shared_.check(::MoveFileExW(win32::apiPath(from).c_str(), target.c_str(),
-                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        return flushVolume(win32::apiPath(path), error);
     }
-
-    bool remove(const std::string& path) override { return shared_.check(::DeleteFileW(win32::apiPath(path).c_str())); }
-
-    bool flush(const std::string& path) override { return flushVolume(win32::apiPath(path), shared_); }
-
-    int lastError() const override { return shared_.lastError; }
 
 private:
     static constexpr std::size_t kBufferBytes = 1 << 20;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace nimbra {
+
+namespace os {
+class Folder;
+class Writer;
+}  // namespace os
+
+// A file is written under a temporary name beside its target and put in place in one
+// step, so that nobody ever finds it half written. The temporary names are
+// ".nimbra-<16 hex digits>.part", which lets a leftover of a killed run be recognised.
+bool isTemporaryName(std::string_view name);
+
+class TemporaryNames {
+public:
+    // Starts at a random number, so that two programs writing into one folder rarely meet.
+    TemporaryNames();
+
+    // A new file under a fresh temporary name in `folder`, the name in `name`; nullptr
+    // when three names in a row could not be created.
+    std::unique_ptr<os::Writer> create(os::Folder& folder, std::uint32_t permissions, std::string& name,
+                                       std::error_code& error);
+
+private:
+    std::uint64_t next_;
+};
+
+// Puts `content` at `name` in `folder` through a temporary file whose data is on the
+// medium before it takes the name: whatever stood there before stays whole on any failure.
+bool replaceWhole(os::Folder& folder, const std::string& name, std::string_view content, std::uint32_t permissions,
+                  TemporaryNames& names, std::error_code& error);
+
+}  // namespace nimbra

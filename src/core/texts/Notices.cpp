@@ -1,0 +1,64 @@
+#include "core/texts/Notices.h"
+
+namespace nimbra {
+namespace texts {
+
+NoticeForm formOf(Id message)
+{
+    switch (message) {
+    case Id::SourceNotGiven:
+    case Id::SourceMissing:
+    case Id::DestinationNotGiven:
+    case Id::DestinationMissing:
+    case Id::SameFolders: return {BoxKind::Warning, Buttons::Ok, Sound::Warning};
+    case Id::FolderNotCreated:
+    case Id::FolderIsFileInDestination: return {BoxKind::Warning, Buttons::Ok, std::nullopt};
+    case Id::SourceUnreadable: return {BoxKind::Warning, Buttons::Ok, Sound::Default};
+    case Id::ScriptFileMissing:
+    case Id::DestinationFull:
+    case Id::WriteFailedAt: return {BoxKind::Error, Buttons::Ok, Sound::Warning};
+    case Id::SettingsFolderFailed: return {BoxKind::Error, Buttons::Ok, Sound::Default};
+    case Id::EndDone:
+    case Id::EndNothingToCopy:
+    case Id::EndWithErrors:
+    case Id::EndWithUnreadFolders:
+    case Id::DryRunEnd: return {BoxKind::Information, Buttons::Ok, Sound::Default};
+    case Id::RunAborted: return {BoxKind::Information, Buttons::Ok, Sound::Question};
+    case Id::DestinationCreateQuestion: return {BoxKind::Confirmation, Buttons::YesNo, std::nullopt};
+    case Id::StartQuestion:
+    case Id::ScriptPause: return {BoxKind::Confirmation, Buttons::OkCancel, Sound::Default};
+    case Id::PlatformFailure: return {BoxKind::PlatformError, Buttons::Ok, std::nullopt};
+    default: return {};
+    }
+}
+
+std::string noticeText(const Notice& notice) { return format(notice.message, notice.arguments); }
+
+}  // namespace texts
+
+std::string captionOf(BoxKind kind)
+{
+    using texts::Id;
+    switch (kind) {
+    case BoxKind::Warning: return texts::text(Id::CaptionWarning);
+    case BoxKind::Error: return texts::text(Id::CaptionError);
+    case BoxKind::Information: return texts::text(Id::CaptionInformation);
+    case BoxKind::Confirmation: return texts::text(Id::CaptionConfirmation);
+    case BoxKind::PlatformError: return texts::text(Id::ProgramName);
+    }
+    return {};
+}
+
+std::string buttonText(Answer answer)
+{
+    using texts::Id;
+    switch (answer) {
+    case Answer::Ok: return texts::text(Id::ButtonOk);
+    case Answer::Cancel: return texts::text(Id::ButtonCancel);
+    case Answer::Yes: return texts::text(Id::ButtonYes);
+    case Answer::No: return texts::text(Id::ButtonNo);
+    }
+    return {};
+}
+
+}  // namespace nimbra
