@@ -380,14 +380,29 @@ INSTANTIATE_TEST_SUITE_P(
                         f.writeFailsAfter = 100000;
                         f.failure = os::Failure::FileTooLarge;
                     },
-                    EntryResult::WriteFailed, Sound::Warning, kFull, "このファイルシステムには大きすぎるファイルです"},
-        FailureCase{"NameTheMediumCannotHold",
-                    [](auto& f, auto&) {
-                        f.failRename = [](auto&) { return true; };
-                        f.failure = os::Failure::NameNotAllowed;
-                    },
-                    EntryResult::WriteFailed, Sound::Warning, kFull, "この名前はここでは使えません"}),
+                    EntryResult::WriteFailed, Sound::Warning, kFull, "このファイルシステムには大きすぎるファイルです"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name the destination cannot hold fails that file alone: the box names it with the
+// reason, the old file stays, and the walk goes on to the next.
+TEST_F(EngineTest, NameTheDestinationCannotHoldFailsThatFileOnly)
+{
+    writeFile(tmp.path() / "src/a.bin", "new", newer);
+    writeFile(tmp.path() / "dst/a.bin", "old", older);
+    writeFile(tmp.path() / "src/b.bin", "after", newer);
+    faulty.faults.failRename = [](const std::string& path) { return path.ends_with("a.bin"); };
+    faulty.faults.failure = os::Failure::NameNotAllowed;
+    CopyEngine engine = makeEngine();
+    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+    EXPECT_EQ(engine.refusedNames(), 1);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
+    EXPECT_EQ(readFile(tmp.path() / "dst/b.bin"), "after");
+    EXPECT_EQ(ui.boxTexts(),
+              std::vector<std::string>{std::string(kFull) + "\n" + dst + "a.bin: この名前はここでは使えません"});
+    ASSERT_EQ(ui.decisions.size(), 2u);
+    EXPECT_EQ(ui.decisions[0].first, FileDecision::Failed);
+    EXPECT_EQ(ui.decisions[1].first, FileDecision::Copied);
+}
 
 TEST_F(EngineTest, NewFileThatFailsOrIsAbortedLeavesNothing)
 {

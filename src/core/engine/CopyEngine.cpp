@@ -190,7 +190,8 @@ EntryResult CopyEngine::walk(os::Folder& source, const std::string& sourcePath, 
             EntryResult nested = enterFolder(source, sourcePath, destination, item, result);
             if (stopsWalk(nested))
                 return nested;
-        } else if (result != EntryResult::Done && result != EntryResult::NotHandedOn) {
+        } else if (result != EntryResult::Done && result != EntryResult::NotHandedOn
+                   && result != EntryResult::NameRefused) {
             return EntryResult::Failed;
         }
         if (first) {
@@ -580,9 +581,15 @@ Notice writeFailureNotice(const std::string& path, const std::error_code& error)
     return {texts::Id::WriteFailedAt, {texts::text(texts::Id::DestinationFull), displayText(path), ioErrorText(error)}};
 }
 
+// A name the destination cannot hold (a source on another system may have any name) is
+// no reason to leave the other files old: that one file is told and the walk goes on.
 EntryResult CopyEngine::writeFailed(const std::string& path, const std::error_code& error)
 {
     ui_.notify(writeFailureNotice(path, error));
+    if (error == os::Failure::NameNotAllowed) {
+        ++refusedNames_;
+        return EntryResult::NameRefused;
+    }
     return EntryResult::WriteFailed;
 }
 

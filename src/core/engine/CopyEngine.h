@@ -98,6 +98,8 @@ public:
     bool wroteAnything() const { return wroteAnything_; }
     // Folders the walk could not read; each was reported when it was met.
     int unlistedFolders() const { return unlistedFolders_; }
+    // Files not copied because the destination cannot hold their names.
+    int refusedNames() const { return refusedNames_; }
     // Puts what was written on the medium and gives the new copies their dates; false
     // when the medium refused, with its reason in `error`. Called at the end of every
     // job, abort and errors included.
@@ -155,6 +157,7 @@ private:
     bool listsEveryDecision_ = false;
     bool unnamedFilesUsable_ = true;
     int unlistedFolders_ = 0;
+    int refusedNames_ = 0;
     TemporaryNames temporaryNames_;
     std::int64_t spanBytes_ = kMinSpanBytes;
     std::int64_t provisionalTime_ = 0;

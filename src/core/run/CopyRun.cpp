@@ -172,6 +172,8 @@ private:
         if (stopsWalk(engine.searchFolder(source, destination)) && !state_.abortRequested)
             walkFailed_ = true;
         unlistedFolders_ += engine.unlistedFolders();
+        if (engine.refusedNames() > 0)
+            walkFailed_ = true;
         if (logToFile)
             log_.closeCopyLog();
         finishEngine();
