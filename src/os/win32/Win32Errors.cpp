@@ -1,8 +1,6 @@
 #include "os/Errors.h"
 #include "os/FailureKinds.h"
 
-#include <algorithm>
-
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -15,10 +13,7 @@ constexpr int kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
 
 // A folder where a file is asked for (ERROR_DIRECTORY) is a wrong path, as the messages
 // have always said.
-constexpr struct {
-    Failure kind;
-    int codes[3];  // the first stands for the kind; 0 fills the rest
-} kKinds[] = {
+constexpr KindCodes kKinds[] = {
     {Failure::FileNotFound, {ERROR_FILE_NOT_FOUND}},
     {Failure::PathNotFound, {ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY, ERROR_BAD_PATHNAME}},
     {Failure::TooManyOpenFiles, {ERROR_TOO_MANY_OPEN_FILES}},
@@ -36,23 +31,12 @@ constexpr struct {
 
 }  // namespace
 
-std::optional<Failure> kindOfPlatformCode(const std::error_code& code) noexcept
+std::span<const KindCodes> platformKinds() noexcept { return kKinds; }
+
+bool isPlatformCode(const std::error_code& code) noexcept
 {
     // The system's codes here are Win32 error numbers.
-    if (code.value() == 0 || code.category() != std::system_category())
-        return std::nullopt;
-    for (const auto& [kind, codes] : kKinds)
-        if (std::ranges::find(codes, code.value()) != std::end(codes))
-            return kind;
-    return std::nullopt;
-}
-
-std::error_code platformError(Failure failure)
-{
-    for (const auto& [kind, codes] : kKinds)
-        if (kind == failure)
-            return {codes[0], std::system_category()};
-    return {static_cast<int>(failure), failureCategory()};
+    return code.category() == std::system_category();
 }
 
 }  // namespace nimbra::os
