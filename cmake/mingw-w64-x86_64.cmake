@@ -14,6 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# The programs carry their C++ runtime and threads library, so they run from any folder
-# (and under Wine) without DLLs beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Without Qt the programs carry their C++ runtime and threads library, so they run from any
+# folder without DLLs beside them. Qt's DLLs use the runtime's DLLs, and a program built
+# with them must share that one runtime (NIMBRA_SHARED_RUNTIME).
+if(NOT NIMBRA_SHARED_RUNTIME)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()

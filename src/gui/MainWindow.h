@@ -27,9 +27,9 @@ class StartupPositionDialog;
 class CopyLogDock;
 class OptionsDialog;
 
-namespace nimbra {
+namespace nimbra::os {
 class DriveService;
-}  // namespace nimbra
+}  // namespace nimbra::os
 
 // Names the program for the desktop and points Qt at the system icon theme.
 void prepareApplication();
@@ -37,8 +37,8 @@ void prepareApplication();
 // What the main window works with besides the session; tests replace the parts they
 // need to see.
 struct MainWindowServices {
-    nimbra::DriveService* drives = nullptr;  // no eject drives when null
-    std::function<QList<QRect>()> screens;   // the system's when empty; the primary first
+    nimbra::os::DriveService* drives = nullptr;  // no eject drives when null
+    std::function<QList<QRect>()> screens;       // the system's when empty; the primary first
 };
 
 // The main window: the folder pair and main switches of the settings model, the

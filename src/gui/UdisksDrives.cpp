@@ -1,4 +1,5 @@
 #include "gui/UdisksDrives.h"
+#include "gui/SystemDrives.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
@@ -209,3 +210,5 @@ EjectResult UdisksDrives::eject(const std::string& device)
 }
 
 }  // namespace nimbra
+
+std::unique_ptr<nimbra::DriveService> makeSystemDrives() { return std::make_unique<nimbra::UdisksDrives>(); }

@@ -1,7 +1,7 @@
 #include "core/run/Session.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
-#include "gui/UdisksDrives.h"
+#include "gui/SystemDrives.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
@@ -79,9 +79,9 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(), nimbra::os::logFolder());
-    nimbra::UdisksDrives drives;
+    const auto drives = makeSystemDrives();
     MainWindowServices services;
-    services.drives = &drives;
+    services.drives = drives.get();
     MainWindow mainWindow(session, services);
     if (mainWindow.startupFailed())
         return 1;

@@ -2,14 +2,13 @@
 
 #include <QApplication>
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
 // One application object for every GUI test; the windows are drawn offscreen.
 int main(int argc, char* argv[])
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     prepareApplication();

@@ -1,34 +1,16 @@
 #pragma once
 
+#include "os/Drives.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace nimbra {
 
-// A block device that holds a medium or can.
-struct DriveInfo {
-    std::string device;  // device name as stored in the settings, e.g. "sdb"
-    std::string label;
-    std::vector<std::string> mountPoints;
-    bool removable = false;
-};
-
-enum class EjectResult {
-    Ejected,
-    NotFound,   // the drive cannot be opened or found
-    Busy,       // in use, or the system refused
-    NoService,  // no system bus or no disk service
-};
-
-// The system's drives and their eject; the GUI supplies it (UDisks2 on Linux).
-class DriveService {
-public:
-    virtual ~DriveService() = default;
-    virtual std::vector<DriveInfo> drives() = 0;
-    // Unmounts the drive's file systems, then powers it off or ejects the medium.
-    virtual EjectResult eject(const std::string& device) = 0;
-};
+using os::DriveInfo;
+using os::DriveService;
+using os::EjectResult;
 
 // What the settings hold while no drive has been saved yet.
 inline constexpr const char* NoSavedDrive = "0";

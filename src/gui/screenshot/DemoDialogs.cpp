@@ -5,6 +5,8 @@
 #include "gui/CopyConfirmationDialog.h"
 #include "gui/OptionsDialog.h"
 
+#include <QDir>
+
 namespace nimbra::gui {
 
 namespace {
@@ -27,8 +29,8 @@ ConfirmQuestion sampleQuestion(bool overwrite)
     ConfirmQuestion question;
     question.overwrite = overwrite;
     question.fileName = overwrite ? "報告書.txt" : "setup.exe";
-    question.sourcePath = "/home/user/文書/" + question.fileName;
-    question.destinationPath = "/media/user/USB/文書/" + question.fileName;
+    question.sourcePath = samplePlaces().documents + question.fileName;
+    question.destinationPath = samplePlaces().stickDocuments + question.fileName;
     question.sourceSize = overwrite ? 56789 : 1048576;
     question.sourceDate = FileDate::fromParts(2024, 3, 1, overwrite ? 14 : 0, overwrite ? 30 : 0, 0).value();
     if (overwrite) {
@@ -39,6 +41,16 @@ ConfirmQuestion sampleQuestion(bool overwrite)
 }
 
 }  // namespace
+
+const SamplePlaces& samplePlaces()
+{
+    static const SamplePlaces windows{
+        "C:\\Users\\user\\文書\\", "C:\\Users\\user\\写真\\", "E:\\文書\\", "E:\\写真\\", "e", "E:\\"};
+    static const SamplePlaces posix{
+        "/home/user/文書/", "/home/user/写真/", "/media/user/USB/文書/", "/media/user/USB/写真/", "sdb",
+        "/media/user/USB"};
+    return QDir::separator() == QLatin1Char('\\') ? windows : posix;
+}
 
 std::vector<DemoDialog> makeDemoDialogs(CopySettings& settings, QWidget* owner)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QDialog;
@@ -13,6 +14,18 @@ class CopySettings;
 }
 
 namespace nimbra::gui {
+
+// Where the sample files lie, written the way of the system the pictures are drawn on:
+// a home folder and a USB stick.
+struct SamplePlaces {
+    std::string documents;  // ends with a separator, as do the other folders
+    std::string photos;
+    std::string stickDocuments;
+    std::string stickPhotos;
+    std::string stickDevice;
+    std::string stickRoot;
+};
+const SamplePlaces& samplePlaces();
 
 struct DemoDialog {
     QString name;  // "options", "confirm-overwrite", "confirm-newfile"

@@ -37,17 +37,22 @@ bool save(QWidget& widget, const QDir& folder, const QString& name)
 // One USB stick, so that the eject group shows what it lists.
 class SampleDrives : public nimbra::DriveService {
 public:
-    std::vector<nimbra::DriveInfo> drives() override { return {{"sdb", "USB", {"/media/user/USB"}, true}}; }
+    std::vector<nimbra::DriveInfo> drives() override
+    {
+        const auto& places = nimbra::gui::samplePlaces();
+        return {{places.stickDevice, "USB", {places.stickRoot}, true}};
+    }
     nimbra::EjectResult eject(const std::string&) override { return nimbra::EjectResult::Ejected; }
 };
 
 void fillSampleRun(MainWindow& form)
 {
+    const auto& places = nimbra::gui::samplePlaces();
     nimbra::CopySettings& settings = form.settings();
-    settings.setHistory(nimbra::History::Source, {"/home/user/文書/", "/home/user/写真/"});
-    settings.setHistory(nimbra::History::Destination, {"/media/user/USB/文書/", "/media/user/USB/写真/"});
-    settings.setText(nimbra::TextField::SourceFolder, "/home/user/文書/");
-    settings.setText(nimbra::TextField::DestFolder, "/media/user/USB/文書/");
+    settings.setHistory(nimbra::History::Source, {places.documents, places.photos});
+    settings.setHistory(nimbra::History::Destination, {places.stickDocuments, places.stickPhotos});
+    settings.setText(nimbra::TextField::SourceFolder, places.documents);
+    settings.setText(nimbra::TextField::DestFolder, places.stickDocuments);
     using nimbra::texts::Id;
     auto panel = [](Id id, const char* value) { return QString::fromStdString(nimbra::texts::format(id, {value})); };
     form.setStatusText(nimbra::StatusPanel::SearchCount, panel(Id::StatusSearch, "12"));
@@ -55,23 +60,22 @@ void fillSampleRun(MainWindow& form)
     form.setStatusText(nimbra::StatusPanel::FileSize, panel(Id::StatusSize, " 56,789"));
     form.setStatusText(nimbra::StatusPanel::CopyCount, panel(Id::StatusCopied, "2"));
     form.setGauge(60);
-    form.logDock()->appendLine(
-        "1:/home/user/文書/報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
-        "/media/user/USB/文書/報告書.txt,Date:2004/05/06 9:08:06");
-    form.logDock()->appendLine(
-        "2:/home/user/文書/見積書.xls,サイズ:20480,Date:2024/03/02→"
-        "/media/user/USB/文書/見積書.xls");
+    form.logDock()->appendLine("1:" + places.documents + "報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
+                               + places.stickDocuments + "報告書.txt,Date:2004/05/06 9:08:06");
+    form.logDock()->appendLine("2:" + places.documents + "見積書.xls,サイズ:20480,Date:2024/03/02→"
+                               + places.stickDocuments + "見積書.xls");
 }
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The sample window must neither read nor write the user's own settings.
     QTemporaryDir home;
-    ::setenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
-    ::setenv("XDG_STATE_HOME", QDir(home.path()).filePath(QStringLiteral("state")).toLocal8Bit().constData(), 1);
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", QDir(home.path()).filePath(QStringLiteral("state")).toLocal8Bit());
 
     QApplication app(argc, argv);
     prepareApplication();

@@ -1,0 +1,80 @@
+# What the Windows scripts share (sourced by scripts/test-windows, scripts/package-windows and
+# scripts/test-package-windows): the packages, Qt and GoogleTest for Windows, a Wine of our
+# own and the cross build in build-windows/ ($NIMBRA_WINDOWS_BUILD_DIR). Qt and GoogleTest
+# are built from Debian's source once and kept in $NIMBRA_WINDOWS_CACHE
+# (default ~/.cache/nimbra-windows).
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+dir=${NIMBRA_WINDOWS_BUILD_DIR:-$root/build-windows}
+cache=${NIMBRA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nimbra-windows}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=$(nproc)
+
+install_missing() {  # install_missing PACKAGE...
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  echo "windows: installing ${missing[*]}" >&2
+  local sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+install_missing g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build ccache zip unzip
+qt=$("$root/scripts/build-qt-mingw" | tail -n 1)
+mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+winpthread=/usr/x86_64-w64-mingw32/lib
+
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=1
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+# Wine shows this machine's root as drive Z:.
+windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
+
+# start_wine PREFIX: a private prefix, quiet, and one server kept alive until the script ends
+# (every program would otherwise start and stop one, which makes a suite take minutes). Its
+# standard streams must not be ours, or whoever reads our output waits for it forever.
+start_wine() {
+  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  unset DISPLAY
+  mkdir -p "$WINEPREFIX"
+  wineserver -p </dev/null >/dev/null 2>&1 || true  # one may be running for this prefix already
+  trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wine wineboot --init </dev/null >/dev/null 2>&1
+  fi
+}
+
+# GoogleTest for Windows, once per version of Debian's source.
+build_googletest() {
+  local version
+  version=$(dpkg-query -W -f='${Version}' googletest)
+  gtest=$cache/googletest-$version
+  [ -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ] && return 0
+  echo "windows: building GoogleTest $version for Windows" >&2
+  rm -rf "$cache/googletest-build"
+  cmake -S /usr/src/googletest -B "$cache/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" "${launcher[@]}" >/dev/null
+  cmake --build "$cache/googletest-build" -j"$jobs" >/dev/null
+  cmake --install "$cache/googletest-build" >/dev/null
+  rm -rf "$cache/googletest-build"
+}
+
+# build_windows [TARGET...]: the window, nimbra-cli and the tests against Qt's DLLs, which
+# use the C++ runtime's DLLs; the programs find both through WINEPATH (the tests are listed
+# by running them under Wine as they are built).
+build_windows() {
+  build_googletest
+  start_wine "$dir/wine-prefix"
+  export WINEPATH="$(windows_path "$qt/bin");$(windows_path "$mingw_runtime");$(windows_path "$winpthread")"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNIMBRA_SHARED_RUNTIME=ON -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DNIMBRA_WERROR=ON -DGTest_DIR="$gtest/lib/cmake/GTest" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "${launcher[@]}" >/dev/null
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  cmake --build "$dir" -j"$jobs" "${targets[@]}"
+}
