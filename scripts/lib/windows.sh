@@ -46,6 +46,9 @@ start_wine() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wine wineboot --init </dev/null >/dev/null 2>&1
   fi
+  # The first program starts Wine's services; two first programs at once (the build lists the
+  # tests of two suites side by side) can wait for each other for good.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 # GoogleTest for Windows, once per version of Debian's source.

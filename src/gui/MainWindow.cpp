@@ -537,7 +537,7 @@ QString MainWindow::pickerStartFolder(TextField field) const
 {
     const std::string home = nimbra::os::homeFolder();
     const std::string typed =
-        nimbra::expandHomeFolder(session_.settings().text(field), session_.fileSystem().separator(), home);
+        nimbra::typedFolder(session_.settings().text(field), session_.fileSystem().separator(), home);
     return QString::fromStdString(!typed.empty() && isFolder(QString::fromStdString(typed)) ? typed : home);
 }
 

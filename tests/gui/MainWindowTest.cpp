@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -310,8 +311,14 @@ TEST_F(MainWindowTest, RestoredWindowStaysWhollyOnTheScreenItLandsOn)
 // Run by ctest on an offscreen platform configured with the same two screens.
 TEST_F(MainWindowTest, RestoredWindowStaysWhollyOnTheSystemsScreens)
 {
-    if (screenGeometries() != kTwoScreens)
-        GTEST_SKIP() << "needs the two offscreen screens of offscreen-two-screens.json";
+    if (screenGeometries() != kTwoScreens) {
+        QString seen;
+        for (const QRect& screen : screenGeometries())
+            seen +=
+                QStringLiteral(" %1,%2 %3x%4").arg(screen.x()).arg(screen.y()).arg(screen.width()).arg(screen.height());
+        GTEST_SKIP() << "needs the two offscreen screens of offscreen-two-screens.json; the system has"
+                     << seen.toStdString();
+    }
     expectRestoredWhollyOnScreen(screenGeometries);
 }
 
@@ -468,7 +475,7 @@ TEST_F(MainWindowTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
 
     // The panels read as the walk left them: every entry counted, the last file handed on.
     const QString last = lines.back();
-    const QString lastName = last.section(QLatin1Char('/'), -1);
+    const QString lastName = last.section(QDir::separator(), -1);
     EXPECT_EQ(form->statusText(StatusPanel::SearchCount), QStringLiteral("ｻｰﾁ：%1").arg(form->runState().searchCount));
     EXPECT_GT(form->runState().searchCount, kFiles);
     EXPECT_EQ(form->statusText(StatusPanel::FileName), lastName);
@@ -707,27 +714,28 @@ TEST_F(MainWindowTest, BrowseButtonsPutOneTrailingSeparator)
     for (auto [pick, expected] : cases) {
         picked = QString::fromUtf8(pick);
         browse->click();
-        EXPECT_EQ(source->currentText(), QString::fromUtf8(expected)) << pick;
+        EXPECT_EQ(source->currentText(), QDir::toNativeSeparators(QString::fromUtf8(expected))) << pick;
     }
     EXPECT_EQ(title, QStringLiteral("ﾄﾞﾗｲﾌﾞかﾌｫﾙﾀﾞを選択して下さい。"));
     EXPECT_EQ(itemsOf(source), (std::vector<std::string>{"/kept/"})) << "the list is not changed";
-    EXPECT_EQ(form->settings().text(TextField::SourceFolder), "/data/");
+    EXPECT_EQ(form->settings().text(TextField::SourceFolder),
+              QDir::toNativeSeparators(QStringLiteral("/data/")).toStdString());
 }
 
 TEST_F(MainWindowTest, FolderPickerOpensAtTheBoxFolderElseAtHome)
 {
-    fs::create_directories(tmp.path() / "home/文書");
-    ScopedEnv home("HOME", (tmp.path() / "home").c_str());
+    fs::create_directories(tmp.path() / pathOf("home/文書"));
+    ScopedEnv home(kHomeVariable, nativeText(tmp.path() / "home").c_str());
     auto form = start();
     QString startedAt;
     MainWindow::pickFolder = [&](QWidget*, const QString&, const QString& startFolder) {
         startedAt = startFolder;
         return QString();
     };
-    const std::string homeFolder = (tmp.path() / "home").string();
+    const std::string homeFolder = nativeText(tmp.path() / "home");
     const std::pair<std::string, std::string> cases[] = {
         {tmp.folder("home/文書"), tmp.folder("home/文書")},
-        {"~/文書", homeFolder + "/文書"},
+        {"~/文書", homeFolder + kSeparator + "文書"},
         {(tmp.path() / "missing").string(), homeFolder},
         {"", homeFolder},
     };
@@ -761,7 +769,7 @@ TEST_F(MainWindowTest, QtsOwnFolderPickerAndContextMenusSpeakJapanese)
     child<QPushButton>(*form, "CopyMotoSanshoBitBtn")->click();
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
     EXPECT_EQ(title, QStringLiteral("ﾄﾞﾗｲﾌﾞかﾌｫﾙﾀﾞを選択して下さい。"));
-    EXPECT_EQ(folder.toStdString(), tmp.path().string());
+    EXPECT_EQ(QDir::toNativeSeparators(folder).toStdString(), nativeText(tmp.path()));
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("選択(&C)"), QStringLiteral("キャンセル")}));
 
     // The folder box's and the log window's right-click menus.
@@ -788,7 +796,7 @@ TEST_F(MainWindowTest, QtsOwnFolderPickerAndContextMenusSpeakJapanese)
 
 TEST_F(MainWindowTest, FolderDroppedOnABoxFillsIt)
 {
-    fs::create_directories(tmp.path() / "表");
+    fs::create_directories(tmp.path() / pathOf("表"));
     writeFile(tmp.path() / "file.txt", "x");
     auto form = start();
     form->show();
@@ -797,8 +805,9 @@ TEST_F(MainWindowTest, FolderDroppedOnABoxFillsIt)
     // True when the box takes the drop.
     auto drop = [&](const fs::path& path) {
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
-        data.setText(QUrl::fromLocalFile(QString::fromStdString(path.string())).toString());
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(nativeText(path)));
+        data.setUrls({url});
+        data.setText(url.toString());
         QWidget* target = box->lineEdit();
         const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -812,7 +821,7 @@ TEST_F(MainWindowTest, FolderDroppedOnABoxFillsIt)
 
     EXPECT_FALSE(drop(tmp.path() / "file.txt"));
     EXPECT_EQ(box->currentText(), QStringLiteral("/before/")) << "a file is refused, its address not pasted";
-    EXPECT_TRUE(drop(tmp.path() / "表"));
+    EXPECT_TRUE(drop(tmp.path() / pathOf("表")));
     EXPECT_EQ(box->currentText().toStdString(), tmp.folder("表"));
     EXPECT_EQ(form->settings().text(TextField::DestFolder), tmp.folder("表"));
 }

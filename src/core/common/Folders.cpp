@@ -48,4 +48,9 @@ std::string nativeSeparators(std::string path, char separator)
     return path;
 }
 
+std::string typedFolder(const std::string& typed, char separator, const std::string& home)
+{
+    return expandHomeFolder(nativeSeparators(typed, separator), separator, home);
+}
+
 }  // namespace nimbra

@@ -21,4 +21,8 @@ std::string expandHomeFolder(const std::string& typed, char separator, const std
 // separator is another: the path helpers then see one separator.
 std::string nativeSeparators(std::string path, char separator);
 
+// A folder box's text as the path it stands for: "/" made the system's separator, then "~"
+// expanded, as a run reads the box.
+std::string typedFolder(const std::string& typed, char separator, const std::string& home);
+
 }  // namespace nimbra

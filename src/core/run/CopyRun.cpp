@@ -113,8 +113,7 @@ private:
     void expandHome(TextField field)
     {
         const std::string& typed = settings_.text(field);
-        const char separator = fs_.separator();
-        std::string expanded = expandHomeFolder(nativeSeparators(typed, separator), separator, os::homeFolder());
+        std::string expanded = typedFolder(typed, fs_.separator(), os::homeFolder());
         if (expanded != typed)
             settings_.setText(field, expanded);
     }
