@@ -86,6 +86,7 @@ public:
     }
     bool sync(std::error_code& error) override { return inner->sync(error); }
     bool close(std::error_code& error) override { return inner->close(error); }
+    void discard() override { inner->discard(); }
     std::unique_ptr<Writer> inner;
 
 private:

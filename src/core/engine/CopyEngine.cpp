@@ -505,6 +505,7 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
 // Whatever stops a removal here, the leftover has its own name: the next run removes it.
 void CopyEngine::discard(Staging& staging, os::Folder& folder)
 {
+    staging.writer->discard();
     staging.writer.reset();
     std::error_code ignored;
     if (!staging.temporary.empty())
