@@ -120,9 +120,9 @@ FileDate parseFilterDay(const std::string& text)
 }
 
 CopyEngine::CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
-                       EngineHooks hooks)
-    : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), hooks_(std::move(hooks)),
-      sep_(fs.separator())
+                       BackgroundWork& background, EngineHooks hooks)
+    : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), background_(background),
+      hooks_(std::move(hooks)), sep_(fs.separator())
 {
     if (!hooks_.checkExtension)
         hooks_.checkExtension = [this](const std::string& path) { return checkExtension(settings_, path, sep_); };
@@ -378,9 +378,10 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
     if (!copy)
         return EntryResult::Done;
     EntryResult result = dryRun_ ? pretendTransfer(request) : transfer(request);
-    std::error_code error;
-    if (result == EntryResult::Done && checkpointDue() && !ui_.waitFor([&] { return finishDurably(error); }))
-        result = writeFailed(request.destinationPath, error);
+    if (result == EntryResult::Done && checkpointDue()) {
+        if (const std::optional<CheckpointFailure> refused = finishDurably())
+            result = writeFailed(request.destinationPath, refused->error);
+    }
     decision = result == EntryResult::Done ? std::optional(FileDecision::Copied)
         : result == EntryResult::Aborted   ? std::nullopt
                                            : std::optional(FileDecision::Failed);
@@ -532,41 +533,19 @@ bool CopyEngine::checkpointDue() const
         || clock_.steadyMicroseconds() - lastCheckpointMicros_ >= kCheckpointMicros;
 }
 
-// Flush, date, flush: a copy gets its own date only once its data is on the medium, and
-// the dates reach the medium before the run reports that it is done.
-bool CopyEngine::finishDurably(std::error_code& error)
+// The walk waits for its checkpoint, so that a failing medium stops it; the stop button
+// does not.
+std::optional<CheckpointFailure> CopyEngine::finishDurably()
 {
-    error.clear();
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
     bytesSinceCheckpoint_ = 0;
     if (!wroteAnything_)
-        return true;
-    std::vector<OwedDate> owed;
-    owed.swap(owedDates_);
-    // A date that cannot be set, or a device that cannot be told, leaves a provisional date
-    // behind at worst: the next run copies that file again.
-    std::error_code ignored;
-    // Copies may lie on file systems mounted inside the destination: each one is flushed.
-    std::vector<std::uint64_t> devices{fs_.status(destinationPath_, ignored).id.device};
-    std::vector<os::Folder*> otherMedia;
-    for (const OwedDate& date : owed) {
-        if (std::find(devices.begin(), devices.end(), date.device) == devices.end()) {
-            devices.push_back(date.device);
-            otherMedia.push_back(date.folder.get());
-        }
-    }
-    auto flushAll = [&] {
-        return fs_.flush(destinationPath_, error)
-            && std::all_of(otherMedia.begin(), otherMedia.end(),
-                           [&](os::Folder* folder) { return folder->flush(error); });
-    };
-    if (!flushAll())
-        return false;  // the copies keep their provisional dates: the next run copies them again
-    if (owed.empty())
-        return true;
-    for (const OwedDate& date : owed)
-        date.folder->setModified(date.name, date.seconds, date.nanos, ignored);
-    return flushAll();
+        return std::nullopt;
+    std::error_code ignored;  // a device that cannot be told costs a flush too many, never one too few
+    const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
+    background_.add(Checkpoint(fs_, destinationPath_, device, std::move(owedDates_)));
+    owedDates_.clear();
+    return background_.wait(ui_, &state_.abortRequested);
 }
 
 EntryResult CopyEngine::unreadableSource()
