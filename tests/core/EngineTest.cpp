@@ -428,6 +428,31 @@ TEST_F(EngineTest, NewFileThatFailsOrIsAbortedLeavesNothing)
     EXPECT_EQ(ui.logWindow.back(), "Aborted!");
 }
 
+// A large file's spans move on a thread of their own: a failure or a stop among them
+// still ends the copy with its box and reason, and leaves the old file as it was.
+TEST_F(EngineTest, LargeFileEndingMidwayLeavesTheOldFile)
+{
+    writeFile(tmp.path() / "src/a.bin", std::string(4 << 20, 'a'), newer);
+    writeFile(tmp.path() / "dst/a.bin", "old", older);
+    faulty.faults.readFailsAfter = 3 << 20;
+    EXPECT_EQ(search(), EntryResult::Failed);
+    faulty.faults.readFailsAfter = -1;
+    faulty.faults.writeFailsAfter = 3 << 20;
+    faulty.faults.failure = os::Failure::FileTooLarge;
+    EXPECT_EQ(search(), EntryResult::Failed);
+    EXPECT_EQ(
+        ui.boxTexts(),
+        (std::vector<std::string>{
+            kUnreadable, std::string(kFull) + "\n" + dst + "a.bin: このファイルシステムには大きすぎるファイルです"}));
+    faulty.faults.writeFailsAfter = -1;
+    ui.onProcessEvents = [&] { state.abortRequested = true; };
+    EXPECT_EQ(search(), EntryResult::Failed);
+    EXPECT_EQ(ui.logWindow.back(), "Aborted!");
+    background.wait(ui);  // what the stop left running
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
+    EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"a.bin"});
+}
+
 TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
 {
     writeFile(tmp.path() / "src/a", "a");

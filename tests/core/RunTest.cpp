@@ -2,12 +2,15 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
+#include "core/common/StagedFile.h"
 #include "core/run/CopyRun.h"
 #include "os/Errors.h"
 #include "support/FaultyFileSystem.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace nimbra::test {
 namespace {
@@ -17,14 +20,18 @@ namespace {
 // for it still ends.
 class Gate {
 public:
-    // True for the thread that was held.
-    bool pass()
+    // True for the thread that was held; `arrived` runs once it counts as held.
+    bool pass(const std::function<void()>& arrived = nullptr)
     {
         std::unique_lock lock(mutex_);
         if (heldOnce_)
             return false;
         heldOnce_ = true;
+        ++waiting_;
+        if (arrived)
+            arrived();
         opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        --waiting_;
         return true;
     }
     void open()
@@ -35,10 +42,16 @@ public:
         }
         opened_.notify_all();
     }
+    bool holding()
+    {
+        std::lock_guard lock(mutex_);
+        return waiting_ > 0;
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable opened_;
+    int waiting_ = 0;
     bool heldOnce_ = false;
     bool open_ = false;
 };
@@ -235,10 +248,10 @@ TEST_F(RunTest, StopDuringACopyReportsTheAbort)
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), std::string(1 << 20, 'b'));
 }
 
-// The disk holds up the flush of the stopped job's checkpoint: the run ends all the same,
-// without any part of the large file, and the copy made before it gets its date once the
-// flush is through.
-TEST_F(RunTest, StopEndsTheRunWhileTheDiskHoldsUpItsCheckpoint)
+// The disk holds up both a span of the large file, when the stop comes, and the flush of
+// the stopped job's checkpoint: the run ends all the same, without any part of the large
+// file, and the copy made before it gets its date once the flush is through.
+TEST_F(RunTest, StopEndsTheRunWhileTheDiskHoldsUpItsSpanAndItsCheckpoint)
 {
     const std::int64_t dated = localTime(2010, 1, 1);
     writeFile(tmp.path() / "src/a.txt", "a", dated);
@@ -250,25 +263,36 @@ TEST_F(RunTest, StopEndsTheRunWhileTheDiskHoldsUpItsCheckpoint)
             writeFile(tmp.path() / "dst/big.bin", "old", localTime(2000, 1, 1));
         const std::vector<std::string> left =
             replacing ? std::vector<std::string>{"a.txt", "big.bin"} : std::vector<std::string>{"a.txt"};
-        Gate flush;
-        ui.onProcessEvents = [&] { run.requestStop(); };
+        Gate span, flush;
+        const auto runThread = std::this_thread::get_id();
+        faulty.onSpan = [&] {
+            if (std::this_thread::get_id() != runThread)
+                span.pass([&] { run.requestStop(); });
+        };
         faulty.faults.failFlush = [&](const std::string&) {
             flush.pass();
             return false;
         };
 
         EXPECT_EQ(start(), RunOutcome::Aborted);
+        EXPECT_TRUE(span.holding());
         EXPECT_EQ(ui.boxes.back().text, "コピーを中止しました。");
-        EXPECT_EQ(namesIn(tmp.path() / "dst"), left);
+        std::vector<std::string> names = namesIn(tmp.path() / "dst");
+#ifdef _WIN32
+        // A staged file keeps its temporary name until the span under way lets go of it.
+        std::erase_if(names, [](const std::string& name) { return isTemporaryName(name); });
+#endif
+        EXPECT_EQ(names, left);
         EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
 
+        span.open();
         flush.open();
         run.finishBackgroundWork();
         EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), dated);
         EXPECT_EQ(namesIn(tmp.path() / "dst"), left);
         EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), replacing ? "old" : "");
         EXPECT_EQ(ui.boxes.back().text, "コピーを中止しました。");  // the flush went through
-        ui.onProcessEvents = nullptr;
+        faulty.onSpan = nullptr;
         faulty.faults.failFlush = nullptr;
     }
 }

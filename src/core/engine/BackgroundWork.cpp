@@ -2,7 +2,9 @@
 
 #include "core/common/UiPort.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace nimbra {
 
@@ -24,19 +26,31 @@ void BackgroundWork::add(Checkpoint checkpoint)
                               });
 }
 
-bool BackgroundWork::ended() const
+void BackgroundWork::keep(SpanPump spans) { givenUp_.push_back(std::move(spans)); }
+
+bool BackgroundWork::checkpointsEnded() const
 {
     return !checkpoints_.valid() || checkpoints_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+bool BackgroundWork::ended() const
+{
+    return checkpointsEnded()
+        && std::all_of(givenUp_.begin(), givenUp_.end(), [](const SpanPump& spans) { return spans.idle(); });
 }
 
 std::optional<CheckpointFailure> BackgroundWork::wait(UiPort& ui, const std::atomic<bool>* stop)
 {
     waitUnlessStopped(ui, stop, [this](std::chrono::milliseconds within) {
-        if (checkpoints_.valid())
+        if (!checkpointsEnded())
             checkpoints_.wait_for(within);
+        else if (!ended())
+            std::this_thread::sleep_for(within);  // only spans given up are left
         return ended();
     });
-    if (!checkpoints_.valid() || !ended())
+    // Files given up are let go of here, on the thread that made them.
+    givenUp_.remove_if([](const SpanPump& spans) { return spans.idle(); });
+    if (!checkpoints_.valid() || !checkpointsEnded())
         return std::nullopt;
     return checkpoints_.get();
 }

@@ -8,6 +8,7 @@
 #include "core/common/UiPort.h"
 #include "core/engine/ConfirmCopy.h"
 #include "core/engine/ExtensionFilter.h"
+#include "core/engine/SpanPump.h"
 #include "core/texts/Texts.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
@@ -506,7 +507,8 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
 // Whatever stops a removal here, the leftover has its own name: the next run removes it.
 void CopyEngine::discard(Staging& staging, os::Folder& folder)
 {
-    staging.writer->discard();
+    if (staging.writer)
+        staging.writer->discard();
     staging.writer.reset();
     std::error_code ignored;
     if (!staging.temporary.empty())
@@ -594,7 +596,16 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         if (!staging.writer)
             return writeFailed(request.destinationPath, error);
 
-        const Moved moved = moveBytes(*reader, *staging.writer, request.sourceSize, error);
+        // A file of more than one span moves on a thread of its own.
+        SpanPump spans(fs_, clock_, std::move(reader), std::move(staging.writer), spanBytes_,
+                       request.sourceSize > kMaxSpanBytes);
+        const Moved moved = moveBytes(spans, request.sourceSize, error);
+        if (moved == Moved::Aborted && spans.giveUp()) {
+            background_.keep(std::move(spans));  // the stop waits no longer for the span under way
+        } else {
+            staging.writer = spans.takeWriter();
+            spanBytes_ = spans.spanBytes();
+        }
         if (moved != Moved::Complete) {
             discard(staging, *folder);
             if (moved == Moved::ReadFailed)
@@ -624,21 +635,9 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     return EntryResult::Done;
 }
 
-// Spans are sized from the measured speed so that one takes about kSpanMicroseconds: the
-// stop button answers promptly on a slow stick, and fast disks still move large spans.
-std::size_t CopyEngine::nextSpanBytes(std::int64_t bytes, std::int64_t micros)
-{
-    std::int64_t next = micros > 0 ? bytes * kSpanMicroseconds / micros : spanBytes_ * 2;
-    next = std::clamp<std::int64_t>(next / kBlockSize * kBlockSize, kMinSpanBytes, kMaxSpanBytes);
-    if (bytes >= spanBytes_ || next < spanBytes_)
-        spanBytes_ = next;  // a short last span of a file tells nothing about the speed
-    return static_cast<std::size_t>(spanBytes_);
-}
-
-// Moves the bytes in large spans and replays, span by span, the 8192-byte blocks they
-// stand for: the gauge and the window's events every tenth block, an abort after each.
-CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize,
-                                        std::error_code& error)
+// Replays, as the spans come in, the 8192-byte blocks they stand for: the gauge and the
+// window's events every tenth block, an abort after each.
+CopyEngine::Moved CopyEngine::moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error)
 {
     std::int64_t blocks = 0;
     std::int64_t accounted = 0;
@@ -660,25 +659,24 @@ CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, 
         return !state_.abortRequested;
     };
 
-    std::size_t spanBytes = static_cast<std::size_t>(spanBytes_);
     for (;;) {
-        const std::int64_t started = clock_.steadyMicroseconds();
-        os::SpanResult span = fs_.copySpan(reader, writer, spanBytes, error);
-        if (span.status == os::SpanResult::Status::ReadFailed)
-            return Moved::ReadFailed;
-        if (span.status == os::SpanResult::Status::WriteFailed)
-            return Moved::WriteFailed;
-        if (span.bytes > 0)
-            spanBytes = nextSpanBytes(span.bytes, clock_.steadyMicroseconds() - started);
-        total += span.bytes;
-        if (span.bytes > 0)
+        const std::optional<SpanPump::Progress> progress = spans.next(total, ui_, state_.abortRequested);
+        if (!progress)
+            return Moved::Aborted;
+        if (progress->total > total) {
+            total = progress->total;
             ui_.fileProgress(total);
+        }
         while (total - accounted >= kBlockSize) {
             accounted += kBlockSize;
             if (!completeBlock())
                 return Moved::Aborted;
         }
-        if (span.status == os::SpanResult::Status::EndOfFile) {
+        switch (progress->status) {
+        case os::SpanResult::Status::Moved: break;
+        case os::SpanResult::Status::ReadFailed: error = progress->error; return Moved::ReadFailed;
+        case os::SpanResult::Status::WriteFailed: error = progress->error; return Moved::WriteFailed;
+        case os::SpanResult::Status::EndOfFile:
             if (total > accounted && !completeBlock())
                 return Moved::Aborted;
             // The final read of 0 bytes counts as a block too.

@@ -134,8 +134,7 @@ private:
     Staging stage(os::Folder& folder, bool replacing, std::uint32_t permissions, std::error_code& error);
     Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder, std::error_code& error);
     void discard(Staging& staging, os::Folder& folder);
-    Moved moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize, std::error_code& error);
-    std::size_t nextSpanBytes(std::int64_t bytes, std::int64_t micros);
+    Moved moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error);
     os::Folder* openDestination(DestinationLevel& level);
     void removeLeftovers(os::Folder& folder);
     EntryResult unreadableSource();

@@ -227,7 +227,8 @@ public:
     }
 
     // A staged file keeps its name for as long as its handle is open, so the close is
-    // what takes the partial file away: it cannot be left to go on later.
+    // what takes the partial file away: it cannot be left to go on later. A large file
+    // given up during a span is discarded on the thread that moved its spans.
     void discard() override { handle_.reset(); }
 
     // Gives the staged file its name, which nothing may hold yet.
