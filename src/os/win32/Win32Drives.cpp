@@ -44,8 +44,8 @@ win32::Handle openVolume(wchar_t letter)
 {
     const std::wstring volume = {L'\\', L'\\', L'.', L'\\', letter, L':'};
     constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    win32::Handle handle(::CreateFileW(volume.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING,
-                                       0, nullptr));
+    win32::Handle handle(
+        ::CreateFileW(volume.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!handle.valid())
         handle.reset(::CreateFileW(volume.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr));
     return handle;
