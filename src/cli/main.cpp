@@ -63,6 +63,8 @@ int run(const nimbra::cli::Options& options)
     nimbra::os::installInterruptHandler(session.state().abortRequested);
     const auto started = nimbra::cli::TerminalUi::Clock::now();
     RunOutcome outcome = copyRun.start();
+    // Ctrl-C ends the run at once, but not the program: a stopped job's checkpoint ends first.
+    copyRun.finishBackgroundWork();
     std::cout.flush();
     ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started);
     return exitStatus(outcome);

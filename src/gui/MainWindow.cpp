@@ -609,7 +609,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    event->setAccepted(saveSettingsForExit());
+    if (!saveSettingsForExit()) {
+        event->ignore();
+        return;
+    }
+    // A stopped job's checkpoint may still run: the window goes at once, the program when
+    // the checkpoint has ended.
+    hide();
+    run_.finishBackgroundWork();
+    event->accept();
 }
 
 // The window can always be closed: a settings file that could not be read is never

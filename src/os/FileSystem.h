@@ -78,6 +78,10 @@ public:
     // Puts the file's data on the medium before returning.
     virtual bool sync(std::error_code& error) = 0;
     virtual bool close(std::error_code& error) = 0;
+    // Closes a file whose data is given up, without keeping it: it has no name, or it is
+    // removed next. Freeing a large file's data may take the disk's time, so that may go
+    // on after the call has returned.
+    virtual void discard() = 0;
 };
 
 // Outcome of moving one span from a reader to a writer.

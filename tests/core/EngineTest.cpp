@@ -20,7 +20,10 @@ namespace {
 class EngineTest : public FolderPairTest {
 protected:
     // The engine as a run builds it, with the run's confirmation.
-    CopyEngine makeEngine() { return CopyEngine(settings, state, faulty, os::systemClock(), ui, runHooks()); }
+    CopyEngine makeEngine()
+    {
+        return CopyEngine(settings, state, faulty, os::systemClock(), ui, background, runHooks());
+    }
     EngineHooks runHooks()
     {
         return {nullptr,
@@ -34,13 +37,19 @@ protected:
     {
         CopyEngine engine = makeEngine();
         EntryResult result = engine.searchFolder(src, dst);
-        std::error_code error;
-        EXPECT_TRUE(engine.finishDurably(error)) << error.message();
+        finishJob(engine);
         return result;
+    }
+    // The checkpoint at a job's end, which the medium takes.
+    static void finishJob(CopyEngine& engine)
+    {
+        const std::optional<CheckpointFailure> refused = engine.finishDurably();
+        EXPECT_FALSE(refused) << refused->error.message();
     }
 
     const std::int64_t older = localTime(2004, 5, 1, 18, 0, 0);
     const std::int64_t newer = localTime(2004, 5, 6, 9, 8, 7);
+    BackgroundWork background;
 };
 
 TEST_F(EngineTest, SearchCountShowsAfterFirstEntryTenthEntriesAndEnd)
@@ -290,7 +299,7 @@ TEST_F(EngineTest, SpansFollowTheMeasuredSpeedAndProgressStaysBlockExact)
         SteppingClock clock(c.microsPerLook);
         ui.gaugeRepaints.clear();
         faulty.counts = {};
-        CopyEngine engine(settings, state, faulty, clock, ui, {});
+        CopyEngine engine(settings, state, faulty, clock, ui, background, {});
         EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
         EXPECT_EQ(faulty.counts.smallestSpan, c.smallest);
         EXPECT_EQ(faulty.counts.largestSpan, c.largest);
@@ -419,6 +428,31 @@ TEST_F(EngineTest, NewFileThatFailsOrIsAbortedLeavesNothing)
     EXPECT_EQ(ui.logWindow.back(), "Aborted!");
 }
 
+// A large file's spans move on a thread of their own: a failure or a stop among them
+// still ends the copy with its box and reason, and leaves the old file as it was.
+TEST_F(EngineTest, LargeFileEndingMidwayLeavesTheOldFile)
+{
+    writeFile(tmp.path() / "src/a.bin", std::string(4 << 20, 'a'), newer);
+    writeFile(tmp.path() / "dst/a.bin", "old", older);
+    faulty.faults.readFailsAfter = 3 << 20;
+    EXPECT_EQ(search(), EntryResult::Failed);
+    faulty.faults.readFailsAfter = -1;
+    faulty.faults.writeFailsAfter = 3 << 20;
+    faulty.faults.failure = os::Failure::FileTooLarge;
+    EXPECT_EQ(search(), EntryResult::Failed);
+    EXPECT_EQ(
+        ui.boxTexts(),
+        (std::vector<std::string>{
+            kUnreadable, std::string(kFull) + "\n" + dst + "a.bin: このファイルシステムには大きすぎるファイルです"}));
+    faulty.faults.writeFailsAfter = -1;
+    ui.onProcessEvents = [&] { state.abortRequested = true; };
+    EXPECT_EQ(search(), EntryResult::Failed);
+    EXPECT_EQ(ui.logWindow.back(), "Aborted!");
+    background.wait(ui);  // what the stop left running
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
+    EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"a.bin"});
+}
+
 TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
 {
     writeFile(tmp.path() / "src/a", "a");
@@ -471,7 +505,7 @@ TEST_F(EngineTest, AbortBeforeTheTransferTouchesNothing)
     EXPECT_TRUE(ui.events.empty());
 
     state.abortRequested = false;
-    auto engine = CopyEngine(settings, state, faulty, os::systemClock(), ui,
+    auto engine = CopyEngine(settings, state, faulty, os::systemClock(), ui, background,
                              {nullptr,
                               [&](const ConfirmQuestion&) {
                                   state.abortRequested = true;
@@ -588,8 +622,7 @@ TEST_F(EngineTest, DestinationFolderGivenAsALinkIsFollowed)
     fs::create_symlink(tmp.path() / "real", tmp.path() / "alias");
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, tmp.folder("alias")), EntryResult::Done);
-    std::error_code error;
-    EXPECT_TRUE(engine.finishDurably(error)) << error.message();
+    finishJob(engine);
     EXPECT_EQ(readFile(tmp.path() / "real/a.txt"), "a");
 #endif
 }
@@ -654,9 +687,9 @@ TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMe
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
     faulty.faults.failFlush = [](auto&) { return true; };
-    std::error_code error;
-    EXPECT_FALSE(engine.finishDurably(error));
-    EXPECT_EQ(error, os::Failure::DiskFull);
+    const std::optional<CheckpointFailure> refused = engine.finishDurably();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->error, os::Failure::DiskFull);
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
 
     state.copyCount = 0;
@@ -735,8 +768,7 @@ TEST_F(EngineTest, PathsLongerThanTheSystemsLimitAreWalked)
 
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
-    std::error_code error;
-    EXPECT_TRUE(engine.finishDurably(error)) << error.message();
+    finishJob(engine);
     EXPECT_EQ(engine.unlistedFolders(), 0);
     EXPECT_EQ(state.copyCount, 1);  // the file is new to the destination, whatever its date
     ASSERT_EQ(ui.logWindow.size(), 1u);

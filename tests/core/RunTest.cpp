@@ -2,12 +2,59 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
+#include "core/common/StagedFile.h"
 #include "core/run/CopyRun.h"
 #include "os/Errors.h"
 #include "support/FaultyFileSystem.h"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 namespace nimbra::test {
 namespace {
+
+// Keeps the first thread that comes to it waiting until it is opened, as a busy disk
+// does; later ones pass. It waits ten seconds at most, so that a run that wrongly waits
+// for it still ends.
+class Gate {
+public:
+    // True for the thread that was held; `arrived` runs once it counts as held.
+    bool pass(const std::function<void()>& arrived = nullptr)
+    {
+        std::unique_lock lock(mutex_);
+        if (heldOnce_)
+            return false;
+        heldOnce_ = true;
+        ++waiting_;
+        if (arrived)
+            arrived();
+        opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        --waiting_;
+        return true;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    bool holding()
+    {
+        std::lock_guard lock(mutex_);
+        return waiting_ > 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    int waiting_ = 0;
+    bool heldOnce_ = false;
+    bool open_ = false;
+};
 
 class RunTest : public FolderPairTest {
 protected:
@@ -199,6 +246,79 @@ TEST_F(RunTest, StopDuringACopyReportsTheAbort)
     run.requestStop();
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), std::string(1 << 20, 'b'));
+}
+
+// The disk holds up both a span of the large file, when the stop comes, and the flush of
+// the stopped job's checkpoint: the run ends all the same, without any part of the large
+// file, and the copy made before it gets its date once the flush is through.
+TEST_F(RunTest, StopEndsTheRunWhileTheDiskHoldsUpItsSpanAndItsCheckpoint)
+{
+    const std::int64_t dated = localTime(2010, 1, 1);
+    writeFile(tmp.path() / "src/a.txt", "a", dated);
+    writeFile(tmp.path() / "src/big.bin", std::string(8 << 20, 'b'));
+    for (bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing" : "new");
+        fs::remove_all(tmp.path() / "dst");
+        if (replacing)
+            writeFile(tmp.path() / "dst/big.bin", "old", localTime(2000, 1, 1));
+        const std::vector<std::string> left =
+            replacing ? std::vector<std::string>{"a.txt", "big.bin"} : std::vector<std::string>{"a.txt"};
+        Gate span, flush;
+        const auto runThread = std::this_thread::get_id();
+        faulty.onSpan = [&] {
+            if (std::this_thread::get_id() != runThread)
+                span.pass([&] { run.requestStop(); });
+        };
+        faulty.faults.failFlush = [&](const std::string&) {
+            flush.pass();
+            return false;
+        };
+
+        EXPECT_EQ(start(), RunOutcome::Aborted);
+        EXPECT_TRUE(span.holding());
+        EXPECT_EQ(ui.boxes.back().text, "コピーを中止しました。");
+        std::vector<std::string> names = namesIn(tmp.path() / "dst");
+#ifdef _WIN32
+        // A staged file keeps its temporary name until the span under way lets go of it.
+        std::erase_if(names, [](const std::string& name) { return isTemporaryName(name); });
+#endif
+        EXPECT_EQ(names, left);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
+
+        span.open();
+        flush.open();
+        run.finishBackgroundWork();
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), dated);
+        EXPECT_EQ(namesIn(tmp.path() / "dst"), left);
+        EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), replacing ? "old" : "");
+        EXPECT_EQ(ui.boxes.back().text, "コピーを中止しました。");  // the flush went through
+        faulty.onSpan = nullptr;
+        faulty.faults.failFlush = nullptr;
+    }
+}
+
+// A stopped job's checkpoint that the medium refuses is told before the next run begins,
+// and that run copies again the file it left undated.
+TEST_F(RunTest, CheckpointRefusedAfterTheStopIsToldBeforeTheNextRun)
+{
+    const std::int64_t dated = localTime(2010, 1, 1);
+    writeFile(tmp.path() / "src/a.txt", "a", dated);
+    writeFile(tmp.path() / "src/big.bin", std::string(1 << 20, 'b'));
+    Gate flush;
+    ui.onProcessEvents = [&] { run.requestStop(); };
+    faulty.faults.failFlush = [&](const std::string&) { return flush.pass(); };
+    EXPECT_EQ(start(), RunOutcome::Aborted);
+    ui.onProcessEvents = nullptr;
+    flush.open();
+
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.boxTexts(),
+              (std::vector<std::string>{"コピー開始していいですか？", "コピーを中止しました。",
+                                        "書き込み先のディスクがいっぱいです。", "コピー開始していいですか？",
+                                        "処理終了しました。"}));
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), dated);
+    EXPECT_EQ(ui.copyCount, 2);
+    faulty.faults.failFlush = nullptr;
 }
 
 // The folders are compared by what they are, not by how their names are written.

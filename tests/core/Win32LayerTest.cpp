@@ -25,10 +25,9 @@ class Win32LayerTest : public FolderPairTest {
 protected:
     EntryResult search()
     {
-        CopyEngine engine(settings, state, *native, os::systemClock(), ui, {});
+        CopyEngine engine(settings, state, *native, os::systemClock(), ui, background, {});
         EntryResult result = engine.searchFolder(src, dst);
-        std::error_code ignored;
-        EXPECT_TRUE(engine.finishDurably(ignored));
+        EXPECT_FALSE(engine.finishDurably());
         return result;
     }
 
@@ -37,6 +36,7 @@ protected:
     std::error_code error;
     const std::int64_t newer = localTime(2020, 6, 1);
     const std::int64_t older = localTime(2010, 6, 1);
+    BackgroundWork background;
 };
 
 TEST_F(Win32LayerTest, NamesWindowsCannotHoldAreRefused)

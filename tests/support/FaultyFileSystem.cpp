@@ -86,6 +86,7 @@ public:
     }
     bool sync(std::error_code& error) override { return inner->sync(error); }
     bool close(std::error_code& error) override { return inner->close(error); }
+    void discard() override { inner->discard(); }
     std::unique_ptr<Writer> inner;
 
 private:
@@ -259,6 +260,8 @@ std::unique_ptr<Writer> FaultyFileSystem::createTruncate(const std::string& path
 
 SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error)
 {
+    if (onSpan)
+        onSpan();
     counts.smallestSpan = counts.smallestSpan == 0 ? maxBytes : std::min(counts.smallestSpan, maxBytes);
     counts.largestSpan = std::max(counts.largestSpan, maxBytes);
     // With a fault armed, move the bytes through the wrappers so that the fault hits at

@@ -44,6 +44,9 @@ public:
 
     Faults faults;
     Counts counts;
+    // Called before each span moves, on the thread that moves it: a test holds the disk up
+    // there.
+    std::function<void()> onSpan;
 
     char separator() const override { return inner_.separator(); }
     FileStatus status(const std::string& path, std::error_code& error) override;

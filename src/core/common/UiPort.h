@@ -3,6 +3,8 @@
 #include "core/common/FileDate.h"
 #include "core/texts/Notices.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,5 +81,11 @@ public:
     }
     virtual bool listsEveryDecision() const { return false; }
 };
+
+// Waits for work on another thread while the front end keeps answering, until it has
+// ended or, with `stop`, until that is set; false for the stop. `endedWithin(d)` waits at
+// most `d` for the end and tells whether it came.
+bool waitUnlessStopped(UiPort& ui, const std::atomic<bool>* stop,
+                       const std::function<bool(std::chrono::milliseconds)>& endedWithin);
 
 }  // namespace nimbra

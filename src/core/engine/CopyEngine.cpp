@@ -8,6 +8,7 @@
 #include "core/common/UiPort.h"
 #include "core/engine/ConfirmCopy.h"
 #include "core/engine/ExtensionFilter.h"
+#include "core/engine/SpanPump.h"
 #include "core/texts/Texts.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
@@ -120,9 +121,9 @@ FileDate parseFilterDay(const std::string& text)
 }
 
 CopyEngine::CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
-                       EngineHooks hooks)
-    : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), hooks_(std::move(hooks)),
-      sep_(fs.separator())
+                       BackgroundWork& background, EngineHooks hooks)
+    : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), background_(background),
+      hooks_(std::move(hooks)), sep_(fs.separator())
 {
     if (!hooks_.checkExtension)
         hooks_.checkExtension = [this](const std::string& path) { return checkExtension(settings_, path, sep_); };
@@ -378,9 +379,10 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
     if (!copy)
         return EntryResult::Done;
     EntryResult result = dryRun_ ? pretendTransfer(request) : transfer(request);
-    std::error_code error;
-    if (result == EntryResult::Done && checkpointDue() && !ui_.waitFor([&] { return finishDurably(error); }))
-        result = writeFailed(request.destinationPath, error);
+    if (result == EntryResult::Done && checkpointDue()) {
+        if (const std::optional<CheckpointFailure> refused = finishDurably())
+            result = writeFailed(request.destinationPath, refused->error);
+    }
     decision = result == EntryResult::Done ? std::optional(FileDecision::Copied)
         : result == EntryResult::Aborted   ? std::nullopt
                                            : std::optional(FileDecision::Failed);
@@ -505,6 +507,8 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
 // Whatever stops a removal here, the leftover has its own name: the next run removes it.
 void CopyEngine::discard(Staging& staging, os::Folder& folder)
 {
+    if (staging.writer)
+        staging.writer->discard();
     staging.writer.reset();
     std::error_code ignored;
     if (!staging.temporary.empty())
@@ -531,41 +535,19 @@ bool CopyEngine::checkpointDue() const
         || clock_.steadyMicroseconds() - lastCheckpointMicros_ >= kCheckpointMicros;
 }
 
-// Flush, date, flush: a copy gets its own date only once its data is on the medium, and
-// the dates reach the medium before the run reports that it is done.
-bool CopyEngine::finishDurably(std::error_code& error)
+// The walk waits for its checkpoint, so that a failing medium stops it; the stop button
+// does not.
+std::optional<CheckpointFailure> CopyEngine::finishDurably()
 {
-    error.clear();
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
     bytesSinceCheckpoint_ = 0;
     if (!wroteAnything_)
-        return true;
-    std::vector<OwedDate> owed;
-    owed.swap(owedDates_);
-    // A date that cannot be set, or a device that cannot be told, leaves a provisional date
-    // behind at worst: the next run copies that file again.
-    std::error_code ignored;
-    // Copies may lie on file systems mounted inside the destination: each one is flushed.
-    std::vector<std::uint64_t> devices{fs_.status(destinationPath_, ignored).id.device};
-    std::vector<os::Folder*> otherMedia;
-    for (const OwedDate& date : owed) {
-        if (std::find(devices.begin(), devices.end(), date.device) == devices.end()) {
-            devices.push_back(date.device);
-            otherMedia.push_back(date.folder.get());
-        }
-    }
-    auto flushAll = [&] {
-        return fs_.flush(destinationPath_, error)
-            && std::all_of(otherMedia.begin(), otherMedia.end(),
-                           [&](os::Folder* folder) { return folder->flush(error); });
-    };
-    if (!flushAll())
-        return false;  // the copies keep their provisional dates: the next run copies them again
-    if (owed.empty())
-        return true;
-    for (const OwedDate& date : owed)
-        date.folder->setModified(date.name, date.seconds, date.nanos, ignored);
-    return flushAll();
+        return std::nullopt;
+    std::error_code ignored;  // a device that cannot be told costs a flush too many, never one too few
+    const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
+    background_.add(Checkpoint(fs_, destinationPath_, device, std::move(owedDates_)));
+    owedDates_.clear();
+    return background_.wait(ui_, &state_.abortRequested);
 }
 
 EntryResult CopyEngine::unreadableSource()
@@ -614,7 +596,16 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         if (!staging.writer)
             return writeFailed(request.destinationPath, error);
 
-        const Moved moved = moveBytes(*reader, *staging.writer, request.sourceSize, error);
+        // A file of more than one span moves on a thread of its own.
+        SpanPump spans(fs_, clock_, std::move(reader), std::move(staging.writer), spanBytes_,
+                       request.sourceSize > kMaxSpanBytes);
+        const Moved moved = moveBytes(spans, request.sourceSize, error);
+        if (moved == Moved::Aborted && spans.giveUp()) {
+            background_.keep(std::move(spans));  // the stop waits no longer for the span under way
+        } else {
+            staging.writer = spans.takeWriter();
+            spanBytes_ = spans.spanBytes();
+        }
         if (moved != Moved::Complete) {
             discard(staging, *folder);
             if (moved == Moved::ReadFailed)
@@ -644,21 +635,9 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     return EntryResult::Done;
 }
 
-// Spans are sized from the measured speed so that one takes about kSpanMicroseconds: the
-// stop button answers promptly on a slow stick, and fast disks still move large spans.
-std::size_t CopyEngine::nextSpanBytes(std::int64_t bytes, std::int64_t micros)
-{
-    std::int64_t next = micros > 0 ? bytes * kSpanMicroseconds / micros : spanBytes_ * 2;
-    next = std::clamp<std::int64_t>(next / kBlockSize * kBlockSize, kMinSpanBytes, kMaxSpanBytes);
-    if (bytes >= spanBytes_ || next < spanBytes_)
-        spanBytes_ = next;  // a short last span of a file tells nothing about the speed
-    return static_cast<std::size_t>(spanBytes_);
-}
-
-// Moves the bytes in large spans and replays, span by span, the 8192-byte blocks they
-// stand for: the gauge and the window's events every tenth block, an abort after each.
-CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize,
-                                        std::error_code& error)
+// Replays, as the spans come in, the 8192-byte blocks they stand for: the gauge and the
+// window's events every tenth block, an abort after each.
+CopyEngine::Moved CopyEngine::moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error)
 {
     std::int64_t blocks = 0;
     std::int64_t accounted = 0;
@@ -680,25 +659,24 @@ CopyEngine::Moved CopyEngine::moveBytes(os::Reader& reader, os::Writer& writer, 
         return !state_.abortRequested;
     };
 
-    std::size_t spanBytes = static_cast<std::size_t>(spanBytes_);
     for (;;) {
-        const std::int64_t started = clock_.steadyMicroseconds();
-        os::SpanResult span = fs_.copySpan(reader, writer, spanBytes, error);
-        if (span.status == os::SpanResult::Status::ReadFailed)
-            return Moved::ReadFailed;
-        if (span.status == os::SpanResult::Status::WriteFailed)
-            return Moved::WriteFailed;
-        if (span.bytes > 0)
-            spanBytes = nextSpanBytes(span.bytes, clock_.steadyMicroseconds() - started);
-        total += span.bytes;
-        if (span.bytes > 0)
+        const std::optional<SpanPump::Progress> progress = spans.next(total, ui_, state_.abortRequested);
+        if (!progress)
+            return Moved::Aborted;
+        if (progress->total > total) {
+            total = progress->total;
             ui_.fileProgress(total);
+        }
         while (total - accounted >= kBlockSize) {
             accounted += kBlockSize;
             if (!completeBlock())
                 return Moved::Aborted;
         }
-        if (span.status == os::SpanResult::Status::EndOfFile) {
+        switch (progress->status) {
+        case os::SpanResult::Status::Moved: break;
+        case os::SpanResult::Status::ReadFailed: error = progress->error; return Moved::ReadFailed;
+        case os::SpanResult::Status::WriteFailed: error = progress->error; return Moved::WriteFailed;
+        case os::SpanResult::Status::EndOfFile:
             if (total > accounted && !completeBlock())
                 return Moved::Aborted;
             // The final read of 0 bytes counts as a block too.

@@ -2,6 +2,7 @@
 
 #include "core/common/FileDate.h"
 #include "core/common/StagedFile.h"
+#include "core/engine/BackgroundWork.h"
 #include "core/engine/EntryResult.h"
 #include "core/texts/Notices.h"
 #include "os/FileSystem.h"
@@ -87,7 +88,7 @@ public:
     static constexpr std::int64_t kSpanMicroseconds = 50000;
 
     CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
-               EngineHooks hooks);
+               BackgroundWork& background, EngineHooks hooks);
 
     // Walks one job's folder pair. The destination folder itself is never walked as
     // source, and no folder is entered twice on one path.
@@ -100,10 +101,11 @@ public:
     int unlistedFolders() const { return unlistedFolders_; }
     // Files not copied because the destination cannot hold their names.
     int refusedNames() const { return refusedNames_; }
-    // Puts what was written on the medium and gives the new copies their dates; false
-    // when the medium refused, with its reason in `error`. Called at the end of every
-    // job, abort and errors included.
-    bool finishDurably(std::error_code& error);
+    // Puts what was written since the last checkpoint on the medium and gives the new
+    // copies their dates, and tells when the medium refused. Called at checkpoints and at
+    // the end of every job, abort and errors included. After a stop it does not wait: the
+    // checkpoint goes on in the background.
+    std::optional<CheckpointFailure> finishDurably();
     // Decides as usual but writes nothing; only what would be copied is logged and counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
@@ -132,8 +134,7 @@ private:
     Staging stage(os::Folder& folder, bool replacing, std::uint32_t permissions, std::error_code& error);
     Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder, std::error_code& error);
     void discard(Staging& staging, os::Folder& folder);
-    Moved moveBytes(os::Reader& reader, os::Writer& writer, std::int64_t sourceSize, std::error_code& error);
-    std::size_t nextSpanBytes(std::int64_t bytes, std::int64_t micros);
+    Moved moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error);
     os::Folder* openDestination(DestinationLevel& level);
     void removeLeftovers(os::Folder& folder);
     EntryResult unreadableSource();
@@ -146,6 +147,7 @@ private:
     os::FileSystem& fs_;
     os::Clock& clock_;
     UiPort& ui_;
+    BackgroundWork& background_;
     EngineHooks hooks_;
     char sep_;
     std::vector<os::FileId> walkPath_;
@@ -162,14 +164,6 @@ private:
     std::int64_t spanBytes_ = kMinSpanBytes;
     std::int64_t provisionalTime_ = 0;
 
-    // New copies whose data may not be on the medium yet, with the dates they are owed.
-    struct OwedDate {
-        std::shared_ptr<os::Folder> folder;
-        std::uint64_t device = 0;
-        std::string name;
-        std::int64_t seconds = 0;
-        std::int32_t nanos = 0;
-    };
     std::vector<OwedDate> owedDates_;
     std::int64_t bytesSinceCheckpoint_ = 0;
     std::int64_t lastCheckpointMicros_ = 0;

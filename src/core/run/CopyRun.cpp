@@ -24,9 +24,9 @@ using texts::Id;
 // One run from its start to its end; it releases what it holds on every way out.
 class Run {
 public:
-    Run(Session& session, UiPort& ui, CopyLog& log, bool dryRun)
+    Run(Session& session, UiPort& ui, CopyLog& log, BackgroundWork& background, bool dryRun)
         : settings_(session.settings()), state_(session.state()), fs_(session.fileSystem()), clock_(session.clock()),
-          ui_(ui), log_(log), dryRun_(dryRun)
+          ui_(ui), log_(log), background_(background), dryRun_(dryRun)
     {
     }
 
@@ -165,7 +165,7 @@ private:
         // The run owns the job's engine, so that an error anywhere in the job still finds
         // what the engine wrote and makes it durable.
         CopyEngine& engine = engine_.emplace(
-            settings_, state_, fs_, clock_, ui_,
+            settings_, state_, fs_, clock_, ui_, background_,
             EngineHooks{nullptr, confirmationHook(), [this](const std::string& line) { log_.appendLogLine(line); }});
         engine.setDryRun(dryRun_);
         if (stopsWalk(engine.searchFolder(source, destination)) && !state_.abortRequested)
@@ -188,13 +188,12 @@ private:
     // "Done" must mean the data is on the medium, so a failed flush counts as a failed write.
     void finishEngine()
     {
-        std::error_code error;
-        const bool durable = ui_.waitFor([&] { return engine_->finishDurably(error); });
+        const std::optional<CheckpointFailure> refused = engine_->finishDurably();
         engine_.reset();
-        if (durable)
+        if (!refused)
             return;
         walkFailed_ = true;
-        ui_.notify(writeFailureNotice(settings_.text(TextField::DestFolder), error));
+        ui_.notify(writeFailureNotice(refused->destination, refused->error));
     }
 
     // The engine only reads the settings; "yes to all" changes them here, for the rest of the run.
@@ -221,10 +220,10 @@ private:
 
     void endOnError()
     {
-        // Files put in place before the error are made durable all the same.
-        std::error_code ignored;  // the error being reported already ends the run
+        // Files put in place before the error are made durable all the same; a refusal
+        // goes untold, as the error being reported already ends the run.
         if (engine_)
-            ui_.waitFor([&] { return engine_->finishDurably(ignored); });
+            engine_->finishDurably();
         engine_.reset();
         if (log_.isOpen()) {
             try {
@@ -243,6 +242,7 @@ private:
     os::Clock& clock_;
     UiPort& ui_;
     CopyLog& log_;
+    BackgroundWork& background_;
     const bool dryRun_;
     std::optional<ScriptReader> script_;
     std::optional<CopyEngine> engine_;
@@ -272,9 +272,21 @@ CopyRun::CopyRun(Session& session, UiPort& ui)
 {
 }
 
-RunOutcome CopyRun::start() { return Run(session_, ui_, log_, dryRun_).execute(); }
+RunOutcome CopyRun::start()
+{
+    // A copy of this run could otherwise be dated by an earlier checkpoint before its data
+    // is on the medium.
+    finishBackgroundWork();
+    return Run(session_, ui_, log_, background_, dryRun_).execute();
+}
 
 void CopyRun::requestStop() { session_.state().abortRequested = true; }
+
+void CopyRun::finishBackgroundWork()
+{
+    if (const std::optional<CheckpointFailure> refused = background_.wait(ui_))
+        ui_.notify(writeFailureNotice(refused->destination, refused->error));
+}
 
 void pushFolderHistory(CopySettings& settings)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/BackgroundWork.h"
 #include "core/log/CopyLog.h"
 
 #include <string>
@@ -26,9 +27,14 @@ class CopyRun {
 public:
     CopyRun(Session& session, UiPort& ui);
 
+    // Waits first for what an earlier stop left running.
     RunOutcome start();
-    // The stop button: only sets AbortRequested.
+    // The stop button: only sets AbortRequested. The run then ends without waiting for the
+    // medium: its checkpoint goes on in the background.
     void requestStop();
+    // Waits for what a stop left running and reports a medium that refused a checkpoint;
+    // the program calls it before it ends.
+    void finishBackgroundWork();
 
     // Jobs write nothing and flush nothing; the log shows what would be copied.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
@@ -41,6 +47,7 @@ private:
     UiPort& ui_;
     CopyLog log_;
     bool dryRun_ = false;
+    BackgroundWork background_;
 };
 
 // Puts each folder box's text at the head of its history unless it is there already.

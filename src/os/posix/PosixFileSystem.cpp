@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace nimbra::os {
@@ -189,6 +191,21 @@ public:
             return true;
         }
         return check(::close(fd_.release()) == 0, error);
+    }
+
+    // The last close of a file without a name throws its cached pages away, and waits for
+    // those the disk is writing: for a large copy that is a few hundred milliseconds on a
+    // busy disk, which a stop must not wait for.
+    void discard() override
+    {
+        if (fd_.fd() < 0)
+            return;
+        const int fd = fd_.release();
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
     }
 
     int fd() const { return fd_.fd(); }

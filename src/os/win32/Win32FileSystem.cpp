@@ -226,6 +226,11 @@ public:
         return check(::CloseHandle(handle_.release()), error);
     }
 
+    // A staged file keeps its name for as long as its handle is open, so the close is
+    // what takes the partial file away: it cannot be left to go on later. A large file
+    // given up during a span is discarded on the thread that moved its spans.
+    void discard() override { handle_.reset(); }
+
     // Gives the staged file its name, which nothing may hold yet.
     bool publish(const std::wstring& target, std::error_code& error)
     {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace nimbra {
+
+namespace os {
+class FileSystem;
+class Folder;
+}  // namespace os
+
+// A new copy whose data may not be on the medium yet, with the date it is owed.
+struct OwedDate {
+    std::shared_ptr<os::Folder> folder;
+    std::uint64_t device = 0;  // of the file system holding the folder
+    std::string name;
+    std::int64_t seconds = 0;
+    std::int32_t nanos = 0;
+};
+
+// A checkpoint the medium refused: the destination folder of its job and the reason.
+struct CheckpointFailure {
+    std::string destination;
+    std::error_code error;
+};
+
+// Flush, date, flush for what a job wrote since its previous checkpoint: a copy gets its
+// own date only once its data is on the medium, and the dates reach the medium before the
+// checkpoint ends. It holds all it needs, so that it can end after its job has.
+class Checkpoint {
+public:
+    // `destinationDevice`: of the file system holding the job's destination folder.
+    Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
+               std::vector<OwedDate> owed);
+
+    // Nothing when every medium took it. Otherwise the copies keep their provisional
+    // dates, and the next run copies them again.
+    std::optional<CheckpointFailure> run();
+
+private:
+    os::FileSystem* fs_;
+    std::string destination_;
+    std::uint64_t destinationDevice_;
+    std::vector<OwedDate> owed_;
+};
+
+}  // namespace nimbra
