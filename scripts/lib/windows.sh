@@ -51,6 +51,19 @@ start_wine() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
+# removable_drive FOLDER: a removable drive R: over FOLDER, labelled NIMBRA, in the prefix of
+# start_wine. Wine's mount manager reads the drive types when it starts, so the server is
+# restarted and the drive is there for every program that follows.
+removable_drive() {
+  mkdir -p "$1"
+  printf 'NIMBRA\n' >"$1/.windows-label"
+  ln -sfn "$1" "$WINEPREFIX/dosdevices/r:"
+  wine reg add 'HKLM\Software\Wine\Drives' /v r: /d floppy /f </dev/null >/dev/null 2>&1
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
 # GoogleTest for Windows, once per version of Debian's source.
 build_googletest() {
   local version
