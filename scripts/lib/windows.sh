@@ -51,6 +51,18 @@ start_wine() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
+# start_display FOLDER: a private X display for the window; Xvfb picks a free number and
+# writes it to fd 3 (kept in FOLDER/display). Sets x_display, and xvfb_pid for the caller's
+# clean-up.
+start_display() {
+  install_missing xvfb
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+  [ -s "$1/display" ] || { echo "windows: Xvfb did not start" >&2; return 1; }
+  x_display=:$(head -1 "$1/display")
+}
+
 # removable_drive FOLDER: a removable drive R: over FOLDER, labelled NIMBRA, in the prefix of
 # start_wine. Wine's mount manager reads the drive types when it starts, so the server is
 # restarted and the drive is there for every program that follows.
