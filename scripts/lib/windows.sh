@@ -51,29 +51,37 @@ start_wine() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
-# start_display FOLDER: a private X display for the window; Xvfb picks a free number and
-# writes it to fd 3 (kept in FOLDER/display). Sets x_display, and xvfb_pid for the caller's
-# clean-up.
+# restart_wine: a new server for the prefix of start_wine, for what Wine reads only when it
+# starts (the drive table, the X display of its desktop).
+restart_wine() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# start_display FOLDER: a private X display on which Wine's programs draw from then on; Xvfb
+# picks a free number and writes it to fd 3 (kept in FOLDER/display). Sets xvfb_pid for the
+# caller's clean-up. Wine's desktop keeps the display (or the lack of one) of the server's
+# first program, and without one every window fails to open: a running server is restarted.
 start_display() {
   install_missing xvfb
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
   [ -s "$1/display" ] || { echo "windows: Xvfb did not start" >&2; return 1; }
-  x_display=:$(head -1 "$1/display")
+  export DISPLAY=:$(head -1 "$1/display")
+  [ -z "${WINEPREFIX:-}" ] || restart_wine
 }
 
 # removable_drive FOLDER: a removable drive R: over FOLDER, labelled NIMBRA, in the prefix of
-# start_wine. Wine's mount manager reads the drive types when it starts, so the server is
-# restarted and the drive is there for every program that follows.
+# start_wine, there for every program that follows.
 removable_drive() {
   mkdir -p "$1"
   printf 'NIMBRA\n' >"$1/.windows-label"
   ln -sfn "$1" "$WINEPREFIX/dosdevices/r:"
   wine reg add 'HKLM\Software\Wine\Drives' /v r: /d floppy /f </dev/null >/dev/null 2>&1
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  wineserver -p </dev/null >/dev/null 2>&1 || true
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  restart_wine
 }
 
 # GoogleTest for Windows, once per version of Debian's source.
