@@ -321,6 +321,36 @@ TEST_F(RunTest, CheckpointRefusedAfterTheStopIsToldBeforeTheNextRun)
     faulty.faults.failFlush = nullptr;
 }
 
+// A stop given while a run waits for the last run's checkpoint (the window's close box
+// above all) ends the new run before it asks or copies anything, and is not carried over.
+TEST_F(RunTest, StopWhileTheLastCheckpointIsAwaitedEndsTheRunBeforeItBegins)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "src/big.bin", std::string(1 << 20, 'b'));
+    Gate flush;
+    ui.onProcessEvents = [&] { run.requestStop(); };
+    faulty.faults.failFlush = [&](const std::string&) {
+        flush.pass();
+        return false;
+    };
+    EXPECT_EQ(start(), RunOutcome::Aborted);
+    ui.onProcessEvents = nullptr;
+    const std::vector<std::string> boxes = ui.boxTexts();
+
+    ui.onWait = [&] {
+        ui.onWait = nullptr;
+        run.requestStop();
+        flush.open();
+    };
+    EXPECT_EQ(start(), RunOutcome::Aborted);
+    EXPECT_EQ(ui.boxTexts(), boxes);
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/big.bin"));
+
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), std::string(1 << 20, 'b'));
+    faulty.faults.failFlush = nullptr;
+}
+
 // The folders are compared by what they are, not by how their names are written.
 TEST_F(RunTest, SameFolderMeansTheSameFolderOnTheDisk)
 {

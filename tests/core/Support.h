@@ -226,6 +226,7 @@ public:
     std::deque<Answer> answers;  // for the questions of notices; default OK / Yes
     std::deque<ConfirmAnswer> confirmAnswers;
     std::function<void()> onProcessEvents;
+    std::function<void()> onWait;  // as the window takes clicks while the run waits for the disk
 
     void searchCountChanged(std::int64_t count) override
     {
@@ -255,6 +256,12 @@ public:
         events.push_back("events");
         if (onProcessEvents)
             onProcessEvents();
+    }
+    bool waitFor(const std::function<bool()>& task) override
+    {
+        if (onWait)
+            onWait();
+        return task();
     }
     void playSound(Sound sound) override
     {

@@ -275,8 +275,12 @@ CopyRun::CopyRun(Session& session, UiPort& ui)
 RunOutcome CopyRun::start()
 {
     // A copy of this run could otherwise be dated by an earlier checkpoint before its data
-    // is on the medium.
+    // is on the medium. A stop (or a close of the window) given during that wait is this
+    // run's, and ends it before it asks or copies anything.
+    session_.state().abortRequested = false;
     finishBackgroundWork();
+    if (session_.state().abortRequested)
+        return RunOutcome::Aborted;
     return Run(session_, ui_, log_, background_, dryRun_).execute();
 }
 
