@@ -19,19 +19,6 @@ namespace {
 
 using nimbra::RunOutcome;
 
-int exitStatus(RunOutcome outcome)
-{
-    switch (outcome) {
-    case RunOutcome::Completed: return 0;
-    case RunOutcome::CompletedWithFailures: return 1;
-    case RunOutcome::Refused:
-    case RunOutcome::Error: return 2;
-    case RunOutcome::Aborted:
-    case RunOutcome::Cancelled: return 3;
-    }
-    return 2;
-}
-
 int run(const nimbra::cli::Options& options)
 {
     nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(),
@@ -67,7 +54,7 @@ int run(const nimbra::cli::Options& options)
     copyRun.finishBackgroundWork();
     std::cout.flush();
     ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started);
-    return exitStatus(outcome);
+    return nimbra::exitStatusOf(outcome);
 }
 
 }  // namespace

@@ -475,12 +475,13 @@ void MainWindow::start()
     if (runActive_)
         return;
     runActive_ = true;
-    run_.start();
+    const nimbra::RunOutcome outcome = run_.start();
     ui_.showPending();
     runActive_ = false;
     emit runEnded();
     const bool scriptRun = scriptToRestore_.has_value();
     if (scriptRun) {
+        scriptOutcome_ = outcome;
         session_.settings().set(Switch::ScriptFileLoad, scriptToRestore_->on);
         session_.settings().setText(TextField::ScriptFileName, scriptToRestore_->path);
         scriptToRestore_.reset();

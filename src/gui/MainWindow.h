@@ -78,6 +78,8 @@ public:
     // closes the window. The stored script choice is put back before the settings are
     // written.
     void runScriptThenClose(const std::string& path);
+    // How the last runScriptThenClose run ended, for the program's exit status.
+    std::optional<nimbra::RunOutcome> scriptOutcome() const { return scriptOutcome_; }
     void requestStop();
     void exitProgram();
     void chooseStartupPosition();
@@ -138,6 +140,7 @@ private:
         std::string path;
     };
     std::optional<ScriptChoice> scriptToRestore_;  // set during a runScriptThenClose run
+    std::optional<nimbra::RunOutcome> scriptOutcome_;
 
     QAction* exitAction_ = nullptr;
     QAction* startAction_ = nullptr;

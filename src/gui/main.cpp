@@ -93,5 +93,8 @@ int main(int argc, char* argv[])
             mainWindow.runScriptThenClose(path);
         });
     }
-    return app.exec();
+    const int status = app.exec();
+    if (status == 0 && mainWindow.scriptOutcome())
+        return nimbra::exitStatusOf(*mainWindow.scriptOutcome());
+    return status;
 }

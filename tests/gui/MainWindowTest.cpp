@@ -501,11 +501,26 @@ TEST_F(MainWindowTest, ScriptRunAtStartupRunsItsJobsThenClosesKeepingTheStoredCh
 
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(boxes.empty()) << "run mode 0 asks and tells nothing";
+    EXPECT_EQ(form->scriptOutcome(), nimbra::RunOutcome::Completed);
     EXPECT_EQ(readFile(tmp.path() / "dst" / "a.txt"), "a");
     EXPECT_TRUE(form->logDock()->text().startsWith(QStringLiteral("1:"))) << form->logDock()->text().toStdString();
     EXPECT_EQ(stored("Option", "ScriptFileLoad"), "0");
     EXPECT_EQ(stored("Option", "ScriptFileName"), "/stored.nbs");
     EXPECT_EQ(stored("SourceDir", "01"), tmp.folder("src"));
+}
+
+// The program's exit status tells a scheduler that the script did not run.
+TEST_F(MainWindowTest, ScriptRunOfAMissingFileClosesWithARefusedOutcome)
+{
+    auto form = start();
+    form->show();
+
+    form->runScriptThenClose((tmp.path() / "missing.nbs").string());
+
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(form->scriptOutcome(), nimbra::RunOutcome::Refused);
+    EXPECT_EQ(nimbra::exitStatusOf(*form->scriptOutcome()), 2);
 }
 
 TEST_F(MainWindowTest, HistoriesTakeEachNewPairAtTheTop)

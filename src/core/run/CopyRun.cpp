@@ -292,6 +292,19 @@ void CopyRun::finishBackgroundWork()
         ui_.notify(writeFailureNotice(refused->destination, refused->error));
 }
 
+int exitStatusOf(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed: return 0;
+    case RunOutcome::CompletedWithFailures: return 1;
+    case RunOutcome::Refused:
+    case RunOutcome::Error: return 2;
+    case RunOutcome::Aborted:
+    case RunOutcome::Cancelled: return 3;
+    }
+    return 2;
+}
+
 void pushFolderHistory(CopySettings& settings)
 {
     pushHistory(settings, History::Source, TextField::SourceFolder);

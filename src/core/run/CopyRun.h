@@ -21,6 +21,10 @@ enum class RunOutcome {
     Cancelled,              // the start question or the create-folder question answered no
 };
 
+// The exit status of a program that ended with a run: 0 completed, 1 completed with
+// failures, 2 refused or ended by an error, 3 stopped or cancelled.
+int exitStatusOf(RunOutcome outcome);
+
 // What the "コピー開始" command does: one job with the settings as they stand, or the
 // jobs of the script file in script mode.
 class CopyRun {
