@@ -40,6 +40,18 @@ struct FileStatus {
     bool writable() const { return (permissions & 0222) != 0; }
 };
 
+// The file system a folder lies on, as far as the decisions and the checks of a
+// destination need to know it.
+struct Volume {
+    // Names this file system apart from every other one, across mounts and restarts where
+    // the system gives such a name (a UUID, a volume GUID); otherwise what the mount is
+    // known by. Empty only when nothing could be told.
+    std::string id;
+    std::string type;     // the system's own name for it: "ext4", "vfat", "fuse.sshfs", "NTFS"
+    bool fat = false;     // FAT family: local times in two-second steps, files below 4 GiB
+    bool remote = false;  // reached over a network or through FUSE
+};
+
 struct ListedEntry {
     std::string name;
     FileStatus status;
@@ -78,6 +90,8 @@ public:
     // Puts the file's data on the medium before returning.
     virtual bool sync(std::error_code& error) = 0;
     virtual bool close(std::error_code& error) = 0;
+    // Which file this is, wherever it is named by now.
+    virtual FileId id(std::error_code& error) = 0;
     // Closes a file whose data is given up, without keeping it: it has no name, or it is
     // removed next. Freeing a large file's data may take the disk's time, so that may go
     // on after the call has returned.
@@ -126,6 +140,8 @@ public:
     virtual bool removeStaleFile(const std::string& name, std::error_code& error) = 0;
     // Writes the cached data of the file system holding this folder to its medium.
     virtual bool flush(std::error_code& error) = 0;
+    // The file system this folder lies on.
+    virtual Volume volume(std::error_code& error) = 0;
 };
 
 class FileSystem {

@@ -86,6 +86,7 @@ public:
     }
     bool sync(std::error_code& error) override { return inner->sync(error); }
     bool close(std::error_code& error) override { return inner->close(error); }
+    FileId id(std::error_code& error) override { return inner->id(error); }
     void discard() override { inner->discard(); }
     std::unique_ptr<Writer> inner;
 
@@ -175,6 +176,14 @@ public:
     bool flush(std::error_code& error) override
     {
         return !fs_.fail(fs_.faults.failFlush, path_, error) && inner_->flush(error);
+    }
+    Volume volume(std::error_code& error) override
+    {
+        if (fs_.volume) {
+            error.clear();
+            return *fs_.volume;
+        }
+        return inner_->volume(error);
     }
 
 private:

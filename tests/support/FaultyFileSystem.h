@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace nimbra::os {
@@ -44,6 +45,9 @@ public:
 
     Faults faults;
     Counts counts;
+    // What every folder reports as its file system, in place of the real one (a FAT disk,
+    // a network share).
+    std::optional<Volume> volume;
     // Called before each span moves, on the thread that moves it: a test holds the disk up
     // there.
     std::function<void()> onSpan;

@@ -1,5 +1,6 @@
 #include "os/FileSystem.h"
 #include "os/posix/PendingFile.h"
+#include "os/posix/PosixVolumes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -191,6 +192,14 @@ public:
             return true;
         }
         return check(::close(fd_.release()) == 0, error);
+    }
+
+    FileId id(std::error_code& error) override
+    {
+        struct stat st {};
+        if (!check(::fstat(fd_.fd(), &st) == 0, error))
+            return {};
+        return toStatus(st).id;
     }
 
     // The last close of a file without a name throws its cached pages away, and waits for
@@ -388,6 +397,8 @@ public:
     }
 
     bool flush(std::error_code& error) override { return check(::syncfs(fd_.fd()) == 0, error); }
+
+    Volume volume(std::error_code& error) override { return posix::volumeOf(fd_.fd(), error); }
 
 private:
     FdHolder fd_;

@@ -139,6 +139,34 @@ bool flushVolume(const std::wstring& path, std::error_code& error)
     return check(false, error);
 }
 
+// The volume's GUID where the system names one, else its serial number; shares are
+// known by their root.
+Volume volumeOf(const std::wstring& path, std::error_code& error)
+{
+    wchar_t root[MAX_PATH + 1] = {};
+    if (!check(::GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1), error))
+        return {};
+    Volume volume;
+    wchar_t type[MAX_PATH + 1] = {};
+    DWORD serial = 0;
+    if (!check(::GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, type, MAX_PATH + 1), error))
+        return {};
+    volume.type = win32::narrow(type);
+    volume.fat = volume.type == "FAT" || volume.type == "FAT32" || volume.type == "exFAT";
+    volume.remote = ::GetDriveTypeW(root) == DRIVE_REMOTE;
+    wchar_t guid[MAX_PATH + 1] = {};
+    if (volume.remote) {
+        volume.id = "share:" + win32::narrow(root);
+    } else if (::GetVolumeNameForVolumeMountPointW(root, guid, MAX_PATH + 1)) {
+        volume.id = "guid:" + win32::narrow(guid);
+    } else {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08lx", static_cast<unsigned long>(serial));
+        volume.id = std::string("serial:") + digits;
+    }
+    return volume;
+}
+
 class Win32Listing final : public Listing {
 public:
     explicit Win32Listing(std::vector<ListedEntry> entries) : entries_(std::move(entries)) {}
@@ -224,6 +252,14 @@ public:
         if (readOnly_ && !markReadOnly(error))
             return false;
         return check(::CloseHandle(handle_.release()), error);
+    }
+
+    FileId id(std::error_code& error) override
+    {
+        FileStatus status;
+        if (!check(statusOfHandle(handle_.get(), status), error))
+            return {};
+        return status.id;
     }
 
     // A staged file keeps its name for as long as its handle is open, so the close is
@@ -559,6 +595,8 @@ public:
     }
 
     bool flush(std::error_code& error) override { return flushVolume(path_, error); }
+
+    Volume volume(std::error_code& error) override { return volumeOf(path_, error); }
 
 private:
     bool takenByShortName(const std::wstring& name)
