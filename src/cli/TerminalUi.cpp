@@ -42,6 +42,7 @@ Id decisionTag(FileDecision decision, bool dryRun)
     case FileDecision::Filtered: return Id::CliDecisionFiltered;
     case FileDecision::Declined: return Id::CliDecisionDeclined;
     case FileDecision::Failed: return Id::CliDecisionFailed;
+    case FileDecision::DestinationNewer: return Id::CliDecisionDestinationNewer;
     }
     return Id::CliDecisionFailed;
 }
@@ -111,6 +112,8 @@ void TerminalUi::fileDecided(FileDecision decision, std::int64_t size, const std
         bytesCopied_ += size;
     } else if (decision == FileDecision::Failed) {
         ++failures_;
+    } else if (decision == FileDecision::DestinationNewer) {
+        ++newerDestinations_;
     }
     fileName_.clear();
     if (!mode_.verbose)
@@ -274,8 +277,11 @@ void TerminalUi::showSummary(Clock::duration elapsed)
         return;
     const std::string files = std::to_string(filesCopied_);
     const std::string bytes = readableBytes(bytesCopied_);
-    const std::string failures =
-        failures_ > 0 ? texts::format(Id::CliSummaryFailures, {std::to_string(failures_)}) : std::string();
+    std::string failures = newerDestinations_ > 0
+        ? texts::format(Id::CliSummaryNewerDestinations, {std::to_string(newerDestinations_)})
+        : std::string();
+    if (failures_ > 0)
+        failures += texts::format(Id::CliSummaryFailures, {std::to_string(failures_)});
     const std::string time = readableDuration(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
     err_ << (mode_.dryRun ? texts::format(Id::CliSummaryDryRun, {files, bytes, failures})
                           : texts::format(Id::CliSummary, {files, bytes, time, failures}))

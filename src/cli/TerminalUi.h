@@ -78,6 +78,7 @@ private:
     int filesCopied_ = 0;
     std::int64_t bytesCopied_ = 0;
     int failures_ = 0;
+    int newerDestinations_ = 0;
     // A decision line already shown stands for the log line that follows it.
     std::string shownLogLine_;
 };

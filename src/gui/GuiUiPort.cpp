@@ -151,6 +151,14 @@ void GuiUiPort::clearLog()
 
 void GuiUiPort::appendLogWindow(const std::string& line) { lines_.append(QString::fromStdString(line)); }
 
+// A newer file in the backup is no copy, so the log file keeps no line for it; the window
+// shows one, so that the person sees what was left as it was.
+void GuiUiPort::fileDecided(nimbra::FileDecision decision, std::int64_t, const std::string& line, bool)
+{
+    if (decision == nimbra::FileDecision::DestinationNewer)
+        appendLogWindow(nimbra::texts::format(nimbra::texts::Id::DestinationNewerWarning, {line}));
+}
+
 bool GuiUiPort::waitFor(const std::function<bool()>& task)
 {
     showPending();

@@ -37,6 +37,7 @@ public:
     void setJobLock(bool locked) override;
     void clearLog() override;
     void appendLogWindow(const std::string& line) override;
+    void fileDecided(nimbra::FileDecision decision, std::int64_t size, const std::string& line, bool logged) override;
     bool waitFor(const std::function<bool()>& task) override;
 
     // Puts everything reported so far into the widgets now.

@@ -110,7 +110,9 @@ TEST_F(EngineTest, FileDecisionsAndTheirLogLines)
     EXPECT_EQ(ui.copyCount, 4);
 }
 
-TEST_F(EngineTest, NewFilesNeedNewFileCopyAndPre1980DestinationCountsAsMissing)
+// A destination file dated before 1980 is a file all the same, and an older one: it is
+// replaced whether new files are wanted or not.
+TEST_F(EngineTest, NewFilesNeedNewFileCopyAndAPre1980DestinationIsAnOlderFile)
 {
     writeFile(tmp.path() / "src/a.txt", "a", newer);
     writeFile(tmp.path() / "src/b.txt", "b", newer);
@@ -118,14 +120,109 @@ TEST_F(EngineTest, NewFilesNeedNewFileCopyAndPre1980DestinationCountsAsMissing)
     settings.set(Switch::NewFileCopy, false);
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_FALSE(fs::exists(tmp.path() / "dst/a.txt"));
-    EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "ancient");
-    EXPECT_TRUE(ui.logWindow.empty());
+    EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
+    ASSERT_EQ(ui.logWindow.size(), 1u);
+    EXPECT_NE(ui.logWindow[0].find("→" + dst + "b.txt,Date:1980/01/01"), std::string::npos) << ui.logWindow[0];
 
     settings.set(Switch::NewFileCopy, true);
     EXPECT_EQ(search(), EntryResult::Done);
-    EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
     ASSERT_EQ(ui.logWindow.size(), 2u);
     EXPECT_EQ(ui.logWindow[1].find(",Date:", ui.logWindow[1].find("→")), std::string::npos);
+}
+
+// Decisions compare moments in two-second steps and sizes; a FAT destination's dates may
+// be an hour off. A newer destination file is left as it is, and told.
+TEST_F(EngineTest, DecidesOnMomentsSizesAndTheHourOfFatDisks)
+{
+    struct Case {
+        const char* what;
+        std::int64_t destinationOffset;  // seconds after the source's time
+        std::string destination;         // its content; the source holds "source"
+        bool fat;
+        std::optional<FileDecision> decision;  // nothing: copied
+    };
+    const Case cases[] = {
+        {"same moment, same size", 0, "SOURCE", false, FileDecision::UpToDate},
+        {"one second older", -1, "SOURCE", false, FileDecision::UpToDate},
+        {"two seconds older", -2, "SOURCE", false, std::nullopt},
+        {"one second newer", 1, "SOURCE", false, FileDecision::UpToDate},
+        {"same moment, other size", 0, "shorter", false, std::nullopt},
+        {"two seconds newer", 2, "SOURCE", false, FileDecision::DestinationNewer},
+        {"newer, other size", 600, "other", false, FileDecision::DestinationNewer},
+        {"an hour older, not FAT", -3600, "SOURCE", false, std::nullopt},
+        {"an hour older on FAT", -3600, "SOURCE", true, FileDecision::UpToDate},
+        {"an hour newer on FAT", 3601, "SOURCE", true, FileDecision::UpToDate},
+        {"an hour and two seconds on FAT", -3602, "SOURCE", true, std::nullopt},
+        {"an hour older on FAT, other size", -3600, "other", true, std::nullopt},
+    };
+    const std::int64_t sourceTime = localTime(2020, 6, 1, 12, 0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tmp.path() / "dst");
+        writeFile(tmp.path() / "src/a.txt", "SOURCE", sourceTime);
+        writeFile(tmp.path() / "dst/a.txt", c.destination, sourceTime + c.destinationOffset);
+        if (c.fat)
+            faulty.volume = os::Volume{"test", "vfat", true, false};
+        else
+            faulty.volume.reset();
+        ui.decisions.clear();
+        ui.logWindow.clear();
+        state.copyCount = 0;
+        EXPECT_EQ(search(), EntryResult::Done);
+        EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), c.decision ? c.destination : "SOURCE");
+        EXPECT_EQ(state.copyCount, c.decision ? 0 : 1);
+        if (c.decision == FileDecision::DestinationNewer) {
+            ASSERT_EQ(ui.decisions.size(), 1u);  // told even to a front end that lists no decisions
+            EXPECT_EQ(ui.decisions[0].first, FileDecision::DestinationNewer);
+            EXPECT_TRUE(ui.logWindow.empty());  // no line of the copy log
+        }
+    }
+}
+
+// In the hour that is lived twice when the clocks go back, an edit made in the second
+// pass has an earlier local time than the save before it, and still is the newer file.
+TEST_F(EngineTest, TheHourLivedTwiceNeverMakesANewerFileLookOlder)
+{
+    const std::int64_t savedAt0145Summer = 1730612700;   // 2024-11-03 05:45 UTC, 01:45 EDT
+    const std::int64_t editedAt0120Winter = 1730614800;  // 2024-11-03 06:20 UTC, 01:20 EST
+    writeFile(tmp.path() / "dst/notes.txt", "saved", savedAt0145Summer);
+    writeFile(tmp.path() / "src/notes.txt", "edited", editedAt0120Winter);
+    EXPECT_EQ(search(), EntryResult::Done);
+    EXPECT_EQ(readFile(tmp.path() / "dst/notes.txt"), "edited");
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/notes.txt"), editedAt0120Winter);
+}
+
+// Two source names that a destination which ignores case makes one file: the second
+// fails alone, named with the first, and the walk goes on.
+TEST_F(EngineTest, NamesThatDifferOnlyInCaseNeverReplaceEachOther)
+{
+    writeFile(tmp.path() / "src/IMG_0001.JPG", "first photo", newer);
+    writeFile(tmp.path() / "src/img_0001.jpg", "second photo", newer);
+    writeFile(tmp.path() / "src/other.txt", "other", newer);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ui.boxes.clear();
+        CopyEngine engine = makeEngine();
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        finishJob(engine);
+        EXPECT_EQ(readFile(tmp.path() / "dst/other.txt"), "other");
+        EXPECT_EQ(readFile(tmp.path() / "dst/IMG_0001.JPG"), "first photo");
+#ifdef _WIN32
+        // Windows ignores case: the second photo never takes the first one's place.
+        EXPECT_EQ(namesIn(tmp.path() / "dst"), (std::vector<std::string>{"IMG_0001.JPG", "other.txt"}));
+        EXPECT_EQ(engine.refusedNames(), 1);
+        EXPECT_EQ(ui.boxTexts(),
+                  std::vector<std::string>{"コピー先では[" + src + "IMG_0001.JPG]と[" + src
+                                           + "img_0001.jpg]が同じファイルになるため、[" + src
+                                           + "img_0001.jpg]はコピーしませんでした。"});
+#else
+        // Where the destination keeps case, both are copied.
+        EXPECT_EQ(readFile(tmp.path() / "dst/img_0001.jpg"), "second photo");
+        EXPECT_EQ(engine.refusedNames(), 0);
+        EXPECT_TRUE(ui.boxes.empty());
+#endif
+    }
 }
 
 TEST_F(EngineTest, DatesFrom2044OnAreNewerThanOlderOnes)
@@ -683,14 +780,14 @@ TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMe
     writeFile(tmp.path() / "dst/b.txt", "old", older);
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
-    // As a power cut before the checkpoint leaves them: the new copy looks older than any source.
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
+    // As a power cut before the checkpoint leaves them: the new copy looks older than its source.
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
     faulty.faults.failFlush = [](auto&) { return true; };
     const std::optional<CheckpointFailure> refused = engine.finishDurably();
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->error, os::Failure::DiskFull);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
 
     state.copyCount = 0;
     faulty.faults.failFlush = nullptr;
@@ -837,6 +934,33 @@ TEST_F(EngineTest, SourceDatedOutsideTheWindowIsCopiedOnce)
     EXPECT_EQ(state.copyCount, 1);
     EXPECT_EQ(search(), EntryResult::Done);  // the copy took the date the comparison uses
     EXPECT_EQ(state.copyCount, 1);
+}
+
+// A copy that a power cut left empty keeps its provisional date, which must compare older
+// than its source whatever the source's date: at the epoch, before 1980 or just after.
+TEST_F(EngineTest, AProvisionalDateIsOlderThanItsSourceWhateverTheSourcesDate)
+{
+    for (const std::int64_t sourceTime : {std::int64_t{0}, localTime(1979, 6, 1), localTime(1980, 1, 1, 0, 0, 1),
+                                          localTime(1980, 1, 1, 0, 0, 3), newer}) {
+        SCOPED_TRACE(sourceTime);
+        fs::remove_all(tmp.path() / "dst");
+        writeFile(tmp.path() / "src/a.txt", "data", sourceTime);
+        {
+            CopyEngine engine = makeEngine();
+            EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+            faulty.faults.failFlush = [](auto&) { return true; };  // the power goes before the checkpoint
+            EXPECT_TRUE(engine.finishDurably());
+            faulty.faults.failFlush = nullptr;
+        }
+        const std::int64_t provisional = modifiedOf(tmp.path() / "dst/a.txt");
+        writeFile(tmp.path() / "dst/a.txt", "", provisional);  // what the disk kept of it
+        state.copyCount = 0;
+        EXPECT_EQ(search(), EntryResult::Done);
+        EXPECT_EQ(state.copyCount, 1);
+        EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "data");
+        EXPECT_EQ(search(), EntryResult::Done);  // and then it is up to date
+        EXPECT_EQ(state.copyCount, 1);
+    }
 }
 
 TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)

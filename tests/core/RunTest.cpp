@@ -283,7 +283,7 @@ TEST_F(RunTest, StopEndsTheRunWhileTheDiskHoldsUpItsSpanAndItsCheckpoint)
         std::erase_if(names, [](const std::string& name) { return isTemporaryName(name); });
 #endif
         EXPECT_EQ(names, left);
-        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), localTime(1980, 1, 1, 0, 0, 0));
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), dated - 2);
 
         span.open();
         flush.open();

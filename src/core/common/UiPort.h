@@ -34,6 +34,9 @@ enum class FileDecision {
     Filtered,  // a new file not wanted, or the date or the extension filter passed over it
     Declined,  // the confirmation was answered "no"
     Failed,    // it could not be read or put in place
+    // Not copied: the destination's file is newer. Told to every front end, as it may be
+    // a change made in the backup, or a source put back from an older copy.
+    DestinationNewer,
 };
 
 // What a run tells the front end that shows it: facts, never pixels or wording. Each

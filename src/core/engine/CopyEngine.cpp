@@ -7,6 +7,7 @@
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
 #include "core/engine/ConfirmCopy.h"
+#include "core/engine/DateRule.h"
 #include "core/engine/ExtensionFilter.h"
 #include "core/engine/SpanPump.h"
 #include "core/texts/Texts.h"
@@ -31,7 +32,8 @@ constexpr std::uint32_t kOwnerAll = 0700;
 
 // What stands at a file's name in the destination, as the decisions see it.
 struct DestinationEntry {
-    bool present = false;  // something the copy would replace
+    os::FileStatus status;  // of the name itself, links not followed
+    bool present = false;   // something the copy would replace
     bool folder = false;
     bool writable = true;
     std::int64_t size = 0;
@@ -49,6 +51,7 @@ DestinationEntry lookAt(os::Folder* folder, const std::string& name)
         return entry;
     std::error_code ignored;
     os::FileStatus there = folder->status(name, os::Links::DoNotFollow, ignored);
+    entry.status = there;
     if (there.kind == os::EntryKind::Link) {
         entry.present = true;
         os::FileStatus target = folder->status(name, os::Links::Follow, ignored);
@@ -132,8 +135,10 @@ CopyEngine::CopyEngine(const CopySettings& settings, RunState& state, os::FileSy
     if (!hooks_.appendLogLine)
         hooks_.appendLogLine = [this](const std::string& line) { ui_.appendLogWindow(line); };
     listsEveryDecision_ = ui_.listsEveryDecision();
-    // The lowest date there is: any source compares newer.
-    provisionalTime_ = FileDate::fromDay(1980, 1, 1).toTime(clock_);
+    // FAT holds no date before 1980: the earliest date a copy gets leaves room for its
+    // provisional date one step before it.
+    earliestTime_ = FileDate::fromDay(1980, 1, 1).toTime(clock_) + kOneDateStep;
+    latestTime_ = FileDate::fromParts(2107, 12, 31, 23, 59, 58)->toTime(clock_);
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
 }
 
@@ -147,9 +152,12 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
     root.folder = fs_.openFolder(destination, root.openError);
     destinationPath_ = root.path;
     destinationRootKnown_ = root.folder != nullptr;
+    writtenFrom_.clear();
     std::error_code error;
-    if (root.folder)
+    if (root.folder) {
         destinationRoot_ = root.folder->status(".", os::Links::Follow, error).id;
+        destinationKeepsLocalTimes_ = root.folder->volume(error).fat;
+    }
     auto folder = fs_.openFolder(source, error);
     if (!folder) {
         reportUnlistedFolder(sourcePath, error);
@@ -253,21 +261,15 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
 
     CopyRequest request;
     request.sourceSize = item.status.size;
-    os::LocalTime local = clock_.toLocal(item.status.modified);
-    auto date = FileDate::fromParts(local.year, local.month, local.day, local.hour, local.minute, local.second);
-    request.sourceDate = date ? *date
-        : local.year < 1980   ? FileDate::fromDay(1980, 1, 1)
-                              : *FileDate::fromParts(2107, 12, 31, 23, 59, 58);
-    // The copy keeps the source's own time; a date outside the window is moved to its
-    // bound, so that the copy compares equal next time.
-    request.copyModified = date ? item.status.modified : request.sourceDate.toTime(clock_);
-    request.copyModifiedNanos = date ? item.status.modifiedNanos : 0;
+    setEffectiveTimes(request, item.status);
 
     const DestinationEntry destination = lookAt(destinationLevel.folder.get(), item.name);
-    std::optional<FileDate> destinationDate;
     request.destinationPresent = destination.present;
-    if (destination.hasDate)
-        destinationDate = FileDate::fromTime(destination.modified, clock_);
+    request.destinationExists = destination.hasDate;
+    if (destination.hasDate) {
+        request.destinationSize = destination.size;
+        request.destinationDate = displayDate(destination.modified);
+    }
 
     // Paths are built only for files handed on, or told: most entries of a backup are up to date.
     auto withPaths = [&]() -> CopyRequest& {
@@ -277,15 +279,22 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
         return request;
     };
     auto passOver = [&](FileDecision decision) {
-        if (listsEveryDecision_)
-            ui_.fileDecided(decision, request.sourceSize, logLine(withPaths(), destinationDate.has_value()), false);
+        if (listsEveryDecision_ || decision == FileDecision::DestinationNewer)
+            ui_.fileDecided(decision, request.sourceSize, logLine(withPaths(), request.destinationExists), false);
         return EntryResult::NotHandedOn;
     };
-    if (destinationDate) {
-        request.destinationSize = destination.size;
-        request.destinationDate = *destinationDate;
-        if (!(request.sourceDate > *destinationDate))
+    const std::string* foldedTwin = rememberFoldedName(destinationLevel, item.name);
+    if (destination.present) {
+        if (const auto other = clashingSource(destinationLevel, sourcePath, item.name, foldedTwin, destination.status))
+            return refuseClash(withPaths(), *other);
+    }
+    if (destination.hasDate) {
+        const Verdict verdict = compareWithDestination(request.copyModified, request.sourceSize, destination.modified,
+                                                       destination.size, destinationKeepsLocalTimes_);
+        if (verdict == Verdict::UpToDate)
             return passOver(FileDecision::UpToDate);
+        if (verdict == Verdict::DestinationNewer)
+            return passOver(FileDecision::DestinationNewer);
         request.destinationBlocked = !destination.writable;
     } else if (!settings_.on(Switch::NewFileCopy)) {
         return passOver(FileDecision::Filtered);
@@ -299,7 +308,7 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
     request.permissions = item.status.permissions;
     std::optional<FileDecision> decision;
     EntryResult result = copyOneFile(request, decision);
-    const std::string line = logLine(request, destinationDate.has_value());
+    const std::string line = logLine(request, request.destinationExists);
     // A real run logs every file handed on; a dry run lists only what it would copy.
     const bool logged = !dryRun_ || decision == FileDecision::Copied;
     if (decision)
@@ -336,6 +345,70 @@ EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, Destinatio
     return EntryResult::WalkNewFolder;
 }
 
+// The moment a copy receives: the source's own, or the nearest bound when it lies where
+// no FAT disk can hold it. Decisions compare that moment, so that such a copy is up to
+// date next time.
+void CopyEngine::setEffectiveTimes(CopyRequest& request, const os::FileStatus& source)
+{
+    request.copyModified = std::clamp(source.modified, earliestTime_, latestTime_);
+    request.copyModifiedNanos = request.copyModified == source.modified ? source.modifiedNanos : 0;
+    request.sourceDate = displayDate(request.copyModified);
+}
+
+FileDate CopyEngine::displayDate(std::int64_t seconds) const
+{
+    const std::int64_t shown = std::clamp(seconds, earliestTime_ - kOneDateStep, latestTime_);
+    return FileDate::fromTime(shown, clock_).value_or(FileDate::fromDay(1980, 1, 1));
+}
+
+// Another source name of this folder that differs from `name` only in case.
+const std::string* CopyEngine::rememberFoldedName(DestinationLevel& level, const std::string& name)
+{
+    const auto [entry, first] = level.foldedNames.try_emplace(lowerCase(name), name);
+    return first || entry->second == name ? nullptr : &entry->second;
+}
+
+// Another source file that the destination's file at `name` already stands for: one this
+// job wrote under another source name, or one of this folder whose name differs only in
+// case where the destination ignores case.
+std::optional<std::string> CopyEngine::clashingSource(DestinationLevel& level, const std::string& sourcePath,
+                                                      const std::string& name, const std::string* foldedTwin,
+                                                      const os::FileStatus& destination)
+{
+    if (const auto written = writtenFrom_.find(destination.id); written != writtenFrom_.end()) {
+        if (written->second != sourcePath + name)
+            return written->second;
+    }
+    // Where names keep their case, both are listed as they are.
+    if (foldedTwin == nullptr || listsExactName(level, name))
+        return std::nullopt;
+    return sourcePath + *foldedTwin;
+}
+
+bool CopyEngine::listsExactName(DestinationLevel& level, const std::string& name)
+{
+    std::error_code ignored;  // a folder that cannot be listed cannot show that it keeps both
+    auto listing = level.folder->list(ignored);
+    os::ListedEntry item;
+    while (listing && listing->next(item)) {
+        if (item.name == name)
+            return true;
+    }
+    return false;
+}
+
+// Copying it would replace the other source's copy: this one fails alone, told like a
+// name the destination cannot hold.
+EntryResult CopyEngine::refuseClash(const CopyRequest& request, const std::string& otherSourcePath)
+{
+    ++refusedNames_;
+    const std::string line = logLine(request, request.destinationExists);
+    ui_.fileDecided(FileDecision::Failed, request.sourceSize, line, true);
+    hooks_.appendLogLine(line);
+    ui_.notify({texts::Id::NamesClashInDestination, {displayText(otherSourcePath), displayText(request.sourcePath)}});
+    return EntryResult::NameRefused;
+}
+
 std::string CopyEngine::logLine(const CopyRequest& request, bool destinationExisted) const
 {
     std::string line = std::to_string(state_.copyCount) + ":" + displayText(request.sourcePath)
@@ -364,7 +437,7 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
     bool copy = true;
     if (settings_.on(Switch::CopyCheck)) {
         ConfirmQuestion question;
-        question.overwrite = request.destinationDate.packed != 0;
+        question.overwrite = request.destinationExists;
         question.fileName = namePart(request.sourcePath, sep_);
         question.sourcePath = request.sourcePath;
         question.destinationPath = request.destinationPath;
@@ -469,6 +542,10 @@ CopyEngine::Staging CopyEngine::stage(os::Folder& folder, bool replacing, std::u
         staging.writer = folder.createUnnamed(permissions, error);
     if (!staging.writer)
         staging.writer = temporaryNames_.create(folder, permissions, staging.temporary, error);
+    if (staging.writer) {
+        std::error_code unknown;  // a file it cannot tell is one no other name can be found to lead to
+        staging.id = staging.writer->id(unknown);
+    }
     return staging;
 }
 
@@ -484,7 +561,7 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
             && writer.sync(error) && writer.close(error) && folder.rename(staging.temporary, request.name, error);
         return done ? Published::Yes : Published::Failed;
     }
-    if (!writer.setModified(provisionalTime_, 0, error))
+    if (!writer.setModified(request.copyModified - kOneDateStep, 0, error))
         return Published::Failed;
     if (staging.temporary.empty()) {
         // A name that is taken or that the folder cannot hold says nothing about naming unnamed files.
@@ -618,6 +695,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         const Published published = publish(staging, request, *folder, error);
         if (published == Published::Yes) {
             wroteAnything_ = true;
+            writtenFrom_.insert_or_assign(staging.id, request.sourcePath);
             break;
         }
         discard(staging, *folder);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace nimbra {
@@ -47,6 +48,16 @@ struct DestinationLevel {
     bool deviceKnown = false;
     bool makeTried = false;
     bool leftoversRemoved = false;
+    // The source files of this level by their lower-cased names: a destination that
+    // ignores case would make two of them one file.
+    std::unordered_map<std::string, std::string> foldedNames;
+};
+
+struct FileIdHash {
+    std::size_t operator()(const os::FileId& id) const noexcept
+    {
+        return std::hash<std::uint64_t>()(id.inode * 31 + id.device);
+    }
 };
 
 // One file handed to the transfer.
@@ -66,6 +77,7 @@ struct CopyRequest {
     std::int32_t copyModifiedNanos = 0;
     std::int64_t destinationSize = 0;
     FileDate destinationDate;  // 0 when the destination file does not exist
+    bool destinationExists = false;
     // A read-only destination file, or a folder of that name: it cannot be replaced.
     bool destinationBlocked = false;
     // Something stands at the destination's name that the copy replaces: a file, even one
@@ -75,7 +87,7 @@ struct CopyRequest {
 
 // Walks a source folder, decides every entry and copies what qualifies.
 //
-// New files are published with a provisional date older than any source and get their
+// New files are published with a provisional date older than their source's and get their
 // own dates only at checkpoints, after their data is on the medium: a power cut can leave
 // a copy incomplete, but never dated as if it were complete, so the next run copies it again.
 class CopyEngine {
@@ -99,7 +111,8 @@ public:
     bool wroteAnything() const { return wroteAnything_; }
     // Folders the walk could not read; each was reported when it was met.
     int unlistedFolders() const { return unlistedFolders_; }
-    // Files not copied because the destination cannot hold their names.
+    // Files not copied because the destination cannot hold their names, or would make
+    // two of them one file.
     int refusedNames() const { return refusedNames_; }
     // Puts what was written since the last checkpoint on the medium and gives the new
     // copies their dates, and tells when the medium refused. Called at checkpoints and at
@@ -123,11 +136,20 @@ private:
     bool passesDateFilter(FileDate sourceDate);
     EntryResult transfer(const CopyRequest& request);
     void reportUnlistedFolder(const std::string& path, const std::error_code& error);
+    const std::string* rememberFoldedName(DestinationLevel& level, const std::string& name);
+    std::optional<std::string> clashingSource(DestinationLevel& level, const std::string& sourcePath,
+                                              const std::string& name, const std::string* foldedTwin,
+                                              const os::FileStatus& destination);
+    EntryResult refuseClash(const CopyRequest& request, const std::string& otherSourcePath);
+    FileDate displayDate(std::int64_t seconds) const;
+    bool listsExactName(DestinationLevel& level, const std::string& name);
+    void setEffectiveTimes(CopyRequest& request, const os::FileStatus& source);
     void showSearchCount();
 
     struct Staging {
         std::unique_ptr<os::Writer> writer;
         std::string temporary;  // empty for a file without a name
+        os::FileId id;          // of the file written
     };
     enum class Moved { Complete, ReadFailed, WriteFailed, Aborted };
     enum class Published { Yes, Failed, LinkUnavailable };
@@ -154,6 +176,12 @@ private:
     std::string destinationPath_;
     os::FileId destinationRoot_;
     bool destinationRootKnown_ = false;
+    bool destinationKeepsLocalTimes_ = false;
+    // Files this job wrote, by the source file each was copied from.
+    std::unordered_map<os::FileId, std::string, FileIdHash> writtenFrom_;
+    // Sources dated outside what every disk can hold are given the nearest bound.
+    std::int64_t earliestTime_ = 0;
+    std::int64_t latestTime_ = 0;
     bool wroteAnything_ = false;
     bool dryRun_ = false;
     bool listsEveryDecision_ = false;
@@ -162,7 +190,6 @@ private:
     int refusedNames_ = 0;
     TemporaryNames temporaryNames_;
     std::int64_t spanBytes_ = kMinSpanBytes;
-    std::int64_t provisionalTime_ = 0;
 
     std::vector<OwedDate> owedDates_;
     std::int64_t bytesSinceCheckpoint_ = 0;

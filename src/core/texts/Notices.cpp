@@ -16,7 +16,8 @@ NoticeForm formOf(Id message)
     case Id::SourceUnreadable: return {BoxKind::Warning, Buttons::Ok, Sound::Default};
     case Id::ScriptFileMissing:
     case Id::DestinationFull:
-    case Id::WriteFailedAt: return {BoxKind::Error, Buttons::Ok, Sound::Warning};
+    case Id::WriteFailedAt:
+    case Id::NamesClashInDestination: return {BoxKind::Error, Buttons::Ok, Sound::Warning};
     case Id::SettingsFolderFailed: return {BoxKind::Error, Buttons::Ok, Sound::Default};
     case Id::EndDone:
     case Id::EndNothingToCopy:

@@ -49,6 +49,8 @@ enum class Id {
     SourceUnreadable,
     FolderUnreadable,
     FolderIsFileInDestination,
+    NamesClashInDestination,
+    DestinationNewerWarning,
     StatusSearch,
     StatusCopied,
     StatusSize,
@@ -177,11 +179,13 @@ enum class Id {
     CliDecisionFiltered,
     CliDecisionDeclined,
     CliDecisionFailed,
+    CliDecisionDestinationNewer,
     CliRunSoFar,
     CliProgress,
     CliProgressLarge,
     CliSummary,
     CliSummaryDryRun,
+    CliSummaryNewerDestinations,
     CliSummaryFailures,
 
     Count
