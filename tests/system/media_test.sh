@@ -115,6 +115,19 @@ if command -v mkfs.vfat >/dev/null; then
     check "fat: copied" same "$(cat "$mnt/sub/s.txt")" "sub"
     out=$("$cli" -y "$work/src" "$mnt" 2>"$work/err" </dev/null); rc=$?
     check "fat: second run copies nothing" same "$rc:$out:$(tail -1 "$work/err")" "0::情報: コピーするファイルはありませんでした。"
+    # Moved between zones, or across a change of daylight saving, a FAT disk shows its
+    # dates an hour off: with equal sizes that is no change.
+    python3 -c 'import os, sys; [os.utime(p, (os.stat(p).st_atime, os.stat(p).st_mtime + 3600)) for p in sys.argv[1:]]' \
+      "$mnt/odd.txt" "$mnt/sub/s.txt"
+    out=$("$cli" -y "$work/src" "$mnt" 2>"$work/err" </dev/null); rc=$?
+    check "fat: an hour off is up to date" same "$rc:$out" "0:"
+    # Two photos whose names differ only in case would be one file on FAT.
+    printf 'first' > "$work/src/IMG_0001.JPG"; printf 'second' > "$work/src/img_0001.jpg"
+    "$cli" -y "$work/src" "$mnt" >/dev/null 2>"$work/err" </dev/null; rc=$?
+    check "fat: names one in case: status" same "$rc" 1
+    check "fat: names one in case: the first photo stays" same "$(cat "$mnt/IMG_0001.JPG")" "first"
+    check "fat: names one in case: message" grep -qF "[$work/src/IMG_0001.JPG]と[$work/src/img_0001.jpg]が同じファイルになるため" "$work/err"
+    rm "$work/src/IMG_0001.JPG" "$work/src/img_0001.jpg" "$mnt/IMG_0001.JPG"
     printf 'colon' > "$work/src/a:b.txt"
     "$cli" -y "$work/src" "$mnt" >/dev/null 2>"$work/err" </dev/null; rc=$?
     check "fat: name it cannot hold: status" same "$rc" 1
