@@ -242,5 +242,28 @@ fresh
 script -qec "env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' -ny '$work/src' '$work/dst'" /dev/null </dev/null >"$work/tty" 2>&1
 check "terminal: dry-run summary" grep -q "^Would copy 2 files, 6 B (dry run)" <(tr '\r' '\n' < "$work/tty")
 
+# A destination file newer than its source is left as it is: listed with -v, counted in
+# the summary, and the run still ends well. A file of the same date and another size is
+# copied.
+fresh
+touch -d '2030-01-01 00:00:00' "$work/dst/c.txt"
+printf 'same date, longer' > "$work/dst/a.txt"; touch -r "$work/src/a.txt" "$work/dst/a.txt"
+out=$(env -u LANGUAGE LC_ALL=en_US.UTF-8 "$cli" -yv "$work/src" "$work/dst" 2>"$work/err" </dev/null); rc=$?
+check "newer destination: status" same "$rc" 0
+check "newer destination: listed" grep -q "^destination newer: .*/c.txt,.*Date:2030/01/01$" <<<"$out"
+check "newer destination: kept" same "$(cat "$work/dst/c.txt")" "same"
+check "same date, other size: copied" same "$(cat "$work/dst/a.txt")" "new a"
+touch -d '2030-01-01 00:00:00' "$work/dst/c.txt"
+script -qec "env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' -y '$work/src' '$work/dst'" /dev/null </dev/null >"$work/tty" 2>&1
+check "newer destination: counted" grep -q "^Copied 0 files, 0 B in [0-9:]*, 1 newer in the destination" <(tr '\r' '\n' < "$work/tty")
+
+# The hour lived twice when New York's clocks go back: an edit made at 01:20 EST is newer
+# than a save at 01:45 EDT 35 minutes before it.
+fresh
+printf 'saved' > "$work/dst/a.txt"; touch -d '2024-11-03 05:45:00 UTC' "$work/dst/a.txt"
+touch -d '2024-11-03 06:20:00 UTC' "$work/src/a.txt"
+TZ=America/New_York "$cli" -y "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null; rc=$?
+check "fall-back hour: copied" same "$rc:$(cat "$work/dst/a.txt")" "0:new a"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

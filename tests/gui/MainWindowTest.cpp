@@ -437,6 +437,25 @@ TEST_F(MainWindowTest, RunFromTheStartButtonAsksCopiesAndReports)
     EXPECT_TRUE(form->logDock()->text().isEmpty());
 }
 
+// A newer file in the destination is left as it is, with one warning line in the log
+// window, which is no copy-log line.
+TEST_F(MainWindowTest, ANewerDestinationFileIsWarnedOfInTheLogWindowOnly)
+{
+    writeFile(tmp.path() / "src" / "a.txt", "older", localTime(2020, 1, 1));
+    writeFile(tmp.path() / "dst" / "a.txt", "edited in the backup", localTime(2024, 3, 1));
+    auto form = start();
+    form->show();
+    prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
+    startRun(*form);
+    EXPECT_EQ(readFile(tmp.path() / "dst" / "a.txt"), "edited in the backup");
+    const QStringList lines = form->logDock()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("コピー先のファイルのほうが新しいのでコピーしませんでした: 0:")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("a.txt,Date:2024/03/01 12:00:00"))) << lines[0].toStdString();
+    EXPECT_EQ(boxTexts().back(), "コピーするファイルはありませんでした。");
+}
+
 // The window shows what a run reports a frame at a time; by the end message every line
 // and the last panel texts must be on the screen, whatever the frames left pending.
 TEST_F(MainWindowTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
