@@ -131,6 +131,17 @@ public:
     // Within this folder; replaces whatever stands at `to` (a link itself, never its target).
     virtual bool rename(const std::string& from, const std::string& to, std::error_code& error) = 0;
     virtual bool remove(const std::string& name, std::error_code& error) = 0;
+    // Removes an empty folder, never where a link leads.
+    virtual bool removeFolder(const std::string& name, std::error_code& error) = 0;
+    // Gives the entry at `name` (a link itself, never its target) a second name in
+    // `target`, a folder of the same file system; fails where the file system has no
+    // second names, and when the name is taken.
+    virtual bool linkInto(const std::string& name, Folder& target, const std::string& targetName,
+                          std::error_code& error) = 0;
+    // Moves the entry at `name` to `targetName` in `target`, on the same file system;
+    // fails when that name is taken.
+    virtual bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
+                          std::error_code& error) = 0;
     // Sets the time of the entry itself, never of where a link leads.
     virtual bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos,
                              std::error_code& error) = 0;

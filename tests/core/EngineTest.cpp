@@ -424,8 +424,8 @@ struct FailureCase {
     std::function<void(os::FaultyFileSystem::Faults&, const fs::path& root)> arrange;
     EntryResult result;
     Sound sound;
-    const char* box;
-    const char* reason = nullptr;  // the second line that names the file, when not a full disk
+    const char* cause;  // the box's first line; the second names the file
+    bool namesTheSource = false;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -447,21 +447,32 @@ TEST_P(EngineFailureTest, LeavesOldFileAndNoPartialFile)
     ASSERT_EQ(ui.sounds.size(), 1u);
     EXPECT_EQ(ui.sounds[0], c.sound);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, c.reason ? std::string(c.box) + "\n" + dst + "a.bin: " + c.reason : c.box);
+    EXPECT_EQ(ui.boxes[0].text, std::string(c.cause) + "\n" + (c.namesTheSource ? src : dst) + "a.bin");
     ASSERT_EQ(ui.logWindow.size(), 1u);  // the failed file is logged all the same
     EXPECT_EQ(ui.logWindow[0].substr(0, 2), "0:");
 }
 
-const char* const kUnreadable = "コピーもとファイルが読み込めません。使用中でないか確認してください。";
 const char* const kFull = "書き込み先のディスクがいっぱいです。";
+const char* const kUnreadableIo = "コピーもとファイルが読み込めません: デバイスの入出力エラーです";
+const char* const kSwapped = "コピーもとファイルが読み込めません: 調べた後でほかのファイルに置き換わりました";
 
+// The first line of each box names the cause the system gave; "the destination disk is
+// full" only when it is.
 INSTANTIATE_TEST_SUITE_P(
     Faults, EngineFailureTest,
     ::testing::Values(
-        FailureCase{"SourceCannotBeOpened", [](auto& f, auto&) { f.failOpenRead = [](auto&) { return true; }; },
-                    EntryResult::Failed, Sound::Default, kUnreadable},
-        FailureCase{"ReadFailsMidway", [](auto& f, auto&) { f.readFailsAfter = 100000; }, EntryResult::Failed,
-                    Sound::Default, kUnreadable},
+        FailureCase{"SourceCannotBeOpened",
+                    [](auto& f, auto&) {
+                        f.failOpenRead = [](auto&) { return true; };
+                        f.failure = os::Failure::InputOutput;
+                    },
+                    EntryResult::Failed, Sound::Default, kUnreadableIo, true},
+        FailureCase{"ReadFailsMidway",
+                    [](auto& f, auto&) {
+                        f.readFailsAfter = 100000;
+                        f.failure = os::Failure::InputOutput;
+                    },
+                    EntryResult::Failed, Sound::Default, kUnreadableIo, true},
         FailureCase{"DestinationCannotBeCreated", [](auto& f, auto&) { f.failCreate = [](auto&) { return true; }; },
                     EntryResult::WriteFailed, Sound::Warning, kFull},
         FailureCase{"DiskFullMidway", [](auto& f, auto&) { f.writeFailsAfter = 100000; }, EntryResult::WriteFailed,
@@ -474,19 +485,19 @@ INSTANTIATE_TEST_SUITE_P(
                                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                                         fs::perm_options::remove);
                     },
-                    EntryResult::WriteFailed, Sound::Warning, kFull, "ファイルへのアクセスが拒否されました"},
+                    EntryResult::WriteFailed, Sound::Warning, "ファイルへのアクセスが拒否されました"},
         FailureCase{"ReadOnlyMedium",
                     [](auto& f, auto&) {
                         f.failCreate = [](auto&) { return true; };
                         f.failure = os::Failure::ReadOnlyMedium;
                     },
-                    EntryResult::WriteFailed, Sound::Warning, kFull, "書き込み禁止のメディアです"},
+                    EntryResult::WriteFailed, Sound::Warning, "書き込み禁止のメディアです"},
         FailureCase{"FileTooLargeForTheMedium",
                     [](auto& f, auto&) {
                         f.writeFailsAfter = 100000;
                         f.failure = os::Failure::FileTooLarge;
                     },
-                    EntryResult::WriteFailed, Sound::Warning, kFull, "このファイルシステムには大きすぎるファイルです"}),
+                    EntryResult::WriteFailed, Sound::Warning, "このファイルシステムには大きすぎるファイルです"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A name the destination cannot hold fails that file alone: the box names it with the
@@ -503,8 +514,7 @@ TEST_F(EngineTest, NameTheDestinationCannotHoldFailsThatFileOnly)
     EXPECT_EQ(engine.refusedNames(), 1);
     EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
     EXPECT_EQ(readFile(tmp.path() / "dst/b.bin"), "after");
-    EXPECT_EQ(ui.boxTexts(),
-              std::vector<std::string>{std::string(kFull) + "\n" + dst + "a.bin: この名前はここでは使えません"});
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{"この名前はここでは使えません\n" + dst + "a.bin"});
     ASSERT_EQ(ui.decisions.size(), 2u);
     EXPECT_EQ(ui.decisions[0].first, FileDecision::Failed);
     EXPECT_EQ(ui.decisions[1].first, FileDecision::Copied);
@@ -515,7 +525,7 @@ TEST_F(EngineTest, NewFileThatFailsOrIsAbortedLeavesNothing)
     writeFile(tmp.path() / "src/a.bin", std::string(300000, 'a'), newer);
     faulty.faults.writeFailsAfter = 100000;
     EXPECT_EQ(search(), EntryResult::Failed);
-    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kFull});
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kFull + ("\n" + dst) + "a.bin"});
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
 
     faulty.faults.writeFailsAfter = -1;
@@ -532,15 +542,15 @@ TEST_F(EngineTest, LargeFileEndingMidwayLeavesTheOldFile)
     writeFile(tmp.path() / "src/a.bin", std::string(4 << 20, 'a'), newer);
     writeFile(tmp.path() / "dst/a.bin", "old", older);
     faulty.faults.readFailsAfter = 3 << 20;
+    faulty.faults.failure = os::Failure::InputOutput;
     EXPECT_EQ(search(), EntryResult::Failed);
     faulty.faults.readFailsAfter = -1;
     faulty.faults.writeFailsAfter = 3 << 20;
     faulty.faults.failure = os::Failure::FileTooLarge;
     EXPECT_EQ(search(), EntryResult::Failed);
-    EXPECT_EQ(
-        ui.boxTexts(),
-        (std::vector<std::string>{
-            kUnreadable, std::string(kFull) + "\n" + dst + "a.bin: このファイルシステムには大きすぎるファイルです"}));
+    EXPECT_EQ(ui.boxTexts(),
+              (std::vector<std::string>{kUnreadableIo + ("\n" + src) + "a.bin",
+                                        "このファイルシステムには大きすぎるファイルです\n" + dst + "a.bin"}));
     faulty.faults.writeFailsAfter = -1;
     ui.onProcessEvents = [&] { state.abortRequested = true; };
     EXPECT_EQ(search(), EntryResult::Failed);
@@ -555,8 +565,7 @@ TEST_F(EngineTest, DestinationFolderOfTheFilesNameFailsWithDiskFullBox)
     writeFile(tmp.path() / "src/a", "a");
     fs::create_directories(tmp.path() / "dst/a");
     EXPECT_EQ(search(), EntryResult::Failed);
-    EXPECT_EQ(ui.boxTexts(),
-              std::vector<std::string>{std::string(kFull) + "\n" + dst + "a: ファイルへのアクセスが拒否されました"});
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{"ファイルへのアクセスが拒否されました\n" + dst + "a"});
     EXPECT_EQ(faulty.counts.creates, 0);
 }
 
@@ -571,8 +580,7 @@ TEST_F(EngineTest, DestinationFolderThatCannotBeMadeFailsWithTheReason)
     CopyEngine engine = makeEngine();
     EXPECT_EQ(engine.searchFolder(src, blocked), EntryResult::Failed);
     EXPECT_EQ(ui.boxTexts(),
-              std::vector<std::string>{std::string(kFull) + "\n" + blocked + "sub" + kSeparator
-                                       + "b.txt: ファイル名の指定が間違っています"});
+              std::vector<std::string>{"ファイル名の指定が間違っています\n" + blocked + "sub" + kSeparator + "b.txt"});
 }
 
 TEST_F(EngineTest, AbortAtAChosenBlockKeepsOldFile)
@@ -894,7 +902,7 @@ TEST_F(EngineTest, ASourceSwappedAfterTheDecisionIsNotCopied)
         return false;
     };
     EXPECT_EQ(search(), EntryResult::Failed);
-    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kUnreadable});
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kSwapped + ("\n" + src) + "a.txt"});
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
 #endif
 }

@@ -314,7 +314,7 @@ TEST_F(RunTest, CheckpointRefusedAfterTheStopIsToldBeforeTheNextRun)
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(ui.boxTexts(),
               (std::vector<std::string>{"コピー開始していいですか？", "コピーを中止しました。",
-                                        "書き込み先のディスクがいっぱいです。", "コピー開始していいですか？",
+                                        "書き込み先のディスクがいっぱいです。\n" + dst, "コピー開始していいですか？",
                                         "処理終了しました。"}));
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), dated);
     EXPECT_EQ(ui.copyCount, 2);
@@ -469,7 +469,7 @@ TEST_F(RunTest, FailedFlushIsReportedLikeAFailedWrite)
     faulty.faults.failFlush = [](const std::string&) { return true; };
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
     EXPECT_EQ(ui.boxTexts(),
-              (std::vector<std::string>{"コピー開始していいですか？", "書き込み先のディスクがいっぱいです。",
+              (std::vector<std::string>{"コピー開始していいですか？", "書き込み先のディスクがいっぱいです。\n" + dst,
                                         "処理終了しましたが、エラーがありました。"}));
 }
 
@@ -546,9 +546,6 @@ TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)
         push(std::to_string(i));
     EXPECT_EQ(settings.history(History::Source).size(), 24u);  // never shortened here
 }
-
-}  // namespace
-}  // namespace nimbra::test
 
 namespace nimbra::test {
 namespace {
@@ -641,6 +638,148 @@ TEST_F(ScriptRunTest, BadNumberEndsTheRunWithItsErrorAndNoEndMessage)
     EXPECT_EQ(settings.text(TextField::SourceFolder), "a/");  // fields before the bad one are set
     EXPECT_FALSE(fs::exists(tmp.path() / "j3/dst/c.txt"));
     EXPECT_FALSE(ui.jobLocked);
+}
+
+}  // namespace
+}  // namespace nimbra::test
+
+// Going on past failed files: an unreadable file, one too large for the disk and a folder
+// where the destination has a file are each told with their cause, every other file is
+// copied, and the run ends with the count of failed files.
+TEST_F(RunTest, GoingOnPastFailedFilesCopiesEveryOtherFileAndCountsTheFailures)
+{
+    settings.set(Switch::KeepGoing, true);
+    for (int i = 0; i < 5; ++i)
+        writeFile(tmp.path() / "src" / ("f" + std::to_string(i) + ".txt"), "small");
+    writeFile(tmp.path() / "src/locked.txt", "unreadable");
+    writeFile(tmp.path() / "src/huge.bin", std::string(300000, 'h'));
+    writeFile(tmp.path() / "src/clash/inside.txt", "inside");
+    writeFile(tmp.path() / "dst/clash", "a file where the folder would go");
+    // Each file's fault reports its own cause: an input/output error for the locked file,
+    // a file too large for the others' writes.
+    faulty.faults.failOpenRead = [&](const std::string& path) {
+        const bool locked = path.ends_with("locked.txt");
+        faulty.faults.failure = locked ? os::Failure::InputOutput : os::Failure::FileTooLarge;
+        return locked;
+    };
+    faulty.faults.writeFailsAfter = 100000;
+
+    EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(readFile(tmp.path() / "dst" / ("f" + std::to_string(i) + ".txt")), "small");
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/locked.txt"));
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/huge.bin"));
+    EXPECT_EQ(ui.problems,
+              (std::vector<std::string>{
+                  "コピーできませんでした: " + dst
+                      + "clash: コピー元にある[clash]ﾌｫﾙﾀﾞはコピー先にファイルとして"
+                        "存在するのでコピーできません。",
+                  // Failed files are told after their second try, in the order they were met.
+                  "コピーできませんでした: " + dst + "huge.bin: このファイルシステムには大きすぎるファイルです",
+                  "コピーできませんでした: " + src + "locked.txt: デバイスの入出力エラーです"}));
+    EXPECT_EQ(ui.boxTexts(),
+              (std::vector<std::string>{"コピー開始していいですか？",
+                                        "処理終了しましたが、3 個のファイルをコピーできませんでした。"}));
+}
+
+// A file that fails once (locked for a moment) is tried again at the job's end, and
+// copied then, told as nothing but a copy; a full disk still ends the job at once.
+TEST_F(RunTest, GoingOnTriesAFailedFileOnceMoreAndStopsAtAFullDisk)
+{
+    settings.set(Switch::KeepGoing, true);
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "src/b.txt", "b");
+    int opens = 0;
+    faulty.faults.failOpenRead = [&](const std::string& path) { return path.ends_with("a.txt") && ++opens == 1; };
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
+    EXPECT_TRUE(ui.problems.empty());
+    ASSERT_EQ(ui.logWindow.size(), 2u);
+    EXPECT_NE(ui.logWindow[0].find("b.txt"), std::string::npos);  // a.txt's line comes with its copy
+    EXPECT_NE(ui.logWindow[1].find("a.txt"), std::string::npos);
+
+    fs::remove_all(tmp.path() / "dst");
+    fs::create_directories(tmp.path() / "dst");
+    ui.boxes.clear();
+    faulty.faults.failOpenRead = nullptr;
+    faulty.faults.writeFailsAfter = 0;  // every write meets a full disk
+    EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
+    EXPECT_EQ(ui.boxTexts(),
+              (std::vector<std::string>{"コピー開始していいですか？",
+                                        "書き込み先のディスクがいっぱいです。\n" + dst + "a.txt",
+                                        "処理終了しましたが、エラーがありました。"}));
+}
+
+// A replaced file is kept, with its bytes and date, under the run's folder at the same
+// path; on a disk without second names it moves there; a run that replaces nothing keeps
+// nothing; a source's own versions folder is never copied.
+TEST_F(RunTest, KeptVersionsHoldWhatEachCopyReplaced)
+{
+    settings.set(Switch::KeepVersions, true);
+    const std::int64_t old = localTime(2001, 2, 3);
+    const std::string run = "2004-05-06_090807";  // the clock's start of the run
+    for (const bool secondNames : {true, false}) {
+        SCOPED_TRACE(secondNames ? "hard links" : "no hard links");
+        fs::remove_all(tmp.path() / "dst");
+        writeFile(tmp.path() / "src/a.txt", "new a", localTime(2003, 1, 1));
+        writeFile(tmp.path() / "src/sub/b.txt", "new b", localTime(2003, 1, 1));
+        writeFile(tmp.path() / "src/.nimbra-versions/x/y.txt", "the source's own");
+        writeFile(tmp.path() / "dst/a.txt", "old a", old);
+        writeFile(tmp.path() / "dst/sub/b.txt", "old b", old);
+        faulty.faults.failLink = [&](const std::string&) { return !secondNames; };
+        faulty.faults.failure = os::Failure::AccessDenied;
+
+        EXPECT_EQ(start(), RunOutcome::Completed);
+        const fs::path kept = tmp.path() / "dst/.nimbra-versions" / run;
+        EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "new a");
+        EXPECT_EQ(readFile(kept / "a.txt"), "old a");
+        EXPECT_EQ(modifiedOf(kept / "a.txt"), old);
+        EXPECT_EQ(readFile(tmp.path() / "dst/sub/b.txt"), "new b");
+        EXPECT_EQ(readFile(kept / "sub/b.txt"), "old b");
+        EXPECT_EQ(namesIn(tmp.path() / "dst/.nimbra-versions"), std::vector<std::string>{run});
+        EXPECT_EQ(namesIn(kept), (std::vector<std::string>{"a.txt", "sub"}));
+
+        EXPECT_EQ(start(), RunOutcome::Completed);  // up to date: nothing replaced, nothing kept
+        EXPECT_EQ(namesIn(kept), (std::vector<std::string>{"a.txt", "sub"}));
+        EXPECT_EQ(readFile(kept / "a.txt"), "old a");
+    }
+}
+
+// A replacement that cannot finish leaves the old file under its name, kept or not.
+TEST_F(RunTest, AReplacementThatFailsWithVersionsOnLeavesTheOldFile)
+{
+    settings.set(Switch::KeepVersions, true);
+    writeFile(tmp.path() / "src/a.txt", "new", localTime(2003, 1, 1));
+    writeFile(tmp.path() / "dst/a.txt", "old", localTime(2001, 1, 1));
+    for (const char* step : {"link", "rename"}) {
+        SCOPED_TRACE(step);
+        faulty.faults.failLink = [&](const std::string&) { return std::string(step) == "link"; };
+        faulty.faults.failRename = [&](const std::string& path) { return path.ends_with("a.txt"); };
+        EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
+        EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "old");
+    }
+}
+
+// Pruning removes the runs older than the days set from the job's versions folder, and
+// nothing else: not a newer run, not a folder of another name, not a file beside them.
+TEST_F(RunTest, PruningRemovesOnlyOldRunsOfTheVersionsFolder)
+{
+    settings.set(Switch::KeepVersions, true);
+    settings.setText(TextField::VersionDays, "30");
+    writeFile(tmp.path() / "src/a.txt", "a");
+    const fs::path versions = tmp.path() / "dst/.nimbra-versions";
+    writeFile(versions / "2004-01-01_120000/old.txt", "old run");
+    writeFile(versions / "2004-01-01_120000/deep/er.txt", "old run");
+    writeFile(versions / "2004-05-01_120000/recent.txt", "recent run");
+    writeFile(versions / "2004-13-01_120000/odd.txt", "no date");
+    writeFile(versions / "notes.txt", "the person's own");
+    writeFile(tmp.path() / "dst/2004-01-01_120000/mine.txt", "outside the versions folder");
+    fs::create_directory_symlink(tmp.path() / "src", versions / "2004-01-02_120000");
+
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(namesIn(versions), (std::vector<std::string>{"2004-05-01_120000", "2004-13-01_120000", "notes.txt"}));
+    EXPECT_EQ(readFile(tmp.path() / "src/a.txt"), "a");  // a link is removed, never followed
+    EXPECT_EQ(readFile(tmp.path() / "dst/2004-01-01_120000/mine.txt"), "outside the versions folder");
 }
 
 }  // namespace

@@ -165,6 +165,24 @@ public:
         return !fs_.fail(fs_.faults.failRename, at(to), error) && inner_->rename(from, to, error);
     }
     bool remove(const std::string& name, std::error_code& error) override { return inner_->remove(name, error); }
+    bool removeFolder(const std::string& name, std::error_code& error) override
+    {
+        return inner_->removeFolder(name, error);
+    }
+    bool linkInto(const std::string& name, Folder& target, const std::string& targetName,
+                  std::error_code& error) override
+    {
+        if (fs_.fail(fs_.faults.failLink, at(name), error))
+            return false;
+        return inner_->linkInto(name, *static_cast<FaultyFolder&>(target).inner_, targetName, error);
+    }
+    bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
+                  std::error_code& error) override
+    {
+        if (fs_.fail(fs_.faults.failRename, at(name), error))
+            return false;
+        return inner_->moveInto(name, *static_cast<FaultyFolder&>(target).inner_, targetName, error);
+    }
     bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
         return inner_->setModified(name, seconds, nanos, error);

@@ -22,6 +22,7 @@ public:
         Rule failMakeFolder;
         Rule failRename;       // rename and linkUnnamed, by the target's path
         Rule failLinkUnnamed;  // linkUnnamed alone, as where /proc is missing
+        Rule failLink;         // second names (linkInto), by the linked file's path, as on FAT
         Rule failList;         // listings of the folder (path with its trailing separator)
         Rule failFlush;
         // Reads fail once this many bytes have been read from one file (-1: never).

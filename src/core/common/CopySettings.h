@@ -19,7 +19,9 @@ enum class Switch {
     ScriptFileLoad,
     SetDateCheck,
     ExtCheck,
-    Copied,  // true: the listed extensions are copied; false: they are left out
+    Copied,        // true: the listed extensions are copied; false: they are left out
+    KeepVersions,  // a file a copy replaces is kept in the destination's versions folder
+    KeepGoing,     // a file that fails is told and the walk goes on
     Count
 };
 
@@ -34,6 +36,7 @@ enum class TextField {
     SetExt01,  // SetExt01 .. SetExt10 follow in order
     SetExt10 = SetExt01 + 9,
     MainLabel,
+    VersionDays,  // kept versions older than this many days are removed; empty: kept for good
     Count
 };
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace nimbra {
 namespace {
@@ -165,7 +166,8 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
         return EntryResult::Done;
     }
     walkPath_.push_back(folder->status(".", os::Links::Follow, error).id);
-    return walk(*folder, sourcePath, root);
+    const EntryResult result = walk(*folder, sourcePath, root);
+    return stopsWalk(result) || failedOnce_.empty() ? result : retryFailedFiles();
 }
 
 void CopyEngine::showSearchCount() { ui_.searchCountChanged(state_.searchCount); }
@@ -252,8 +254,16 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
 {
     if (isDotEntry(item.name))
         return EntryResult::Done;
-    if (item.status.kind == os::EntryKind::Folder)
-        return checkFolderEntry(item, destinationLevel);
+    // Kept versions are never copied on as if they were the source's own files.
+    if (walkPath_.size() == 1 && item.name == kVersionsFolder) {
+        if (listsEveryDecision_)
+            ui_.fileDecided(FileDecision::Filtered, 0, displayText(sourcePath + item.name), false);
+        return EntryResult::Done;
+    }
+    if (item.status.kind == os::EntryKind::Folder) {
+        const EntryResult result = checkFolderEntry(item, destinationLevel);
+        return failure_ ? tellFailure(result) : result;
+    }
     // Dangling links and special files are passed over, and so are the leftovers of a run
     // that was killed while it wrote.
     if (item.status.kind != os::EntryKind::File || isTemporaryName(item.name))
@@ -285,8 +295,14 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
     };
     const std::string* foldedTwin = rememberFoldedName(destinationLevel, item.name);
     if (destination.present) {
-        if (const auto other = clashingSource(destinationLevel, sourcePath, item.name, foldedTwin, destination.status))
-            return refuseClash(withPaths(), *other);
+        if (const auto other =
+                clashingSource(destinationLevel, sourcePath, item.name, foldedTwin, destination.status)) {
+            const EntryResult refused = refuseClash(withPaths(), *other);
+            ui_.fileDecided(FileDecision::Failed, request.sourceSize, logLine(request, request.destinationExists),
+                            true);
+            hooks_.appendLogLine(logLine(request, request.destinationExists));
+            return tellFailure(refused);
+        }
     }
     if (destination.hasDate) {
         const Verdict verdict = compareWithDestination(request.copyModified, request.sourceSize, destination.modified,
@@ -308,6 +324,8 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
     request.permissions = item.status.permissions;
     std::optional<FileDecision> decision;
     EntryResult result = copyOneFile(request, decision);
+    if (failure_ && deferToTheJobsEnd(sourcePath, item.name, destinationLevel.path))
+        return EntryResult::NotHandedOn;
     const std::string line = logLine(request, request.destinationExists);
     // A real run logs every file handed on; a dry run lists only what it would copy.
     const bool logged = !dryRun_ || decision == FileDecision::Copied;
@@ -317,6 +335,8 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
         hooks_.appendLogLine(line);
     if (result == EntryResult::Aborted)
         hooks_.appendLogLine("Aborted!");
+    if (failure_)
+        return tellFailure(result);
     return result;
 }
 
@@ -339,7 +359,8 @@ EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, Destinatio
     // the person's own, and the copy never writes where it leads.
     const bool link = destination.kind == os::EntryKind::Link;
     if (link || (destination.exists() && FileDate::fromTime(destination.modified, clock_))) {
-        ui_.notify({texts::Id::FolderIsFileInDestination, {displayText(item.name)}});
+        const Notice notice{texts::Id::FolderIsFileInDestination, {displayText(item.name)}};
+        failure_ = FileFailure{notice, destinationLevel.path + item.name, texts::noticeText(notice), false, false};
         return EntryResult::Failed;
     }
     return EntryResult::WalkNewFolder;
@@ -402,10 +423,14 @@ bool CopyEngine::listsExactName(DestinationLevel& level, const std::string& name
 EntryResult CopyEngine::refuseClash(const CopyRequest& request, const std::string& otherSourcePath)
 {
     ++refusedNames_;
-    const std::string line = logLine(request, request.destinationExists);
-    ui_.fileDecided(FileDecision::Failed, request.sourceSize, line, true);
-    hooks_.appendLogLine(line);
-    ui_.notify({texts::Id::NamesClashInDestination, {displayText(otherSourcePath), displayText(request.sourcePath)}});
+    const std::string text = texts::format(texts::Id::NamesClashInDestination,
+                                           {displayText(otherSourcePath), displayText(request.sourcePath)});
+    failure_ = FileFailure{
+        {texts::Id::NamesClashInDestination, {displayText(otherSourcePath), displayText(request.sourcePath)}},
+        request.sourcePath,
+        text,
+        false,
+        false};
     return EntryResult::NameRefused;
 }
 
@@ -435,7 +460,8 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
         return EntryResult::Done;
     decision = FileDecision::Declined;
     bool copy = true;
-    if (settings_.on(Switch::CopyCheck)) {
+    // A file tried again was answered for already.
+    if (settings_.on(Switch::CopyCheck) && !retrying_) {
         ConfirmQuestion question;
         question.overwrite = request.destinationExists;
         question.fileName = namePart(request.sourcePath, sep_);
@@ -454,7 +480,7 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
     EntryResult result = dryRun_ ? pretendTransfer(request) : transfer(request);
     if (result == EntryResult::Done && checkpointDue()) {
         if (const std::optional<CheckpointFailure> refused = finishDurably())
-            result = writeFailed(request.destinationPath, refused->error);
+            result = writeFailed(request.destinationPath, refused->error, true);
     }
     decision = result == EntryResult::Done ? std::optional(FileDecision::Copied)
         : result == EntryResult::Aborted   ? std::nullopt
@@ -466,8 +492,9 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
 // destination file that cannot be replaced; what it cannot foresee is a full disk.
 EntryResult CopyEngine::pretendTransfer(const CopyRequest& request)
 {
-    if (!openDecidedSource(request))
-        return unreadableSource();
+    std::error_code error;
+    if (!openDecidedSource(request, error))
+        return unreadableSource(request.sourcePath, error);
     if (request.destinationBlocked)
         return writeFailed(request.destinationPath, os::platformError(os::Failure::AccessDenied));
     ++state_.copyCount;
@@ -476,12 +503,10 @@ EntryResult CopyEngine::pretendTransfer(const CopyRequest& request)
 }
 
 // The file read must still be the regular file that was decided on: a FIFO or a link
-// put in its place since would be copied as something else. The message of an unreadable
-// source names no reason.
-std::unique_ptr<os::Reader> CopyEngine::openDecidedSource(const CopyRequest& request)
+// put in its place since would be copied as something else. Then `error` stays clear.
+std::unique_ptr<os::Reader> CopyEngine::openDecidedSource(const CopyRequest& request, std::error_code& error)
 {
-    std::error_code ignored;
-    auto reader = request.sourceFolder->openRead(request.name, ignored);
+    auto reader = request.sourceFolder->openRead(request.name, error);
     if (!reader)
         return nullptr;
     const os::FileStatus opened = reader->status();
@@ -558,7 +583,8 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
         // The old file is given up only for data that is on the medium, so the copy may
         // carry its own date at once.
         const bool done = writer.setModified(request.copyModified, request.copyModifiedNanos, error)
-            && writer.sync(error) && writer.close(error) && folder.rename(staging.temporary, request.name, error);
+            && writer.sync(error) && writer.close(error) && keepReplacedFile(request, folder, error)
+            && folder.rename(staging.temporary, request.name, error);
         return done ? Published::Yes : Published::Failed;
     }
     if (!writer.setModified(request.copyModified - kOneDateStep, 0, error))
@@ -579,6 +605,122 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
     }
     rememberNewCopy(request);
     return Published::Yes;
+}
+
+namespace {
+
+std::shared_ptr<os::Folder> makeAndOpen(os::Folder& parent, const std::string& name, std::error_code& error)
+{
+    parent.makeFolder(name, kOwnerAll, error);  // it may be there from an earlier file
+    return parent.openFolder(name, os::Links::DoNotFollow, error);
+}
+
+}  // namespace
+
+std::string versionsRunName(std::int64_t seconds, os::Clock& clock)
+{
+    const os::LocalTime t = clock.toLocal(seconds);
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return name;
+}
+
+std::optional<std::int64_t> versionsRunTime(const std::string& name, os::Clock& clock)
+{
+    os::LocalTime t;
+    char end = 0;
+    if (name.size() != 17
+        || std::sscanf(name.c_str(), "%4d-%2d-%2d_%2d%2d%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                       &t.second, &end)
+            != 6
+        || versionsRunName(clock.fromLocal(t), clock) != name)
+        return std::nullopt;
+    return clock.fromLocal(t);
+}
+
+// This run's place for the files replaced in a level: the same path below the run's
+// folder in the job's versions folder, on the destination's own file system.
+os::Folder* CopyEngine::openVersions(DestinationLevel& level)
+{
+    if (!level.versions && !level.versionsTried) {
+        level.versionsTried = true;
+        if (level.parent == nullptr) {
+            if (auto top = makeAndOpen(*level.folder, kVersionsFolder, level.versionsError))
+                level.versions = makeAndOpen(*top, versionsRun_, level.versionsError);
+        } else if (os::Folder* parent = openVersions(*level.parent)) {
+            level.versions = makeAndOpen(*parent, level.name, level.versionsError);
+        } else {
+            level.versionsError = level.parent->versionsError;
+        }
+    }
+    return level.versions.get();
+}
+
+// The old file takes a second name in the versions folder before the new copy takes its
+// own, so that its name always holds the old file or the new one. Where the file system
+// has no second names (FAT), the old file moves there, and for that moment the name
+// holds neither. A file that cannot be kept is not replaced.
+bool CopyEngine::keepReplacedFile(const CopyRequest& request, os::Folder& folder, std::error_code& error)
+{
+    if (versionsRun_.empty())
+        return true;
+    os::Folder* versions = openVersions(*request.destination);
+    if (versions == nullptr) {
+        error = request.destination->versionsError;
+        return false;
+    }
+    // The same file replaced twice in one run (two jobs into one destination) keeps both.
+    constexpr int kKeptPerRun = 9;
+    for (int copy = 1; copy <= kKeptPerRun; ++copy) {
+        const std::string kept = copy == 1 ? request.name : request.name + "." + std::to_string(copy);
+        if (folder.linkInto(request.name, *versions, kept, error))
+            return true;
+        if (error == os::Failure::FileNotFound) {
+            error.clear();  // gone since it was looked at: nothing to keep
+            return true;
+        }
+        if (error != os::Failure::FileExists && folder.moveInto(request.name, *versions, kept, error))
+            return true;
+        if (error != os::Failure::FileExists)
+            return false;
+    }
+    return false;
+}
+
+int CopyEngine::pruneVersions(int days)
+{
+    std::error_code ignored;  // nothing there, nothing to prune
+    auto root = fs_.openFolder(destinationPath_, ignored);
+    auto versions = root ? root->openFolder(kVersionsFolder, os::Links::DoNotFollow, ignored) : nullptr;
+    auto listing = versions ? versions->list(ignored) : nullptr;
+    const std::int64_t oldest = clock_.now() - static_cast<std::int64_t>(days) * 86400;
+    int removed = 0;
+    os::ListedEntry item;
+    while (listing && listing->next(item)) {
+        const std::optional<std::int64_t> started = versionsRunTime(item.name, clock_);
+        if (started && *started < oldest && removeTree(*versions, item.name))
+            ++removed;
+    }
+    return removed;
+}
+
+// Removes a folder and what it holds, never through a link: a link is removed as itself.
+bool CopyEngine::removeTree(os::Folder& parent, const std::string& name)
+{
+    std::error_code error;
+    if (parent.status(name, os::Links::DoNotFollow, error).kind != os::EntryKind::Folder)
+        return parent.remove(name, error);
+    auto folder = parent.openFolder(name, os::Links::DoNotFollow, error);
+    auto listing = folder ? folder->list(error) : nullptr;
+    if (!listing)
+        return false;
+    os::ListedEntry item;
+    bool emptied = true;
+    while (listing->next(item)) {
+        if (!isDotEntry(item.name))
+            emptied = removeTree(*folder, item.name) && emptied;
+    }
+    return emptied && parent.removeFolder(name, error);
 }
 
 // Whatever stops a removal here, the leftover has its own name: the next run removes it.
@@ -627,29 +769,126 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
     return background_.wait(ui_, &state_.abortRequested);
 }
 
-EntryResult CopyEngine::unreadableSource()
+EntryResult CopyEngine::unreadableSource(const std::string& path, const std::error_code& error)
 {
-    ui_.notify({texts::Id::SourceUnreadable});
+    const std::string cause = error ? ioErrorText(error) : texts::text(texts::Id::SourceReplaced);
+    failure_ = FileFailure{{texts::Id::SourceUnreadable, {cause, displayText(path)}}, path, cause, false, true};
     return EntryResult::Failed;
 }
 
-Notice writeFailureNotice(const std::string& path, const std::error_code& error)
+std::string failureCause(const std::error_code& error, bool fatDestination)
 {
     if (error == os::Failure::DiskFull)
-        return {texts::Id::DestinationFull};
-    return {texts::Id::WriteFailedAt, {texts::text(texts::Id::DestinationFull), displayText(path), ioErrorText(error)}};
+        return texts::text(texts::Id::DestinationFull);
+    if (error == os::Failure::FileTooLarge && fatDestination)
+        return texts::text(texts::Id::FileTooLargeForFat);
+    return ioErrorText(error);
 }
 
-// A name the destination cannot hold (a source on another system may have any name) is
-// no reason to leave the other files old: that one file is told and the walk goes on.
-EntryResult CopyEngine::writeFailed(const std::string& path, const std::error_code& error)
+Notice writeFailureNotice(const std::string& path, const std::error_code& error, bool fatDestination)
 {
-    ui_.notify(writeFailureNotice(path, error));
-    if (error == os::Failure::NameNotAllowed) {
+    return {texts::Id::WriteFailedAt, {failureCause(error, fatDestination), displayText(path)}};
+}
+
+// A full disk, or a medium that refused its flush, leaves nothing more to try. A name the
+// destination cannot hold (a source on another system may have any name) is no reason
+// to leave the other files old: that one file is told and the walk goes on.
+EntryResult CopyEngine::writeFailed(const std::string& path, const std::error_code& error, bool endsJob)
+{
+    const bool nameRefused = error == os::Failure::NameNotAllowed;
+    failure_ = FileFailure{writeFailureNotice(path, error, destinationKeepsLocalTimes_), path,
+                           failureCause(error, destinationKeepsLocalTimes_), endsJob || error == os::Failure::DiskFull,
+                           !nameRefused};
+    if (nameRefused) {
         ++refusedNames_;
         return EntryResult::NameRefused;
     }
     return EntryResult::WriteFailed;
+}
+
+bool CopyEngine::keepsGoing() const { return settings_.on(Switch::KeepGoing) && !failure_->endsJob; }
+
+// Going on past failed files, a file that may copy another time (one locked for a moment)
+// is tried once more at the job's end, and told only if it fails again.
+bool CopyEngine::deferToTheJobsEnd(const std::string& sourceFolder, const std::string& name,
+                                   const std::string& destinationFolder)
+{
+    if (retrying_ || !keepsGoing() || !failure_->retriable)
+        return false;
+    failedOnce_.push_back({sourceFolder, name, destinationFolder});
+    failure_.reset();
+    return true;
+}
+
+// A box that ends the walk (or, for a name, that file alone); going on past failed files,
+// a line in the log and on the terminal, and the walk goes on.
+EntryResult CopyEngine::tellFailure(EntryResult result)
+{
+    const FileFailure failure = std::move(*failure_);
+    const bool goOn = settings_.on(Switch::KeepGoing) && !failure.endsJob;
+    failure_.reset();
+    if (goOn || result == EntryResult::NameRefused)
+        ++failedFiles_;
+    if (!goOn) {
+        ui_.notify(failure.notice);
+        return result;
+    }
+    const std::string line = texts::format(texts::Id::FileFailed, {displayText(failure.path), failure.cause});
+    hooks_.appendLogLine(line);
+    ui_.reportProblem(line);
+    return EntryResult::NotHandedOn;
+}
+
+// The levels from the job's destination down to one of its folders, as the walk had them,
+// so that a file tried again is decided, made and kept where the walk would have.
+DestinationLevel& CopyEngine::destinationLevelOf(const std::string& folder,
+                                                 std::vector<std::unique_ptr<DestinationLevel>>& chain)
+{
+    auto root = std::make_unique<DestinationLevel>();
+    root->path = destinationPath_;
+    root->folder = fs_.openFolder(destinationPath_, root->openError);
+    root->leftoversRemoved = true;
+    chain.push_back(std::move(root));
+    std::size_t start = destinationPath_.size();
+    while (start < folder.size()) {
+        const std::size_t end = folder.find(sep_, start);
+        DestinationLevel& parent = *chain.back();
+        auto level = std::make_unique<DestinationLevel>();
+        level->parent = &parent;
+        level->name = folder.substr(start, end - start);
+        level->path = parent.path + level->name + sep_;
+        level->leftoversRemoved = true;
+        if (parent.folder)
+            level->folder = parent.folder->openFolder(level->name, os::Links::DoNotFollow, level->openError);
+        chain.push_back(std::move(level));
+        start = end + 1;
+    }
+    return *chain.back();
+}
+
+EntryResult CopyEngine::retryFailedFiles()
+{
+    retrying_ = true;
+    for (const FailedFile& file : std::exchange(failedOnce_, {})) {
+        if (state_.abortRequested)
+            return EntryResult::Aborted;
+        std::error_code error;
+        auto folder = fs_.openFolder(file.sourceFolder, error);
+        os::ListedEntry item{file.name,
+                             folder ? folder->status(file.name, os::Links::Follow, error) : os::FileStatus{}};
+        if (!folder || item.status.kind != os::EntryKind::File) {
+            unreadableSource(file.sourceFolder + file.name, error);
+            tellFailure(EntryResult::Failed);
+            continue;
+        }
+        std::vector<std::unique_ptr<DestinationLevel>> chain;
+        DestinationLevel& level = destinationLevelOf(file.destinationFolder, chain);
+        const EntryResult result = checkEntry(*folder, file.sourceFolder, level, item);
+        if (stopsWalk(result))
+            return result;
+    }
+    retrying_ = false;
+    return EntryResult::Done;
 }
 
 EntryResult CopyEngine::transfer(const CopyRequest& request)
@@ -657,9 +896,10 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     os::Folder* folder = openDestination(*request.destination);
     ui_.gaugeChanged(0, true);
 
-    auto reader = openDecidedSource(request);
+    std::error_code openError;
+    auto reader = openDecidedSource(request, openError);
     if (!reader)
-        return unreadableSource();
+        return unreadableSource(request.sourcePath, openError);
 
     ui_.fileStarted(displayText(request.name), request.sourceSize);
 
@@ -686,7 +926,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         if (moved != Moved::Complete) {
             discard(staging, *folder);
             if (moved == Moved::ReadFailed)
-                return unreadableSource();
+                return unreadableSource(request.sourcePath, error);
             if (moved == Moved::WriteFailed)
                 return writeFailed(request.destinationPath, error);
             ui_.playSound(Sound::Warning);
@@ -703,9 +943,9 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
             return writeFailed(request.destinationPath, error);
         // Unnamed files that cannot be named (no /proc, say): once more under a temporary name.
         unnamedFilesUsable_ = false;
-        reader = openDecidedSource(request);
+        reader = openDecidedSource(request, error);
         if (!reader)
-            return unreadableSource();
+            return unreadableSource(request.sourcePath, error);
     }
     ui_.gaugeChanged(100, false);
     ++state_.copyCount;

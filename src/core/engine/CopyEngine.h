@@ -51,7 +51,19 @@ struct DestinationLevel {
     // The source files of this level by their lower-cased names: a destination that
     // ignores case would make two of them one file.
     std::unordered_map<std::string, std::string> foldedNames;
+    // Where this level's replaced files are kept in this run's versions folder.
+    std::shared_ptr<os::Folder> versions;
+    std::error_code versionsError;
+    bool versionsTried = false;
 };
+
+// The folder at a job's destination root that holds the files copies replaced, one
+// folder per run named by its start.
+inline constexpr const char* kVersionsFolder = ".nimbra-versions";
+// "YYYY-MM-DD_HHMMSS" of a moment in local time: the name of a run's versions folder.
+std::string versionsRunName(std::int64_t seconds, os::Clock& clock);
+// The moment a run's versions folder stands for; nothing for any other name.
+std::optional<std::int64_t> versionsRunTime(const std::string& name, os::Clock& clock);
 
 struct FileIdHash {
     std::size_t operator()(const os::FileId& id) const noexcept
@@ -114,6 +126,8 @@ public:
     // Files not copied because the destination cannot hold their names, or would make
     // two of them one file.
     int refusedNames() const { return refusedNames_; }
+    // Files that failed and were told while the walk went on past them.
+    int failedFiles() const { return failedFiles_; }
     // Puts what was written since the last checkpoint on the medium and gives the new
     // copies their dates, and tells when the medium refused. Called at checkpoints and at
     // the end of every job, abort and errors included. After a stop it does not wait: the
@@ -121,6 +135,12 @@ public:
     std::optional<CheckpointFailure> finishDurably();
     // Decides as usual but writes nothing; only what would be copied is logged and counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
+    // Keeps each file a copy replaces in the job's versions folder, in the run folder of
+    // this name; empty: replaced files are not kept.
+    void keepVersionsIn(std::string runFolder) { versionsRun_ = std::move(runFolder); }
+    // Removes the runs of the job's versions folder older than `days` days, and nothing
+    // else; the number of run folders removed.
+    int pruneVersions(int days);
 
 private:
     EntryResult walk(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination);
@@ -131,7 +151,7 @@ private:
     EntryResult checkFolderEntry(const os::ListedEntry& entry, DestinationLevel& destination);
     EntryResult copyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision);
     EntryResult pretendTransfer(const CopyRequest& request);
-    std::unique_ptr<os::Reader> openDecidedSource(const CopyRequest& request);
+    std::unique_ptr<os::Reader> openDecidedSource(const CopyRequest& request, std::error_code& error);
     std::string logLine(const CopyRequest& request, bool destinationExisted) const;
     bool passesDateFilter(FileDate sourceDate);
     EntryResult transfer(const CopyRequest& request);
@@ -159,8 +179,18 @@ private:
     Moved moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error);
     os::Folder* openDestination(DestinationLevel& level);
     void removeLeftovers(os::Folder& folder);
-    EntryResult unreadableSource();
-    EntryResult writeFailed(const std::string& path, const std::error_code& error);
+    os::Folder* openVersions(DestinationLevel& level);
+    bool keepReplacedFile(const CopyRequest& request, os::Folder& folder, std::error_code& error);
+    bool removeTree(os::Folder& parent, const std::string& name);
+    DestinationLevel& destinationLevelOf(const std::string& folder,
+                                         std::vector<std::unique_ptr<DestinationLevel>>& chain);
+    EntryResult unreadableSource(const std::string& path, const std::error_code& error);
+    EntryResult writeFailed(const std::string& path, const std::error_code& error, bool endsJob = false);
+    bool keepsGoing() const;
+    bool deferToTheJobsEnd(const std::string& sourceFolder, const std::string& name,
+                           const std::string& destinationFolder);
+    EntryResult tellFailure(EntryResult result);
+    EntryResult retryFailedFiles();
     void rememberNewCopy(const CopyRequest& request);
     bool checkpointDue() const;
 
@@ -184,10 +214,29 @@ private:
     std::int64_t latestTime_ = 0;
     bool wroteAnything_ = false;
     bool dryRun_ = false;
+    std::string versionsRun_;
     bool listsEveryDecision_ = false;
     bool unnamedFilesUsable_ = true;
     int unlistedFolders_ = 0;
     int refusedNames_ = 0;
+    int failedFiles_ = 0;
+
+    // The failure of the file at hand, until it is told.
+    struct FileFailure {
+        Notice notice;      // its box, when it stops the walk
+        std::string path;   // the file it names
+        std::string cause;  // the system's reason, in words
+        bool endsJob;       // nothing more can be written
+        bool retriable;     // another try may copy it
+    };
+    std::optional<FileFailure> failure_;
+    struct FailedFile {
+        std::string sourceFolder;  // with its trailing separator
+        std::string name;
+        std::string destinationFolder;
+    };
+    std::vector<FailedFile> failedOnce_;
+    bool retrying_ = false;
     TemporaryNames temporaryNames_;
     std::int64_t spanBytes_ = kMinSpanBytes;
 
@@ -196,9 +245,10 @@ private:
     std::int64_t lastCheckpointMicros_ = 0;
 };
 
-// The box of a failed write: its words stay, and a cause other than a full medium adds a
-// line that names the file and the system's reason.
-Notice writeFailureNotice(const std::string& path, const std::error_code& error);
+// The reason of a failed write in words: a full disk only when it is one.
+std::string failureCause(const std::error_code& error, bool fatDestination = false);
+// The box of a failed write: the reason first, then the file.
+Notice writeFailureNotice(const std::string& path, const std::error_code& error, bool fatDestination = false);
 
 // The date filter's day, "Y/M/D" as typed (blanks around each number allowed); nothing
 // when it is no day.

@@ -11,6 +11,7 @@
 #include "core/run/Session.h"
 #include "core/script/Script.h"
 #include "core/texts/Texts.h"
+#include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
 
@@ -26,7 +27,8 @@ class Run {
 public:
     Run(Session& session, UiPort& ui, CopyLog& log, BackgroundWork& background, bool dryRun)
         : settings_(session.settings()), state_(session.state()), fs_(session.fileSystem()), clock_(session.clock()),
-          ui_(ui), log_(log), background_(background), dryRun_(dryRun)
+          ui_(ui), log_(log), background_(background), dryRun_(dryRun),
+          versionsRun_(versionsRunName(clock_.now(), clock_))
     {
     }
 
@@ -67,13 +69,20 @@ private:
         }
         if (state_.runMode == RunMode::Interactive)
             ui_.notify(endNotice());
-        return walkFailed_ || unlistedFolders_ > 0 ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
+        return walkFailed_ || unlistedFolders_ > 0 || failedFiles_ > 0 ? RunOutcome::CompletedWithFailures
+                                                                       : RunOutcome::Completed;
     }
 
     // A run that met failures never ends as if all went well, nor as if there was nothing to do.
     // A dry run says so, so that its end is never read as a finished copy.
     Notice endNotice() const
     {
+        if (failedFiles_ > 0 && unlistedFolders_ == 0) {
+            const Notice failed{Id::EndWithFailedFiles, {std::to_string(failedFiles_)}};
+            if (dryRun_)
+                return {Id::DryRunEnd, {texts::noticeText(failed), texts::text(Id::DryRunMark)}};
+            return failed;
+        }
         const Id done = unlistedFolders_ > 0 ? Id::EndWithUnreadFolders
             : walkFailed_                    ? Id::EndWithErrors
             : state_.copyCount > 0           ? Id::EndDone
@@ -168,9 +177,15 @@ private:
             settings_, state_, fs_, clock_, ui_, background_,
             EngineHooks{nullptr, confirmationHook(), [this](const std::string& line) { log_.appendLogLine(line); }});
         engine.setDryRun(dryRun_);
+        const bool keepVersions = settings_.on(Switch::KeepVersions) && !dryRun_;
+        if (keepVersions)
+            engine.keepVersionsIn(versionsRun_);
         if (stopsWalk(engine.searchFolder(source, destination)) && !state_.abortRequested)
             walkFailed_ = true;
+        if (keepVersions && !state_.abortRequested && !settings_.text(TextField::VersionDays).empty())
+            engine.pruneVersions(strToInt(settings_.text(TextField::VersionDays)));
         unlistedFolders_ += engine.unlistedFolders();
+        failedFiles_ += engine.failedFiles();
         if (engine.refusedNames() > 0)
             walkFailed_ = true;
         if (logToFile)
@@ -244,11 +259,14 @@ private:
     CopyLog& log_;
     BackgroundWork& background_;
     const bool dryRun_;
+    // The folder of this run in each job's versions folder, named by the run's start.
+    const std::string versionsRun_;
     std::optional<ScriptReader> script_;
     std::optional<CopyEngine> engine_;
     bool locked_ = false;
     bool walkFailed_ = false;
     int unlistedFolders_ = 0;
+    int failedFiles_ = 0;
 };
 
 void pushHistory(CopySettings& settings, History history, TextField box)

@@ -63,6 +63,9 @@ const std::vector<OptionKey>& optionKeys()
         };
         for (int i = 0; i < kExtensionCount; ++i)
             k.push_back(textKey("SetExt" + twoDigits(i + 1), extensionField(i)));
+        k.push_back(switchKey("KeepVersions", Switch::KeepVersions, false));
+        k.push_back(textKey("VersionDays", TextField::VersionDays));
+        k.push_back(switchKey("KeepGoing", Switch::KeepGoing, false));
         return k;
     }();
     return keys;

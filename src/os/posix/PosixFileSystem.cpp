@@ -373,6 +373,25 @@ public:
         return check(::unlinkat(fd_.fd(), name.c_str(), 0) == 0, error);
     }
 
+    bool removeFolder(const std::string& name, std::error_code& error) override
+    {
+        return check(::unlinkat(fd_.fd(), name.c_str(), AT_REMOVEDIR) == 0, error);
+    }
+
+    bool linkInto(const std::string& name, Folder& target, const std::string& targetName,
+                  std::error_code& error) override
+    {
+        const int targetFd = static_cast<PosixFolder&>(target).fd_.fd();
+        return check(::linkat(fd_.fd(), name.c_str(), targetFd, targetName.c_str(), 0) == 0, error);
+    }
+
+    bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
+                  std::error_code& error) override
+    {
+        const int targetFd = static_cast<PosixFolder&>(target).fd_.fd();
+        return check(::renameat2(fd_.fd(), name.c_str(), targetFd, targetName.c_str(), RENAME_NOREPLACE) == 0, error);
+    }
+
     bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
         struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanos}};

@@ -570,6 +570,28 @@ public:
         return check(::DeleteFileW(child(path_, win32::widen(name)).c_str()), error);
     }
 
+    bool removeFolder(const std::string& name, std::error_code& error) override
+    {
+        error.clear();
+        return check(::RemoveDirectoryW(child(path_, win32::widen(name)).c_str()), error);
+    }
+
+    bool linkInto(const std::string& name, Folder& target, const std::string& targetName,
+                  std::error_code& error) override
+    {
+        error.clear();
+        const std::wstring to = child(static_cast<Win32Folder&>(target).path_, win32::widen(targetName));
+        return check(::CreateHardLinkW(to.c_str(), child(path_, win32::widen(name)).c_str(), nullptr), error);
+    }
+
+    bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
+                  std::error_code& error) override
+    {
+        error.clear();
+        const std::wstring to = child(static_cast<Win32Folder&>(target).path_, win32::widen(targetName));
+        return check(::MoveFileExW(child(path_, win32::widen(name)).c_str(), to.c_str(), 0), error);
+    }
+
     bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
         error.clear();
