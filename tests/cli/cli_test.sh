@@ -77,12 +77,21 @@ out=$("$cli" -y --log-dir "$work/logs" --script "$work/jobs.nbs" 2>"$work/err" <
 check "script: status" same "$rc" 0
 check "script: boxes" same "$(cat "$work/err")" "確認: コピー開始していいですか？ -> OK
 確認: next disk -> OK"
-# sub/ is not walked: script mode leaves CreateSubDir unavailable until a job line changes
-# NewFileCopy or SubDirCopy.
-check "script: lines" same "$(echo "$out" | cut -d: -f1 | tr '\n' ' ')" "1 2 3 "
+# The first job copies a.txt and sub/b.txt, the second (no new folders, only .txt) a.txt and c.txt.
+check "script: lines" same "$(echo "$out" | cut -d: -f1 | tr '\n' ' ')" "1 2 3 4 "
+check "script: new subfolder" same "$(cat "$work/dst/sub/b.txt")" "b"
+check "script: no new subfolder" test ! -e "$work/dst2/sub"
 check "script: second job" same "$(cat "$work/dst2/c.txt")" "same"
 check "script: log file" test "$(ls "$work/logs" | grep -c '^NB[0-9]\{14\}\.Log$')" -ge 1
 check "script: CR LF" grep -q $'\r$' "$work/logs"/NB*.Log
+# The first example of the script documentation, as it stands but for the folders: the
+# line's own CreateSubDir counts although it changes none of the switches script mode locked.
+fresh
+printf '1,"%s/src/","%s/dst/",1,1,1,0,0,0,0,0,0\n' "$work" "$work" > "$work/example.nbs"
+"$cli" -y --script "$work/example.nbs" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "script example: status" same "$rc" 0
+check "script example: subfolder the destination lacked" same "$(cat "$work/dst/sub/b.txt" 2>&1)" "b"
+check "script example: done" same "$(tail -1 "$work/err")" "情報: 処理終了しました。"
 printf '1,"%s/src/","%s/dst/",1,1,1,0,x,0,0,0,0\n' "$work" "$work" > "$work/bad.nbs"
 "$cli" -y --script "$work/bad.nbs" >/dev/null 2>"$work/err" </dev/null; rc=$?
 check "script: conversion error" same "$rc:$(cat "$work/err")" "2:Nimbra: 'x' は整数ではありません."
