@@ -28,17 +28,28 @@ public:
         : settings_(session.settings()), state_(session.state()), fs_(session.fileSystem()), clock_(session.clock()),
           ui_(ui), log_(log), background_(background), dryRun_(dryRun)
     {
+        // Whoever else sets the box after "yes to all" (the person, a job line) decides it.
+        settingsTicket_ = settings_.subscribe([this](const SettingsChange& change) {
+            if (change.kind == SettingsChange::Kind::Switch && change.index == static_cast<int>(Switch::CopyCheck))
+                pausedQuestions_.reset();
+        });
     }
+    ~Run() { settings_.unsubscribe(settingsTicket_); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
     RunOutcome execute()
     {
+        RunOutcome outcome;
         try {
-            return jobs();
+            outcome = jobs();
         } catch (const PlatformError& error) {
             endOnError();
             ui_.notify({Id::PlatformFailure, {errorBoxText(error.what())}});
-            return RunOutcome::Error;
+            outcome = RunOutcome::Error;
         }
+        resumeQuestions();
+        return outcome;
     }
 
 private:
@@ -61,6 +72,9 @@ private:
         for (;;) {
             if (scriptMode ? nextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End : jobCount > 0)
                 break;
+            // A job line's CopyCheck is what it says, even when it changed nothing.
+            if (scriptMode)
+                pausedQuestions_.reset();
             if (auto end = job(jobCount))
                 return *end;
             ++jobCount;
@@ -200,8 +214,25 @@ private:
     std::function<bool(const ConfirmQuestion&)> confirmationHook()
     {
         return [this](const ConfirmQuestion& question) {
-            return confirmCopy(settings_, state_, ui_, question, [this] { stopAskingBeforeCopies(settings_); });
+            return confirmCopy(settings_, state_, ui_, question, [this] {
+                const PausedQuestions paused{settings_.enabled(Control::OWCheck)};
+                stopAskingBeforeCopies(settings_);
+                pausedQuestions_ = paused;
+            });
         };
+    }
+
+    // "Yes to all" answers for one run: a box left unticked would be saved at exit and
+    // every later run would copy without asking.
+    void resumeQuestions()
+    {
+        if (!pausedQuestions_)
+            return;
+        const PausedQuestions paused = *pausedQuestions_;
+        pausedQuestions_.reset();
+        settings_.set(Switch::CopyCheck, true);
+        // The box's handler enables the overwrite box, which the script lock-out may have disabled.
+        settings_.setEnabled(Control::OWCheck, paused.overwriteBoxEnabled);
     }
 
     void lock()
@@ -247,6 +278,12 @@ private:
     std::optional<ScriptReader> script_;
     std::optional<CopyEngine> engine_;
     bool locked_ = false;
+    // While "yes to all" has the questions off: what to give back when the run ends.
+    struct PausedQuestions {
+        bool overwriteBoxEnabled;
+    };
+    std::optional<PausedQuestions> pausedQuestions_;
+    int settingsTicket_ = 0;
     bool walkFailed_ = false;
     int unlistedFolders_ = 0;
 };
