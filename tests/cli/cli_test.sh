@@ -63,6 +63,17 @@ check "dry run: unchanged" same "$after" "$before"
 check "dry run: lists" same "$(echo "$out" | wc -l)" 2
 check "dry run: no log file" test ! -e "$work/logs"
 
+# A dry run asks nothing, so it lists the same without a terminal and without -y: no start
+# question, no question about the destination it would create, none before each copy.
+fresh
+out=$("$cli" -n --ask "$work/src" "$work/new" 2>"$work/err" </dev/null); rc=$?
+check "unattended dry run: status" same "$rc" 0
+check "unattended dry run: lists every file" same "$(echo "$out" | cut -d, -f1 | sed "s|^[0-9]*:$work/||" | sort)" "src/a.txt
+src/c.txt
+src/sub/b.txt"
+check "unattended dry run: asks nothing" same "$(cat "$work/err")" "情報: 処理終了しました。 (ドライラン)"
+check "unattended dry run: creates nothing" test ! -e "$work/new"
+
 # A script with comments, a pause and two jobs, and its log files.
 fresh
 mkdir -p "$work/dst2"
@@ -98,6 +109,9 @@ check "script: conversion error" same "$rc:$(cat "$work/err")" "2:Nimbra: 'x' �
 printf 'pause "stop here"\n1,"%s/src/","%s/dst/",1,1,1,0,0,0,0,0,0\n' "$work" "$work" > "$work/pause.nbs"
 "$cli" --script "$work/pause.nbs" >/dev/null 2>"$work/err" </dev/null; rc=$?
 check "script: pause declined ends normally" same "$rc:$(tail -1 "$work/err")" "0:情報: コピーするファイルはありませんでした。"
+fresh
+out=$("$cli" -n --script "$work/pause.nbs" 2>"$work/err" </dev/null); rc=$?
+check "script: dry run passes over the pause" same "$rc:$(echo "$out" | wc -l):$(cat "$work/err")" "0:2:情報: 処理終了しました。 (ドライラン)"
 
 # Ctrl-C during a large copy: the old file stays and no partial file is left.
 fresh

@@ -489,8 +489,8 @@ TEST_F(RunTest, DryRunChangesNothing)
     EXPECT_EQ(ui.logWindow.size(), 2u);
 }
 
-// The dry run's list is what the real run copies, with the same answers: filtered files,
-// "no" answers and a destination file that cannot be replaced (which stops the walk) included.
+// The dry run's list is what the real run copies when every question is answered yes:
+// filtered files and a destination file that cannot be replaced (which stops the walk) included.
 TEST_F(RunTest, DryRunListsExactlyWhatTheRealRunCopies)
 {
     auto prepare = [&] {
@@ -508,12 +508,12 @@ TEST_F(RunTest, DryRunListsExactlyWhatTheRealRunCopies)
         settings.set(Switch::Copied, true);
         settings.setText(extensionField(0), ".txt");
         ui.logWindow.clear();
-        ui.confirmAnswers = {ConfirmAnswer::Yes, ConfirmAnswer::Skip, ConfirmAnswer::Yes, ConfirmAnswer::Yes};
     };
     prepare();
     run.setDryRun(true);
     const RunOutcome dryOutcome = start();
     const std::vector<std::string> wouldCopy = ui.logWindow;
+    EXPECT_TRUE(ui.questions.empty());
     prepare();
     run.setDryRun(false);
     const RunOutcome realOutcome = start();
@@ -526,6 +526,27 @@ TEST_F(RunTest, DryRunListsExactlyWhatTheRealRunCopies)
     EXPECT_EQ(wouldCopy, copied);
     EXPECT_GT(ui.logWindow.size(), copied.size());  // the real run logs every file handed on
     fs::permissions(tmp.path() / "dst/d.txt", fs::perms::owner_all);
+}
+
+// A dry run asks nothing, so that it lists the same with nobody to answer: answers that
+// would refuse every question change nothing, and the destination it would create stays
+// uncreated.
+TEST_F(RunTest, DryRunAsksNoQuestion)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "src/sub/b.txt", "b");
+    settings.setText(TextField::DestFolder, nativeText(tmp.path() / "new"));
+    settings.set(Switch::CopyCheck, true);
+    ui.answers = {Answer::No, Answer::Cancel};
+    ui.confirmAnswers = {ConfirmAnswer::Abort};
+    run.setDryRun(true);
+
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{"処理終了しました。 (ドライラン)"});
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(ui.logWindow.size(), 2u);
+    EXPECT_FALSE(fs::exists(tmp.path() / "new"));
+    EXPECT_TRUE(settings.on(Switch::CopyCheck));
 }
 
 // "Yes to all" stops the questions for the rest of its own run only: however the run
@@ -668,6 +689,16 @@ TEST_F(ScriptRunTest, StartQuestionOnlyWhileTheFirstJobHasMode1)
     threeJobs("0,1,1");
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{"処理終了しました。"});
+}
+
+TEST_F(ScriptRunTest, DryRunPassesOverPausesAndListsEveryJob)
+{
+    threeJobs("1,1,1", "pause \"next disk\"\n");
+    ui.answers = {Answer::Cancel, Answer::Cancel};
+    run.setDryRun(true);
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{"処理終了しました。 (ドライラン)"});
+    EXPECT_EQ(ui.logWindow.size(), 3u);
 }
 
 // A job line's CopyCheck is what it says: a later line that leaves the box unticked after

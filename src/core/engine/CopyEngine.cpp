@@ -435,7 +435,8 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
         return EntryResult::Done;
     decision = FileDecision::Declined;
     bool copy = true;
-    if (settings_.on(Switch::CopyCheck)) {
+    // A dry run asks nothing: it lists what the run would copy were every question answered yes.
+    if (settings_.on(Switch::CopyCheck) && !dryRun_) {
         ConfirmQuestion question;
         question.overwrite = request.destinationExists;
         question.fileName = namePart(request.sourcePath, sep_);

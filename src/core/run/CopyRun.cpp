@@ -68,9 +68,11 @@ private:
             }
             script_ = ScriptReader::open(fs_, path);
         }
+        const PauseLines pauses = dryRun_ ? PauseLines::PassOver : PauseLines::Wait;
         int jobCount = 0;
         for (;;) {
-            if (scriptMode ? nextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End : jobCount > 0)
+            if (scriptMode ? nextScriptJob(*script_, settings_, state_, ui_, clock_, pauses) == ScriptStep::End
+                           : jobCount > 0)
                 break;
             // A job line's CopyCheck is what it says, even when it changed nothing.
             if (scriptMode)
@@ -112,6 +114,15 @@ private:
 
     bool isFolder(const std::string& path) { return entryKind(path) == os::EntryKind::Folder; }
 
+    // A dry run asks nothing, so that it lists the same unattended as at a terminal: it
+    // goes on as if each question were answered to go on, which it can as it writes nothing.
+    Answer ask(const Notice& question)
+    {
+        if (!dryRun_)
+            return ui_.notify(question);
+        return texts::formOf(question.message).buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+
     // One folder however it is written: another case where names ignore case, a trailing
     // separator, a link, another mount of it.
     bool isSameFolder(const std::string& first, const std::string& second)
@@ -147,7 +158,7 @@ private:
         if (!isFolder(destination)) {
             if (!settings_.on(Switch::NewFileCopy))
                 return warn(Id::DestinationMissing);
-            if (ui_.notify({Id::DestinationCreateQuestion}) != Answer::Yes)
+            if (ask({Id::DestinationCreateQuestion}) != Answer::Yes)
                 return RunOutcome::Cancelled;
             std::error_code ignored;  // the message names no reason
             if (!dryRun_ && !fs_.makeFolder(destination, ignored)) {
@@ -157,7 +168,7 @@ private:
         }
         if (isSameFolder(settings_.text(TextField::SourceFolder), destination))
             return warn(Id::SameFolders);
-        if (state_.runMode == RunMode::Interactive && jobCount == 0 && ui_.notify({Id::StartQuestion}) != Answer::Ok)
+        if (state_.runMode == RunMode::Interactive && jobCount == 0 && ask({Id::StartQuestion}) != Answer::Ok)
             return RunOutcome::Cancelled;
         return std::nullopt;
     }
