@@ -63,6 +63,17 @@ check "dry run: unchanged" same "$after" "$before"
 check "dry run: lists" same "$(echo "$out" | wc -l)" 2
 check "dry run: no log file" test ! -e "$work/logs"
 
+# A dry run asks nothing, so it lists the same without a terminal and without -y: no start
+# question, no question about the destination it would create, none before each copy.
+fresh
+out=$("$cli" -n --ask "$work/src" "$work/new" 2>"$work/err" </dev/null); rc=$?
+check "unattended dry run: status" same "$rc" 0
+check "unattended dry run: lists every file" same "$(echo "$out" | cut -d, -f1 | sed "s|^[0-9]*:$work/||" | sort)" "src/a.txt
+src/c.txt
+src/sub/b.txt"
+check "unattended dry run: asks nothing" same "$(cat "$work/err")" "情報: 処理終了しました。 (ドライラン)"
+check "unattended dry run: creates nothing" test ! -e "$work/new"
+
 # A script with comments, a pause and two jobs, and its log files.
 fresh
 mkdir -p "$work/dst2"
@@ -77,18 +88,30 @@ out=$("$cli" -y --log-dir "$work/logs" --script "$work/jobs.nbs" 2>"$work/err" <
 check "script: status" same "$rc" 0
 check "script: boxes" same "$(cat "$work/err")" "確認: コピー開始していいですか？ -> OK
 確認: next disk -> OK"
-# sub/ is not walked: script mode leaves CreateSubDir unavailable until a job line changes
-# NewFileCopy or SubDirCopy.
-check "script: lines" same "$(echo "$out" | cut -d: -f1 | tr '\n' ' ')" "1 2 3 "
+# The first job copies a.txt and sub/b.txt, the second (no new folders, only .txt) a.txt and c.txt.
+check "script: lines" same "$(echo "$out" | cut -d: -f1 | tr '\n' ' ')" "1 2 3 4 "
+check "script: new subfolder" same "$(cat "$work/dst/sub/b.txt")" "b"
+check "script: no new subfolder" test ! -e "$work/dst2/sub"
 check "script: second job" same "$(cat "$work/dst2/c.txt")" "same"
 check "script: log file" test "$(ls "$work/logs" | grep -c '^NB[0-9]\{14\}\.Log$')" -ge 1
 check "script: CR LF" grep -q $'\r$' "$work/logs"/NB*.Log
+# The first example of the script documentation, as it stands but for the folders: the
+# line's own CreateSubDir counts although it changes none of the switches script mode locked.
+fresh
+printf '1,"%s/src/","%s/dst/",1,1,1,0,0,0,0,0,0\n' "$work" "$work" > "$work/example.nbs"
+"$cli" -y --script "$work/example.nbs" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "script example: status" same "$rc" 0
+check "script example: subfolder the destination lacked" same "$(cat "$work/dst/sub/b.txt" 2>&1)" "b"
+check "script example: done" same "$(tail -1 "$work/err")" "情報: 処理終了しました。"
 printf '1,"%s/src/","%s/dst/",1,1,1,0,x,0,0,0,0\n' "$work" "$work" > "$work/bad.nbs"
 "$cli" -y --script "$work/bad.nbs" >/dev/null 2>"$work/err" </dev/null; rc=$?
 check "script: conversion error" same "$rc:$(cat "$work/err")" "2:Nimbra: 'x' は整数ではありません."
 printf 'pause "stop here"\n1,"%s/src/","%s/dst/",1,1,1,0,0,0,0,0,0\n' "$work" "$work" > "$work/pause.nbs"
 "$cli" --script "$work/pause.nbs" >/dev/null 2>"$work/err" </dev/null; rc=$?
 check "script: pause declined ends normally" same "$rc:$(tail -1 "$work/err")" "0:情報: コピーするファイルはありませんでした。"
+fresh
+out=$("$cli" -n --script "$work/pause.nbs" 2>"$work/err" </dev/null); rc=$?
+check "script: dry run passes over the pause" same "$rc:$(echo "$out" | wc -l):$(cat "$work/err")" "0:2:情報: 処理終了しました。 (ドライラン)"
 
 # Ctrl-C during a large copy: the old file stays and no partial file is left.
 fresh

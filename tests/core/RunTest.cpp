@@ -489,8 +489,8 @@ TEST_F(RunTest, DryRunChangesNothing)
     EXPECT_EQ(ui.logWindow.size(), 2u);
 }
 
-// The dry run's list is what the real run copies, with the same answers: filtered files,
-// "no" answers and a destination file that cannot be replaced (which stops the walk) included.
+// The dry run's list is what the real run copies when every question is answered yes:
+// filtered files and a destination file that cannot be replaced (which stops the walk) included.
 TEST_F(RunTest, DryRunListsExactlyWhatTheRealRunCopies)
 {
     auto prepare = [&] {
@@ -508,12 +508,12 @@ TEST_F(RunTest, DryRunListsExactlyWhatTheRealRunCopies)
         settings.set(Switch::Copied, true);
         settings.setText(extensionField(0), ".txt");
         ui.logWindow.clear();
-        ui.confirmAnswers = {ConfirmAnswer::Yes, ConfirmAnswer::Skip, ConfirmAnswer::Yes, ConfirmAnswer::Yes};
     };
     prepare();
     run.setDryRun(true);
     const RunOutcome dryOutcome = start();
     const std::vector<std::string> wouldCopy = ui.logWindow;
+    EXPECT_TRUE(ui.questions.empty());
     prepare();
     run.setDryRun(false);
     const RunOutcome realOutcome = start();
@@ -526,6 +526,84 @@ TEST_F(RunTest, DryRunListsExactlyWhatTheRealRunCopies)
     EXPECT_EQ(wouldCopy, copied);
     EXPECT_GT(ui.logWindow.size(), copied.size());  // the real run logs every file handed on
     fs::permissions(tmp.path() / "dst/d.txt", fs::perms::owner_all);
+}
+
+// A dry run asks nothing, so that it lists the same with nobody to answer: answers that
+// would refuse every question change nothing, and the destination it would create stays
+// uncreated.
+TEST_F(RunTest, DryRunAsksNoQuestion)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "src/sub/b.txt", "b");
+    settings.setText(TextField::DestFolder, nativeText(tmp.path() / "new"));
+    settings.set(Switch::CopyCheck, true);
+    ui.answers = {Answer::No, Answer::Cancel};
+    ui.confirmAnswers = {ConfirmAnswer::Abort};
+    run.setDryRun(true);
+
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{"処理終了しました。 (ドライラン)"});
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(ui.logWindow.size(), 2u);
+    EXPECT_FALSE(fs::exists(tmp.path() / "new"));
+    EXPECT_TRUE(settings.on(Switch::CopyCheck));
+}
+
+// "Yes to all" stops the questions for the rest of its own run only: however the run
+// ends, the box is ticked again, its overwrite box as it was, and the next run asks.
+TEST_F(RunTest, YesToAllLastsUntilItsRunEnds)
+{
+    struct End {
+        const char* name;
+        std::function<void()> arrange;
+        RunOutcome outcome;
+    };
+    const End ends[] = {
+        {"done", [] {}, RunOutcome::Completed},
+        {"stop",
+         [&] {
+             writeFile(tmp.path() / "src/big.bin", std::string(1 << 20, 'x'));
+             ui.onProcessEvents = [&] {
+                 if (!ui.questions.empty())
+                     run.requestStop();
+             };
+         },
+         RunOutcome::Aborted},
+        {"error",
+         [&] {
+             // The log file refuses the first line, which follows the first copy.
+             settings.set(Switch::LogFileCreate, true);
+             faulty.faults.writeFailsAfter = 20;
+         },
+         RunOutcome::Error},
+    };
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "src/b.txt", "b");
+    auto emptyDestination = [&] {
+        fs::remove_all(tmp.path() / "dst");
+        fs::create_directories(tmp.path() / "dst");
+        ui.questions.clear();
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        emptyDestination();
+        settings.set(Switch::CopyCheck, true);
+        ui.confirmAnswers = {ConfirmAnswer::YesToAll};
+        end.arrange();
+
+        EXPECT_EQ(start(), end.outcome);
+        EXPECT_EQ(ui.questions.size(), 1u);
+        EXPECT_TRUE(settings.on(Switch::CopyCheck));
+        EXPECT_TRUE(settings.enabled(Control::OWCheck));
+
+        ui.onProcessEvents = nullptr;
+        faulty.faults = {};
+        settings.set(Switch::LogFileCreate, false);
+        fs::remove(tmp.path() / "src/big.bin");
+        emptyDestination();
+        EXPECT_EQ(start(), RunOutcome::Completed);
+        EXPECT_EQ(ui.questions.size(), 2u) << "the next run asks about every file";
+    }
 }
 
 TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)
@@ -608,6 +686,45 @@ TEST_F(ScriptRunTest, StartQuestionOnlyWhileTheFirstJobHasMode1)
     threeJobs("0,1,1");
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{"処理終了しました。"});
+}
+
+TEST_F(ScriptRunTest, DryRunPassesOverPausesAndListsEveryJob)
+{
+    threeJobs("1,1,1", "pause \"next disk\"\n");
+    ui.answers = {Answer::Cancel, Answer::Cancel};
+    run.setDryRun(true);
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{"処理終了しました。 (ドライラン)"});
+    EXPECT_EQ(ui.logWindow.size(), 3u);
+}
+
+// A job line's CopyCheck is what it says: a later line that leaves the box unticked after
+// "yes to all" keeps it so, and a line that ticks it brings the questions back.
+TEST_F(ScriptRunTest, JobLinesSetTheBoxThatYesToAllUnticked)
+{
+    for (const char* name : {"a.txt", "b.txt"})
+        writeFile(tmp.path() / "src" / name, name);
+    const std::string pair = "\"" + src + "\",\"" + dst + "\",1,1,1,";
+    writeFile(tmp.path() / "jobs.nbs", "0," + pair + "1,0,0,0,0,0\n0," + pair + "0,0,0,0,0,0\n");
+    settings.set(Switch::ScriptFileLoad, true);
+    settings.setText(TextField::ScriptFileName, nativeText(tmp.path() / "jobs.nbs"));
+    ui.confirmAnswers = {ConfirmAnswer::YesToAll};
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.questions.size(), 1u);
+    EXPECT_FALSE(settings.on(Switch::CopyCheck));
+
+    // A line that changes no switch leaves the overwrite box as the lock-out made it.
+    writeFile(tmp.path() / "jobs.nbs", "0," + pair + "1,0,0,0,0,0\n");
+    settings.set(Switch::CopyCheck, true);
+    settings.set(Switch::ScriptFileLoad, false);
+    settings.set(Switch::ScriptFileLoad, true);
+    fs::remove_all(tmp.path() / "dst");
+    fs::create_directories(tmp.path() / "dst");
+    ui.confirmAnswers = {ConfirmAnswer::YesToAll};
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(ui.questions.size(), 2u);
+    EXPECT_TRUE(settings.on(Switch::CopyCheck));
+    EXPECT_FALSE(settings.enabled(Control::OWCheck));
 }
 
 TEST_F(ScriptRunTest, StopEndsTheScriptAfterThatJob)

@@ -1,8 +1,9 @@
-#include "Support.h"
+#include "FolderPairTest.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"
 #include "core/common/RunState.h"
+#include "core/run/CopyRun.h"
 #include "core/script/Script.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
@@ -177,15 +178,59 @@ TEST_F(ScriptTest, FieldsBeforeAFailingNumberKeepTheirNewValues)
     EXPECT_TRUE(settings.on(Switch::LogFileCreate));
 }
 
-TEST_F(ScriptTest, SwitchesRunTheirHandlersSoCreateSubDirFollowsTheLockOut)
+TEST_F(ScriptTest, SwitchesThatChangeRunTheirHandlersUnderTheLockOut)
 {
-    settings.set(Switch::ScriptFileLoad, true);  // locks CreateSubDir out
-    parse(kPlainHead + "0");
-    EXPECT_FALSE(settings.createSubDirInEffect());
+    settings.set(Switch::ScriptFileLoad, true);  // disables the main window's switches
     parse(R"(1,"/s/","/d/",1,1,1,1,0,0,0,0,0)");
-    EXPECT_TRUE(settings.createSubDirInEffect());
     EXPECT_TRUE(settings.enabled(Control::OWCheck));
+    EXPECT_TRUE(settings.enabled(Control::CreateFolder));
+    parse(kPlainHead + "0");
+    EXPECT_FALSE(settings.enabled(Control::OWCheck));
+    EXPECT_FALSE(settings.enabled(Control::CreateFolder));
     EXPECT_TRUE(settings.on(Switch::ScriptFileLoad));
+}
+
+// A job line on a real tree, run the way the window and the command line run it.
+class ScriptJobTest : public FolderPairTest {
+protected:
+    RunOutcome runLine(const std::string& switches)
+    {
+        writeFile(tmp.path() / "jobs.nbs", "0,\"" + src + "\",\"" + dst + "\"," + switches + ",0,0,0,0,0,0\n");
+        settings.setText(TextField::ScriptFileName, nativeText(tmp.path() / "jobs.nbs"));
+        CopyRun run(session, ui);
+        return run.start();
+    }
+};
+
+// The line's own switches decide, whatever the settings before it and whenever the
+// script lock-out came on: after the switches took their states (start-up loads the
+// switches, then script mode) or before (an earlier line set them).
+TEST_F(ScriptJobTest, CreateSubDirHoldsWheneverTheLineLeavesNewFilesAndSubfoldersOn)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    writeFile(tmp.path() / "src/sub/deeper/b.txt", "b");
+    const std::pair<std::string, bool> lines[] = {
+        {"1,1,1", true}, {"1,1,0", false}, {"0,1,1", false}, {"1,0,1", false}};
+    for (const auto& [line, walksNewFolders] : lines) {
+        for (int before = 0; before < 8; ++before) {
+            for (bool lockFirst : {true, false}) {
+                SCOPED_TRACE(line + " after " + std::to_string(before) + (lockFirst ? " locked first" : ""));
+                fs::remove_all(tmp.path() / "dst");
+                fs::create_directories(tmp.path() / "dst");
+                settings.set(Switch::ScriptFileLoad, false);
+                if (lockFirst)
+                    settings.set(Switch::ScriptFileLoad, true);
+                settings.set(Switch::NewFileCopy, (before & 1) != 0);
+                settings.set(Switch::SubDirCopy, (before & 2) != 0);
+                settings.set(Switch::CreateSubDir, (before & 4) != 0);
+                settings.set(Switch::ScriptFileLoad, true);
+
+                EXPECT_EQ(runLine(line), RunOutcome::Completed);
+                EXPECT_EQ(fs::exists(tmp.path() / "dst/sub/deeper/b.txt"), walksNewFolders);
+                EXPECT_EQ(fs::exists(tmp.path() / "dst/a.txt"), line[0] == '1');
+            }
+        }
+    }
 }
 
 struct TailCase {

@@ -268,8 +268,8 @@ TEST_F(CopyConfirmationDialogTest, YesToAllCopiesTheRestOfTheRunWithoutAsking)
     EXPECT_EQ(ui.questions, 1);
     EXPECT_EQ(QDir(root.filePath(QStringLiteral("dst"))).entryList(QDir::Files),
               QStringList({"a.txt", "b.txt", "c.txt"}));
-    EXPECT_FALSE(settings.on(nimbra::Switch::CopyCheck));
-    EXPECT_FALSE(settings.enabled(nimbra::Control::OWCheck));
+    EXPECT_TRUE(settings.on(nimbra::Switch::CopyCheck)) << "for that run only";
+    EXPECT_TRUE(settings.enabled(nimbra::Control::OWCheck));
     EXPECT_FALSE(state.abortRequested);
 }
 

@@ -4,6 +4,7 @@
 #include "core/run/Session.h"
 #include "core/settings/AppSettings.h"
 #include "core/texts/Texts.h"
+#include "gui/CopyConfirmationDialog.h"
 #include "gui/CopyLogDock.h"
 #include "gui/GuiUiPort.h"
 #include "gui/MainWindow.h"
@@ -613,6 +614,52 @@ TEST_F(MainWindowTest, ClosingDuringACopyAbortsTheJobThenWritesAndCloses)
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
     EXPECT_EQ(stored("SourceDir", "01"), tmp.folder("src"));
     EXPECT_EQ(stored("Selection", "CopyCheck"), "0");
+}
+
+// "Yes to all" answers for its run: the box is ticked again when the run ends, so the
+// settings written at exit keep it on and the next run asks again.
+TEST_F(MainWindowTest, YesToAllTicksTheConfirmationBoxAgainWhenTheRunEnds)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(tmp.path() / "src" / name, name);
+    fs::create_directories(tmp.path() / "dst");
+    auto form = start();
+    form->show();
+    prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
+    auto* copyCheck = child<QCheckBox>(*form, "CopyCheckCheckBox");
+    auto* overwriteOnly = child<QCheckBox>(*form, "OWCheckBox");
+    copyCheck->setChecked(true);
+    overwriteOnly->setChecked(false);  // new files are asked about too
+    int questions = 0;
+    bool tickedAtTheEnd = true;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<CopyConfirmationDialog*>(w);
+            if (dialog && dialog->isVisible()) {
+                ++questions;
+                child<QPushButton>(*dialog, "AllOkBitBtn")->click();
+            }
+        }
+    });
+    user.start();
+    answer = [&](const BoxRequest& box) {
+        if (box.text == "処理終了しました。")
+            tickedAtTheEnd = copyCheck->isChecked();
+        return Answer::Ok;
+    };
+
+    startRun(*form);
+    user.stop();
+
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(namesIn(tmp.path() / "dst"), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_FALSE(tickedAtTheEnd) << "no question for the rest of the run";
+    EXPECT_TRUE(copyCheck->isChecked());
+    EXPECT_TRUE(overwriteOnly->isEnabled());
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(stored("Selection", "CopyCheck"), "1");
 }
 
 TEST_F(MainWindowTest, ExitWritesEverySettingAndTheNextStartReadsThemBack)

@@ -96,8 +96,15 @@ public:
     const std::vector<std::string>& history(History h) const { return histories_[index(h)]; }
     void setHistory(History h, std::vector<std::string> items);
 
-    // CreateSubDir counts only while it is also available.
-    bool createSubDirInEffect() const { return on(Switch::CreateSubDir) && enabled(Control::CreateFolder); }
+    // CreateSubDir counts while it is checked and the two switches it serves are on, the
+    // rule that enables its box. The box's enabled flag itself is not asked: the script
+    // lock-out clears it to keep the person's hands off the box, and only a change of one
+    // of the two switches sets it again, so a script line's own CreateSubDir would count
+    // or not depending on which of its switches happened to change.
+    bool createSubDirInEffect() const
+    {
+        return on(Switch::CreateSubDir) && on(Switch::NewFileCopy) && on(Switch::SubDirCopy);
+    }
 
     // The dependent-control rule of the main window's switches.
     void updateOptionControls();

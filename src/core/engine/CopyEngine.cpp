@@ -460,8 +460,9 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
         return EntryResult::Done;
     decision = FileDecision::Declined;
     bool copy = true;
-    // A file tried again was answered for already.
-    if (settings_.on(Switch::CopyCheck) && !retrying_) {
+    // A dry run asks nothing: it lists what the run would copy were every question answered
+    // yes. A file tried again was answered for already.
+    if (settings_.on(Switch::CopyCheck) && !dryRun_ && !retrying_) {
         ConfirmQuestion question;
         question.overwrite = request.destinationExists;
         question.fileName = namePart(request.sourcePath, sep_);

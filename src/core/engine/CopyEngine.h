@@ -133,7 +133,7 @@ public:
     // the end of every job, abort and errors included. After a stop it does not wait: the
     // checkpoint goes on in the background.
     std::optional<CheckpointFailure> finishDurably();
-    // Decides as usual but writes nothing; only what would be copied is logged and counted.
+    // Decides as usual but asks and writes nothing; only what would be copied is logged and counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
     // Keeps each file a copy replaces in the job's versions folder, in the run folder of
     // this name; empty: replaced files are not kept.

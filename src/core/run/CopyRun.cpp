@@ -30,17 +30,28 @@ public:
           ui_(ui), log_(log), background_(background), dryRun_(dryRun),
           versionsRun_(versionsRunName(clock_.now(), clock_))
     {
+        // Whoever else sets the box after "yes to all" (the person, a job line) decides it.
+        settingsTicket_ = settings_.subscribe([this](const SettingsChange& change) {
+            if (change.kind == SettingsChange::Kind::Switch && change.index == static_cast<int>(Switch::CopyCheck))
+                pausedQuestions_.reset();
+        });
     }
+    ~Run() { settings_.unsubscribe(settingsTicket_); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
     RunOutcome execute()
     {
+        RunOutcome outcome;
         try {
-            return jobs();
+            outcome = jobs();
         } catch (const PlatformError& error) {
             endOnError();
             ui_.notify({Id::PlatformFailure, {errorBoxText(error.what())}});
-            return RunOutcome::Error;
+            outcome = RunOutcome::Error;
         }
+        resumeQuestions();
+        return outcome;
     }
 
 private:
@@ -59,10 +70,15 @@ private:
             }
             script_ = ScriptReader::open(fs_, path);
         }
+        const PauseLines pauses = dryRun_ ? PauseLines::PassOver : PauseLines::Wait;
         int jobCount = 0;
         for (;;) {
-            if (scriptMode ? nextScriptJob(*script_, settings_, state_, ui_, clock_) == ScriptStep::End : jobCount > 0)
+            if (scriptMode ? nextScriptJob(*script_, settings_, state_, ui_, clock_, pauses) == ScriptStep::End
+                           : jobCount > 0)
                 break;
+            // A job line's CopyCheck is what it says, even when it changed nothing.
+            if (scriptMode)
+                pausedQuestions_.reset();
             if (auto end = job(jobCount))
                 return *end;
             ++jobCount;
@@ -107,6 +123,15 @@ private:
 
     bool isFolder(const std::string& path) { return entryKind(path) == os::EntryKind::Folder; }
 
+    // A dry run asks nothing, so that it lists the same unattended as at a terminal: it
+    // goes on as if each question were answered to go on, which it can as it writes nothing.
+    Answer ask(const Notice& question)
+    {
+        if (!dryRun_)
+            return ui_.notify(question);
+        return texts::formOf(question.message).buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+
     // One folder however it is written: another case where names ignore case, a trailing
     // separator, a link, another mount of it.
     bool isSameFolder(const std::string& first, const std::string& second)
@@ -142,7 +167,7 @@ private:
         if (!isFolder(destination)) {
             if (!settings_.on(Switch::NewFileCopy))
                 return warn(Id::DestinationMissing);
-            if (ui_.notify({Id::DestinationCreateQuestion}) != Answer::Yes)
+            if (ask({Id::DestinationCreateQuestion}) != Answer::Yes)
                 return RunOutcome::Cancelled;
             std::error_code ignored;  // the message names no reason
             if (!dryRun_ && !fs_.makeFolder(destination, ignored)) {
@@ -152,7 +177,7 @@ private:
         }
         if (isSameFolder(settings_.text(TextField::SourceFolder), destination))
             return warn(Id::SameFolders);
-        if (state_.runMode == RunMode::Interactive && jobCount == 0 && ui_.notify({Id::StartQuestion}) != Answer::Ok)
+        if (state_.runMode == RunMode::Interactive && jobCount == 0 && ask({Id::StartQuestion}) != Answer::Ok)
             return RunOutcome::Cancelled;
         return std::nullopt;
     }
@@ -215,8 +240,25 @@ private:
     std::function<bool(const ConfirmQuestion&)> confirmationHook()
     {
         return [this](const ConfirmQuestion& question) {
-            return confirmCopy(settings_, state_, ui_, question, [this] { stopAskingBeforeCopies(settings_); });
+            return confirmCopy(settings_, state_, ui_, question, [this] {
+                const PausedQuestions paused{settings_.enabled(Control::OWCheck)};
+                stopAskingBeforeCopies(settings_);
+                pausedQuestions_ = paused;
+            });
         };
+    }
+
+    // "Yes to all" answers for one run: a box left unticked would be saved at exit and
+    // every later run would copy without asking.
+    void resumeQuestions()
+    {
+        if (!pausedQuestions_)
+            return;
+        const PausedQuestions paused = *pausedQuestions_;
+        pausedQuestions_.reset();
+        settings_.set(Switch::CopyCheck, true);
+        // The box's handler enables the overwrite box, which the script lock-out may have disabled.
+        settings_.setEnabled(Control::OWCheck, paused.overwriteBoxEnabled);
     }
 
     void lock()
@@ -264,6 +306,12 @@ private:
     std::optional<ScriptReader> script_;
     std::optional<CopyEngine> engine_;
     bool locked_ = false;
+    // While "yes to all" has the questions off: what to give back when the run ends.
+    struct PausedQuestions {
+        bool overwriteBoxEnabled;
+    };
+    std::optional<PausedQuestions> pausedQuestions_;
+    int settingsTicket_ = 0;
     bool walkFailed_ = false;
     int unlistedFolders_ = 0;
     int failedFiles_ = 0;

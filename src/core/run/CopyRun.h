@@ -40,7 +40,7 @@ public:
     // the program calls it before it ends.
     void finishBackgroundWork();
 
-    // Jobs write nothing and flush nothing; the log shows what would be copied.
+    // Jobs ask nothing, write nothing and flush nothing; the log shows what would be copied.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
     // The log the jobs write, the one of the last job while no job runs.

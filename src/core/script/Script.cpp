@@ -268,14 +268,15 @@ std::string ScriptReader::readLine()
     return line;
 }
 
-ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock)
+ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock,
+                         PauseLines pauses)
 {
     while (!reader.atEnd()) {
         std::string line = reader.readLine();
         if (line.empty() || line[0] == '#')
             continue;
         if (line[0] == 'p' || line[0] == 'P') {
-            if (!isPauseLine(line))
+            if (!isPauseLine(line) || pauses == PauseLines::PassOver)
                 continue;
             if (ui.notify({texts::Id::ScriptPause, {pauseMessage(line)}}) != Answer::Ok)
                 return ScriptStep::End;

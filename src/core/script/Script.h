@@ -33,10 +33,15 @@ private:
 
 enum class ScriptStep { Job, End };
 
+// Wait: a pause line shows its message and waits for OK or Cancel. PassOver: it is
+// skipped like a comment, for a dry run, which waits for nobody.
+enum class PauseLines { Wait, PassOver };
+
 // The script line loop: skips comments, empty lines and "p" lines that are not pauses,
 // shows pauses, and stops at the next job line, which it applies with parseScriptLine.
 // End at the end of the file or when a pause is answered with anything but OK.
-ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock);
+ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock,
+                         PauseLines pauses = PauseLines::Wait);
 
 // Applies one job line to RunMode and the settings; raises PlatformError
 // ("'%s' は整数ではありません") on a number that does not convert, after the fields
