@@ -132,8 +132,10 @@ if command -v mkfs.vfat >/dev/null; then
     "$cli" -y "$work/src" "$mnt" >/dev/null 2>"$work/err" </dev/null; rc=$?
     check "fat: name it cannot hold: status" same "$rc" 1
     # The kernel's driver answers "invalid name", the FUSE one "not permitted": either way
-    # the box names the file and gives the system's reason under the first line.
-    check "fat: name it cannot hold: message" grep -qE "^$mnt/a:b.txt: (この名前はここでは使えません|ファイルへのアクセスが拒否されました)$" "$work/err"
+    # the box opens with the system's reason and names the file under it.
+    check "fat: name it cannot hold: message" grep -qzE ": (この名前はここでは使えません|ファイルへのアクセスが拒否されました)
+$mnt/a:b.txt
+" "$work/err"
     check "fat: nothing left behind" same "$(ls -A "$mnt" | tr '\n' ' ')" "odd.txt sub "
     unmount
   else
