@@ -13,7 +13,7 @@ _nimbra_cli()
             _filedir -d
             return
             ;;
-        --since | --only | --except)
+        --since | --only | --except | --version-days)
             return
             ;;
     esac
@@ -22,6 +22,7 @@ _nimbra_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--no-new --no-subdirs --no-create-dirs --ask --ask-overwrite
             --since --only --except --log --log-dir --log-file --settings --script
+            --keep-versions --version-days --keep-going
             -n --dry-run -v --verbose -y --yes -q --quiet -h --help --version' -- "$cur"))
         return
     fi

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "core/common/CopySettings.h"
+#include "core/common/Text.h"
 #include "core/engine/CopyEngine.h"
 #include "core/texts/Texts.h"
 
@@ -54,6 +55,8 @@ struct Parser {
             {"ask-overwrite", &Options::askOverwrite},
             {"log", &Options::log},
             {"settings", &Options::useSettings},
+            {"keep-versions", &Options::keepVersions},
+            {"keep-going", &Options::keepGoing},
             {"dry-run", &Options::dryRun},
             {"n", &Options::dryRun},
             {"verbose", &Options::verbose},
@@ -76,7 +79,7 @@ struct Parser {
     bool takesValue(const std::string& name) const
     {
         return name == "script" || name == "since" || name == "log-dir" || name == "log-file" || name == "only"
-            || name == "except";
+            || name == "except" || name == "version-days";
     }
 
     void setValue(const std::string& name, const std::string& value)
@@ -89,6 +92,8 @@ struct Parser {
             options.since = value;
         else if (name == "log-dir")
             options.logDir = value;
+        else if (name == "version-days")
+            options.versionDays = value;
         else
             options.logFile = value;
     }
@@ -151,6 +156,12 @@ struct Parser {
                 return fail(texts::Id::CliBadDay, o.since);
             o.since = *day;
         }
+        if (!o.versionDays.empty()) {
+            const auto days = parseInt32(o.versionDays);
+            if (!days || *days < 1 || o.versionDays.find_first_not_of("0123456789") != std::string::npos)
+                return fail(texts::Id::NotAnInteger, o.versionDays);
+            o.keepVersions = true;
+        }
         if (!o.only.empty() && !o.except.empty())
             return fail(texts::Id::CliOnlyAndExcept);
         if (o.only.size() > 10 || o.except.size() > 10)
@@ -187,7 +198,7 @@ void applyDefaults(CopySettings& settings)
     settings.set(Switch::SubDirCopy, true);
     settings.set(Switch::CreateSubDir, true);
     for (Switch s : {Switch::CopyCheck, Switch::OWCheck, Switch::LogFileCreate, Switch::LogFileNameSet,
-                     Switch::SetDateCheck, Switch::ExtCheck})
+                     Switch::SetDateCheck, Switch::ExtCheck, Switch::KeepVersions, Switch::KeepGoing})
         settings.set(s, false);
     settings.updateOptionControls();
 }
@@ -220,6 +231,12 @@ void applyOptions(const Options& o, CopySettings& settings)
         for (int i = 0; i < kExtensionCount; ++i)
             settings.setText(extensionField(i), i < static_cast<int>(extensions.size()) ? extensions[i] : "");
     }
+    if (o.keepVersions) {
+        settings.set(Switch::KeepVersions, true);
+        settings.setText(TextField::VersionDays, o.versionDays);
+    }
+    if (o.keepGoing)
+        settings.set(Switch::KeepGoing, true);
     if (o.log || !o.logDir.empty() || !o.logFile.empty())
         settings.set(Switch::LogFileCreate, true);
     if (!o.logFile.empty()) {

@@ -26,6 +26,9 @@ struct Options {
     std::string logDir;
     std::string logFile;
     bool useSettings = false;
+    bool keepVersions = false;
+    std::string versionDays;  // kept versions older than this are removed; empty: kept for good
+    bool keepGoing = false;
     bool dryRun = false;
     bool verbose = false;
     bool yes = false;

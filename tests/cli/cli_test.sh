@@ -288,5 +288,39 @@ touch -d '2024-11-03 06:20:00 UTC' "$work/src/a.txt"
 TZ=America/New_York "$cli" -y "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null; rc=$?
 check "fall-back hour: copied" same "$rc:$(cat "$work/dst/a.txt")" "0:new a"
 
+# --keep-going: a file the user cannot read, one past the file-size limit and a folder
+# where DEST has a file are each told with their reason; every other file is copied.
+kg=$work/keep-going
+mkdir -p "$kg/src/clash" "$kg/dst" "$kg/state" "$kg/config"
+for i in 1 2 3 4 5; do printf "f$i" > "$kg/src/f$i.txt"; done
+printf 'secret' > "$kg/src/locked.txt"
+head -c 300000 /dev/zero > "$kg/src/huge.bin"
+printf 'x' > "$kg/src/clash/inside.txt"; printf 'a file' > "$kg/dst/clash"
+chmod 755 "$work" "$kg" "$kg/src" "$kg/src/clash"; chmod 777 "$kg/dst" "$kg/state" "$kg/config"
+chmod 644 "$kg"/src/*.txt "$kg/src/huge.bin" "$kg/src/clash/inside.txt"; chmod 000 "$kg/src/locked.txt"
+# Root reads every file: the run goes as an ordinary user where it can.
+as_user=()
+[ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+(ulimit -f 100; "${as_user[@]}" env XDG_STATE_HOME="$kg/state" XDG_CONFIG_HOME="$kg/config" \
+  "$cli" -y --keep-going "$kg/src" "$kg/dst" >/dev/null 2>"$kg/err" </dev/null); rc=$?
+check "keep going: status" same "$rc" 1
+check "keep going: every other file copied" same "$(cd "$kg/dst" && ls | tr '\n' ' ')" "clash f1.txt f2.txt f3.txt f4.txt f5.txt "
+check "keep going: unreadable named" grep -qF "コピーできませんでした: $kg/src/locked.txt: ファイルへのアクセスが拒否されました" "$kg/err"
+check "keep going: too large named" grep -qF "コピーできませんでした: $kg/dst/huge.bin: このファイルシステムには大きすぎるファイルです" "$kg/err"
+check "keep going: folder clash named" grep -qF "コピーできませんでした: $kg/dst/clash: コピー元にある[clash]" "$kg/err"
+check "keep going: end message counts" grep -qF "処理終了しましたが、3 個のファイルをコピーできませんでした。" "$kg/err"
+chmod 700 "$work"
+
+# --keep-versions: the file a copy replaced is kept under the run's folder.
+fresh
+"$cli" -y --keep-versions "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null; rc=$?
+kept=("$work"/dst/.nimbra-versions/*/a.txt)
+check "versions: status" same "$rc" 0
+check "versions: the old file kept" same "$(cat "${kept[0]}")" "old a"
+check "versions: its date kept" same "$(stat -c %Y "${kept[0]}")" "$(date -d '2010-01-01 00:00:00' +%s)"
+check "versions: nothing else kept" same "$(cd "$work/dst/.nimbra-versions" && find . -type f | wc -l)" 1
+"$cli" -y --version-days x "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null
+check "versions: a bad number of days" same "$?" 2
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

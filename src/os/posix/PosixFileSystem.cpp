@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -435,6 +436,9 @@ public:
             limit.rlim_cur = limit.rlim_max;
             ::setrlimit(RLIMIT_NOFILE, &limit);
         }
+        // A file past the process's size limit is one failed write (EFBIG), told like a
+        // file too large for the disk, not the end of the program.
+        ::signal(SIGXFSZ, SIG_IGN);
     }
 
     char separator() const override { return '/'; }
