@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ using nimbra::texts::Id;
 
 namespace {
 
-constexpr QSize kClientSize(344, 339);
+constexpr QSize kClientSize(344, 389);
 // The parts stand this far inside the ends of the line between them.
 constexpr int kIndent = 8;
 constexpr QSize kBrowseButtonSize(57, 25);
@@ -99,6 +100,8 @@ OptionsDialog::OptionsDialog(nimbra::CopySettings& settings, QWidget* parent) : 
     column->addLayout(createDatePart());
     column->addSpacing(2);
     column->addLayout(createExtensionPart());
+    column->addSpacing(8);
+    column->addLayout(createSafetyPart());
     column->addSpacing(6);
     QLayout* buttons = createButtons();
     column->addLayout(buttons);
@@ -230,6 +233,28 @@ QLayout* OptionsDialog::createExtensionPart()
     inside->addLayout(choice);
     inside->addLayout(extensions);
     inside->addStretch();
+    return part;
+}
+
+// What a replaced or a failed file does to a backup: kept versions and going on.
+QLayout* OptionsDialog::createSafetyPart()
+{
+    auto* part = newColumn();
+    part->setContentsMargins(kIndent, 0, 0, 0);
+    auto* versions = newRow(4);
+    QCheckBox* keep = addCheckBox("keepVersionsBox", uiText(Id::OptionKeepVersions), Switch::KeepVersions);
+    versions->addWidget(keep, 0, Qt::AlignLeft);
+    QLineEdit* days = addEdit(this, "versionDaysEdit", TextField::VersionDays, {36, 21});
+    days->setValidator(new QIntValidator(1, 36500, days));
+    days->setToolTip(uiText(Id::OptionVersionDaysHint));
+    versions->addWidget(days);
+    versions->addWidget(addLabel(this, "versionDaysLabel", uiText(Id::OptionVersionDays)));
+    versions->addStretch();
+    connect(keep, &QCheckBox::toggled, days, &QWidget::setEnabled);
+    days->setEnabled(keep->isChecked());
+    part->addLayout(versions);
+    part->addSpacing(4);
+    part->addWidget(addCheckBox("keepGoingBox", uiText(Id::OptionKeepGoing), Switch::KeepGoing), 0, Qt::AlignLeft);
     return part;
 }
 

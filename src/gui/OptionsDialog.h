@@ -31,6 +31,7 @@ private:
     QLayout* createLogPart();
     QLayout* createDatePart();
     QLayout* createExtensionPart();
+    QLayout* createSafetyPart();
     QLayout* createButtons();
     QCheckBox* addCheckBox(const char* name, const QString& text, nimbra::Switch which);
     QLineEdit* addEdit(QWidget* parent, const char* name, nimbra::TextField field, QSize size);

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST_F(OptionsDialogTest, WithNothingStoredShowsTheDesignStates)
 {
     create();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("オプション設定"));
-    EXPECT_EQ(form->size(), QSize(344, 339));
+    EXPECT_EQ(form->size(), QSize(344, 389));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     for (const char* name : {"ScriptCheckBox", "LogCheckBox", "LogNameCheckBox", "CheckDateCheckBox", "ExtCheckBox"})
         EXPECT_FALSE(box(name)->isChecked()) << name;
@@ -276,6 +277,26 @@ TEST_F(OptionsDialogTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
     EXPECT_EQ(edit("LogPathEdit")->text(), log);
 }
 
+// Kept versions and going on past failed files are reachable, and the days are a
+// whole number that only counts with versions on.
+TEST_F(OptionsDialogTest, KeptVersionsAndGoingOnAreSwitchesOfTheirOwn)
+{
+    create();
+    EXPECT_FALSE(box("keepVersionsBox")->isChecked());
+    EXPECT_FALSE(box("keepGoingBox")->isChecked());
+    EXPECT_FALSE(enabled("versionDaysEdit"));
+    box("keepVersionsBox")->click();
+    EXPECT_TRUE(settings.on(Switch::KeepVersions));
+    EXPECT_TRUE(enabled("versionDaysEdit"));
+    QString typed = QStringLiteral("3x0");
+    int at = 3;
+    EXPECT_EQ(edit("versionDaysEdit")->validator()->validate(typed, at), QValidator::Invalid);
+    edit("versionDaysEdit")->setText(QStringLiteral("30"));
+    EXPECT_EQ(settings.text(TextField::VersionDays), "30");
+    box("keepGoingBox")->click();
+    EXPECT_TRUE(settings.on(Switch::KeepGoing));
+}
+
 TEST_F(OptionsDialogTest, TabOrderRunsFromTopToBottom)
 {
     create();
@@ -284,7 +305,7 @@ TEST_F(OptionsDialogTest, TabOrderRunsFromTopToBottom)
         "LogSanshoBitBtn",   "CheckDateCheckBox",  "DateEditY",    "DateEditM",   "DateEditD",       "ExtCheckBox",
         "CopiedRadioButton", "NotcopyRadioButton", "ExtEdit01",    "ExtEdit02",   "ExtEdit03",       "ExtEdit04",
         "ExtEdit05",         "ExtEdit06",          "ExtEdit07",    "ExtEdit08",   "ExtEdit09",       "ExtEdit10",
-        "OkBitBtn",          "CancelBitBtn"};
+        "keepVersionsBox",   "versionDaysEdit",    "keepGoingBox", "OkBitBtn",    "CancelBitBtn"};
     QStringList order;
     QWidget* first = child("ScriptCheckBox");
     QWidget* w = first;
