@@ -322,5 +322,25 @@ check "versions: nothing else kept" same "$(cd "$work/dst/.nimbra-versions" && f
 "$cli" -y --version-days x "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null
 check "versions: a bad number of days" same "$?" 2
 
+# A kill at any moment of a replacement with versions kept leaves the old file or the new
+# one under the name, whole, never neither; a kept version is always the old file whole.
+kv=$work/kill-versions
+mkdir -p "$kv/src"
+head -c $((6 << 20)) /dev/urandom > "$kv/src/big.bin"; touch -d '2020-01-01 00:00:00' "$kv/src/big.bin"
+head -c $((6 << 20)) /dev/urandom > "$kv/old.bin"; touch -d '2010-01-01 00:00:00' "$kv/old.bin"
+broken=0
+for delay in 0 0.002 0.005 0.01 0.02 0.03 0.05 0.08 0.12 0.2; do
+  rm -rf "$kv/dst"; mkdir -p "$kv/dst"; cp -p "$kv/old.bin" "$kv/dst/big.bin"
+  "$cli" -yq --keep-versions "$kv/src" "$kv/dst" >/dev/null 2>&1 </dev/null &
+  sleep "$delay"; kill -9 $! 2>/dev/null; wait $! 2>/dev/null
+  if ! cmp -s "$kv/dst/big.bin" "$kv/old.bin" && ! cmp -s "$kv/dst/big.bin" "$kv/src/big.bin"; then
+    broken=$((broken + 1)); echo "  after a kill at ${delay}s the name holds neither file"
+  fi
+  for kept in "$kv"/dst/.nimbra-versions/*/big.bin; do
+    [ -e "$kept" ] && ! cmp -s "$kept" "$kv/old.bin" && { broken=$((broken + 1)); echo "  a kept version is not the old file"; }
+  done
+done
+check "versions: a kill never leaves the name without a whole file" same "$broken" 0
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
