@@ -40,12 +40,12 @@ check "japanese: date kept" same "$(stat -c %Y "$work/dst/写真/二〇二〇年
 check "japanese: nothing else" same "$(find "$work/dst" | sed "s|$work/||" | sort | tr '\n' ' ')" \
   "dst dst/写真 dst/写真/二〇二〇年 dst/写真/二〇二〇年/海.jpg dst/日付.txt "
 
-# Dates compare in two-second steps: 03:04:07 is the step of 03:04:06, 03:04:08 the next one.
-touch -d '2020-01-02 03:04:07' "$work/dst/日付.txt"; printf 'kept' > "$work/dst/日付.txt"
-touch -d '2020-01-02 03:04:07' "$work/dst/日付.txt"
+# Dates compare as moments in two-second steps: a second apart is one time (with the same
+# size), two seconds apart the source is newer.
+printf 'kept.' > "$work/dst/日付.txt"; touch -d '2020-01-02 03:04:07' "$work/dst/日付.txt"
 run -y "$(win "$work/src")" "$(win "$work/dst")" >/dev/null 2>&1 </dev/null
-check "two seconds: same step kept" same "$(cat "$work/dst/日付.txt")" "kept"
-touch -d '2020-01-02 03:04:08' "$work/src/日付.txt"
+check "two seconds: same step kept" same "$(cat "$work/dst/日付.txt")" "kept."
+touch -d '2020-01-02 03:04:09' "$work/src/日付.txt"
 run -y "$(win "$work/src")" "$(win "$work/dst")" >/dev/null 2>&1 </dev/null
 check "two seconds: next step copied" same "$(cat "$work/dst/日付.txt")" "new a"
 

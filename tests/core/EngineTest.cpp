@@ -197,6 +197,9 @@ TEST_F(EngineTest, TheHourLivedTwiceNeverMakesANewerFileLookOlder)
 // fails alone, named with the first, and the walk goes on.
 TEST_F(EngineTest, NamesThatDifferOnlyInCaseNeverReplaceEachOther)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows folder cannot hold the two source names; the media test has a FAT disk do it";
+#endif
     writeFile(tmp.path() / "src/IMG_0001.JPG", "first photo", newer);
     writeFile(tmp.path() / "src/img_0001.jpg", "second photo", newer);
     writeFile(tmp.path() / "src/other.txt", "other", newer);

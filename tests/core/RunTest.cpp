@@ -592,6 +592,7 @@ TEST_F(RunTest, YesToAllLastsUntilItsRunEnds)
         end.arrange();
 
         EXPECT_EQ(start(), end.outcome);
+        run.finishBackgroundWork();  // what a stop left running holds its files
         EXPECT_EQ(ui.questions.size(), 1u);
         EXPECT_TRUE(settings.on(Switch::CopyCheck));
         EXPECT_TRUE(settings.enabled(Control::OWCheck));
@@ -891,7 +892,9 @@ TEST_F(RunTest, PruningRemovesOnlyOldRunsOfTheVersionsFolder)
     writeFile(versions / "2004-13-01_120000/odd.txt", "no date");
     writeFile(versions / "notes.txt", "the person's own");
     writeFile(tmp.path() / "dst/2004-01-01_120000/mine.txt", "outside the versions folder");
+#ifndef _WIN32
     fs::create_directory_symlink(tmp.path() / "src", versions / "2004-01-02_120000");
+#endif
 
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(namesIn(versions), (std::vector<std::string>{"2004-05-01_120000", "2004-13-01_120000", "notes.txt"}));

@@ -396,7 +396,8 @@ std::optional<std::string> CopyEngine::clashingSource(DestinationLevel& level, c
                                                       const std::string& name, const std::string* foldedTwin,
                                                       const os::FileStatus& destination)
 {
-    if (const auto written = writtenFrom_.find(destination.id); written != writtenFrom_.end()) {
+    const auto written = destination.id.inode != 0 ? writtenFrom_.find(destination.id) : writtenFrom_.end();
+    if (written != writtenFrom_.end()) {
         if (written->second != sourcePath + name)
             return written->second;
     }
@@ -875,8 +876,10 @@ EntryResult CopyEngine::retryFailedFiles()
             return EntryResult::Aborted;
         std::error_code error;
         auto folder = fs_.openFolder(file.sourceFolder, error);
-        os::ListedEntry item{file.name,
-                             folder ? folder->status(file.name, os::Links::Follow, error) : os::FileStatus{}};
+        // What the open file is now: its identity is the one a copy checks the file by.
+        auto reader = folder ? folder->openRead(file.name, error) : nullptr;
+        os::ListedEntry item{file.name, reader ? reader->status() : os::FileStatus{}};
+        reader.reset();
         if (!folder || item.status.kind != os::EntryKind::File) {
             unreadableSource(file.sourceFolder + file.name, error);
             tellFailure(EntryResult::Failed);
@@ -936,7 +939,8 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         const Published published = publish(staging, request, *folder, error);
         if (published == Published::Yes) {
             wroteAnything_ = true;
-            writtenFrom_.insert_or_assign(staging.id, request.sourcePath);
+            if (staging.id.inode != 0)
+                writtenFrom_.insert_or_assign(staging.id, request.sourcePath);
             break;
         }
         discard(staging, *folder);

@@ -141,7 +141,9 @@ bool flushVolume(const std::wstring& path, std::error_code& error)
 
 // The volume's GUID where the system names one, else its serial number; shares are
 // known by their root.
-Volume volumeOf(const std::wstring& path, std::error_code& error)
+// Asked of the open folder, not of the volume's root: reading a root's label may need
+// rights over the device that a person does not have.
+Volume volumeOf(const std::wstring& path, HANDLE folder, std::error_code& error)
 {
     wchar_t root[MAX_PATH + 1] = {};
     if (!check(::GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1), error))
@@ -149,7 +151,8 @@ Volume volumeOf(const std::wstring& path, std::error_code& error)
     Volume volume;
     wchar_t type[MAX_PATH + 1] = {};
     DWORD serial = 0;
-    if (!check(::GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, type, MAX_PATH + 1), error))
+    if (!check(::GetVolumeInformationByHandleW(folder, nullptr, 0, &serial, nullptr, nullptr, type, MAX_PATH + 1),
+               error))
         return {};
     volume.type = win32::narrow(type);
     volume.fat = volume.type == "FAT" || volume.type == "FAT32" || volume.type == "exFAT";
@@ -618,7 +621,7 @@ public:
 
     bool flush(std::error_code& error) override { return flushVolume(path_, error); }
 
-    Volume volume(std::error_code& error) override { return volumeOf(path_, error); }
+    Volume volume(std::error_code& error) override { return volumeOf(path_, handle_.get(), error); }
 
 private:
     bool takenByShortName(const std::wstring& name)
