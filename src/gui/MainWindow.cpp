@@ -193,7 +193,8 @@ void MainWindow::initialise()
     centreWhenShown_ = placeMainWindow(*this, saved.readMainWindowPosition(), services_.screens());
     optionsToolButton_->setVisible(showExtraCommands_);
     helpMenu_->menuAction()->setVisible(showExtraCommands_);
-    optionsMenuItem_->setVisible(showExtraCommands_);
+    // The log file, the filters and script mode are set nowhere else, so the menu always offers them.
+    optionsMenuItem_->setVisible(true);
     saved.loadFolderHistory(settings);
 }
 

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -226,7 +227,7 @@ TEST_F(MainWindowTest, StartsWithoutSettingsFileAtTheTopLeftWithEverySwitchOn)
 
     EXPECT_TRUE(child<QToolButton>(*form, "StartSpeedButton")->isVisible());
     EXPECT_FALSE(child<QToolButton>(*form, "OptionSpeedButton")->isVisible());
-    EXPECT_FALSE(child<QAction>(*form, "MenuEnvOption")->isVisible());
+    EXPECT_TRUE(child<QAction>(*form, "MenuEnvOption")->isVisible());
     EXPECT_FALSE(child<QMenu>(*form, "MenuHelp")->menuAction()->isVisible());
     EXPECT_TRUE(child<QAction>(*form, "MenuEnvStartSet")->isVisible());
     for (QAction* action : form->findChildren<QAction*>())
@@ -274,6 +275,27 @@ TEST_F(MainWindowTest, StoredSwitchesLoadAndTheDependentRulesFollowTheWidgets)
     EXPECT_FALSE(child<QWidget>(*form, "MainPanel")->isEnabled());
     EXPECT_FALSE(child<QComboBox>(*form, "CopyMotoComboBox")->isEnabled());
     EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("ｽｸﾘﾌﾟﾄが設定されています。"));
+}
+
+// The log file, the filters and script mode are set nowhere else, whatever the settings file holds.
+TEST_F(MainWindowTest, SettingsMenuOpensTheOptions)
+{
+    auto form = start();
+    form->show();
+    auto* menu = child<QMenu>(*form, "MenuEnv");
+    auto* item = child<QAction>(*form, "MenuEnvOption");
+    EXPECT_TRUE(menu->actions().contains(item));
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_TRUE(item->isEnabled());
+    bool shown = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto* dialog = form->findChild<QDialog*>(QStringLiteral("OptionForm"));
+        shown = dialog && dialog->isVisible();
+        if (dialog)
+            dialog->reject();
+    });
+    item->trigger();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(MainWindowTest, StoredScriptModeLocksTheFolderControlsAtStartup)
