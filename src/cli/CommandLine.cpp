@@ -18,7 +18,7 @@ std::vector<std::string> splitList(const std::string& text)
     std::vector<std::string> items;
     std::stringstream in(text);
     for (std::string item; std::getline(in, item, ',');)
-        if (!item.empty())
+        if (item.find_first_not_of(" \t") != std::string::npos)
             items.push_back(item);
     return items;
 }

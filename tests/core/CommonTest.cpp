@@ -300,7 +300,10 @@ TEST(ExtensionFilterTest, Table)
         {true, {}, {{"a.txt", false}}},
         {false, {}, {{"a.txt", false}}},
         {true, {{0, "tar.gz"}}, {{"archive.tar.gz", false}}},
-        {true, {{0, " txt"}}, {{"a.txt", false}, {"a. txt", true}}},
+        // Blanks around a listed extension and a leading "*." are how people write them.
+        {true, {{0, " txt "}}, {{"a.txt", true}, {"a. txt", false}}},
+        {true, {{0, "*.TXT"}, {1, "*"}, {2, "  "}}, {{"a.txt", true}, {"b.doc", false}, {"noext", false}}},
+        {false, {{0, "*"}, {1, " "}}, {{"a.txt", false}}},
         {false, {{0, "txt"}, {1, "txt"}}, {{"a.txt", false}, {"a.doc", true}}},
         {true, {{0, ".JPG"}}, {{"photo.jpg", true}}},
         {true, {{0, ".ｔｘｔ"}}, {{"a.ＴＸＴ", true}}},
