@@ -47,6 +47,29 @@ Id decisionTag(FileDecision decision, bool dryRun)
     return Id::CliDecisionFailed;
 }
 
+bool allWentWell(const Notice& notice)
+{
+    auto fine = [](Id id) { return id == Id::EndDone || id == Id::EndNothingToCopy; };
+    if (notice.message == Id::DryRunEnd && !notice.arguments.empty())
+        return notice.arguments[0] == texts::text(Id::EndDone)
+            || notice.arguments[0] == texts::text(Id::EndNothingToCopy);
+    return fine(notice.message);
+}
+
+// A quiet run is for cron: it tells what went wrong and what was declined for want of
+// someone to ask, never that all went well nor a question that -y answered.
+bool worthTellingWhenQuiet(const Notice& notice, Buttons buttons, bool yes)
+{
+    if (buttons == Buttons::Ok)
+        return !allWentWell(notice);
+    return !yes;
+}
+
+std::string fileCount(std::int64_t count)
+{
+    return texts::format(count == 1 ? Id::CliFileCountOne : Id::CliFileCountMany, {std::to_string(count)});
+}
+
 }  // namespace
 
 std::string readableBytes(std::int64_t bytes)
@@ -127,6 +150,9 @@ void TerminalUi::fileDecided(FileDecision decision, std::int64_t size, const std
 
 void TerminalUi::appendLogWindow(const std::string& line)
 {
+    // A dry run's list is what was asked for; a real run's lines are chatter to a cron job.
+    if (mode_.quiet && !mode_.dryRun)
+        return;
     if (!shownLogLine_.empty() && line == shownLogLine_) {
         shownLogLine_.clear();
         return;
@@ -163,14 +189,27 @@ Answer TerminalUi::automaticAnswer(Buttons buttons) const
     return Answer::Cancel;
 }
 
+bool TerminalUi::readReply(Id prompt, std::initializer_list<std::string_view> accepted, std::string& reply)
+{
+    err_ << texts::text(prompt) << std::flush;
+    while (readLine_(reply)) {
+        reply = lower(reply);
+        if (std::find(accepted.begin(), accepted.end(), reply) != accepted.end())
+            return true;
+        // A typo must not count as a refusal that skips a file or cancels the run.
+        err_ << texts::text(Id::CliAskAgain) << texts::text(prompt) << std::flush;
+    }
+    return false;
+}
+
 Answer TerminalUi::askOnTerminal(Buttons buttons)
 {
     const bool okCancel = buttons == Buttons::OkCancel;
-    err_ << texts::text(okCancel ? Id::CliAskOkCancel : Id::CliAskYesNo) << std::flush;
     std::string reply;
-    if (!readLine_(reply))
+    const bool read = okCancel ? readReply(Id::CliAskOkCancel, {"o", "ok", "c", "cancel", "キャンセル"}, reply)
+                               : readReply(Id::CliAskYesNo, {"y", "yes", "はい", "n", "no", "いいえ"}, reply);
+    if (!read)
         return okCancel ? Answer::Cancel : Answer::No;
-    reply = lower(reply);
     bool accepted = reply == "y" || reply == "yes" || reply == "o" || reply == "ok" || reply == "はい";
     if (okCancel)
         return accepted ? Answer::Ok : Answer::Cancel;
@@ -183,8 +222,11 @@ Answer TerminalUi::notify(const Notice& notice)
     const Buttons buttons = form.buttons;
     clearProgress();
     processEvents();
+    const bool asked = !(buttons == Buttons::Ok || mode_.yes || !mode_.interactive || state_.abortRequested);
+    if (!asked && mode_.quiet && !worthTellingWhenQuiet(notice, buttons, mode_.yes))
+        return automaticAnswer(buttons);
     err_ << captionOf(form.kind) << ": " << texts::noticeText(notice);
-    if (buttons == Buttons::Ok || mode_.yes || !mode_.interactive || state_.abortRequested) {
+    if (!asked) {
         Answer answer = automaticAnswer(buttons);
         if (buttons != Buttons::Ok)
             err_ << " -> " << plainButton(answer);
@@ -197,6 +239,8 @@ Answer TerminalUi::notify(const Notice& notice)
 ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)
 {
     clearProgress();
+    if (mode_.quiet && mode_.yes)
+        return ConfirmAnswer::Yes;
     err_ << captionOf(BoxKind::Confirmation) << ": ";
     if (q.overwrite)
         err_ << texts::format(Id::CliConfirmOverwrite,
@@ -209,11 +253,9 @@ ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)
         err_ << " -> " << texts::text(mode_.yes ? Id::ConfirmYes : Id::ConfirmSkip) << '\n' << std::flush;
         return mode_.yes ? ConfirmAnswer::Yes : ConfirmAnswer::Skip;
     }
-    err_ << texts::text(Id::CliAskConfirm) << std::flush;
     std::string reply;
-    if (!readLine_(reply))
+    if (!readReply(Id::CliAskConfirm, {"y", "yes", "a", "all", "n", "no", "q", "quit"}, reply))
         return ConfirmAnswer::Skip;
-    reply = lower(reply);
     if (reply == "y" || reply == "yes")
         return ConfirmAnswer::Yes;
     if (reply == "a" || reply == "all")
@@ -227,7 +269,7 @@ ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)
 // end and extension stay readable.
 std::string TerminalUi::progressLine() const
 {
-    const std::string total = std::to_string(filesCopied_);
+    const std::string total = fileCount(filesCopied_);
     const std::string bytes = readableBytes(bytesCopied_);
     if (fileName_.empty())
         return fitColumns(texts::format(Id::CliRunSoFar, {searchText_, total, bytes}),
@@ -270,18 +312,24 @@ void TerminalUi::clearProgress()
     progressShown_ = false;
 }
 
-void TerminalUi::showSummary(Clock::duration elapsed)
+void TerminalUi::showSummary(Clock::duration elapsed, const RunNumbers& numbers)
 {
     clearProgress();
     if (!mode_.progress)
         return;
-    const std::string files = std::to_string(filesCopied_);
+    const std::string files = fileCount(filesCopied_);
     const std::string bytes = readableBytes(bytesCopied_);
     std::string failures = newerDestinations_ > 0
         ? texts::format(Id::CliSummaryNewerDestinations, {std::to_string(newerDestinations_)})
         : std::string();
     if (failures_ > 0)
         failures += texts::format(Id::CliSummaryFailures, {std::to_string(failures_)});
+    if (numbers.upToDate > 0)
+        failures += texts::format(Id::CliSummaryUpToDate, {std::to_string(numbers.upToDate)});
+    if (numbers.skipped > 0)
+        failures += texts::format(Id::CliSummarySkipped, {std::to_string(numbers.skipped)});
+    if (numbers.keptVersions > 0)
+        failures += texts::format(Id::CliSummaryKept, {std::to_string(numbers.keptVersions)});
     const std::string time = readableDuration(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
     err_ << (mode_.dryRun ? texts::format(Id::CliSummaryDryRun, {files, bytes, failures})
                           : texts::format(Id::CliSummary, {files, bytes, time, failures}))

@@ -5,8 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <string>
+#include <string_view>
+
+#include "core/texts/Texts.h"
 
 namespace nimbra {
 struct RunState;
@@ -18,11 +22,13 @@ namespace nimbra::cli {
 // "CAPTION: TEXT" lines on standard error, and a redrawn progress line.
 class TerminalUi : public UiPort {
 public:
+    using Id = texts::Id;
     struct Mode {
         bool yes = false;          // answer every question OK / Yes
         bool interactive = false;  // standard input is a terminal: ask there
         bool progress = false;     // standard error is a terminal and not quiet
         bool verbose = false;      // list every file's decision on standard output
+        bool quiet = false;        // errors and the questions asked, nothing else
         bool dryRun = false;
         int columns = 80;  // of the terminal that shows the progress
     };
@@ -47,15 +53,19 @@ public:
     void fileProgress(std::int64_t bytesDone) override;
     void fileDecided(FileDecision decision, std::int64_t size, const std::string& line, bool logged) override;
     bool listsEveryDecision() const override { return mode_.verbose; }
+    bool showsLogFileLines() const override { return true; }
 
     // Removes the progress line (at the end of the run).
     void clearProgress();
-    // The closing line: files copied, bytes, time taken and failures (terminal only).
-    void showSummary(Clock::duration elapsed);
+    // The closing line: files copied, bytes, time taken, failures and the files passed
+    // over (terminal only).
+    void showSummary(Clock::duration elapsed, const RunNumbers& numbers);
 
 private:
     Answer automaticAnswer(Buttons buttons) const;
     Answer askOnTerminal(Buttons buttons);
+    // A reply read until it is one of `accepted`; false at the end of the input.
+    bool readReply(Id prompt, std::initializer_list<std::string_view> accepted, std::string& reply);
     void drawProgress(bool force);
     std::string progressLine() const;
 

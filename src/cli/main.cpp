@@ -40,6 +40,7 @@ int run(const nimbra::cli::Options& options)
     mode.interactive = nimbra::os::isTerminal(nimbra::os::Stream::Input);
     mode.progress = !options.quiet && nimbra::os::isTerminal(nimbra::os::Stream::Error);
     mode.verbose = options.verbose;
+    mode.quiet = options.quiet;
     mode.dryRun = options.dryRun;
     if (int width = nimbra::os::terminalWidth(nimbra::os::Stream::Error); width > 0)
         mode.columns = width;
@@ -53,7 +54,7 @@ int run(const nimbra::cli::Options& options)
     // Ctrl-C ends the run at once, but not the program: a stopped job's checkpoint ends first.
     copyRun.finishBackgroundWork();
     std::cout.flush();
-    ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started);
+    ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started, copyRun.numbers());
     return nimbra::exitStatusOf(outcome);
 }
 

@@ -229,19 +229,20 @@ out=$("$cli" -yv "$work/src" "$work/dst" 2>/dev/null </dev/null)
 check "verbose: up to date told" grep -q "^最新: [0-9]*:$work/src/c.txt,サイズ:4" <<<"$out"
 check "verbose: each file once" same "$(wc -l <<<"$out")" 3
 
-# The language follows the locale; the log lines keep their form in both.
+# The language follows the locale: Japanese for Japanese and plain locales, English for any other.
 fresh
-for locale in en_US.UTF-8 ja_JP.UTF-8 C.UTF-8; do
+for locale in en_US.UTF-8 de_DE.UTF-8 fr_FR ja_JP.UTF-8 C.UTF-8 POSIX; do
   out=$(env -u LC_ALL -u LANGUAGE LANG=$locale "$cli" -y "$work/missing" "$work/dst" 2>&1 </dev/null)
   help=$(env -u LC_ALL -u LANGUAGE LANG=$locale "$cli" --help | head -1)
   case $locale in
-    en_*) check "english [$locale]" same "$out|$help" "Warning: The source folder does not exist.|Usage: nimbra-cli [OPTIONS] SOURCE DEST        one copy job" ;;
+    en_*|de_*|fr_*) check "english [$locale]" same "$out|$help" "Warning: The source folder does not exist.|Usage: nimbra-cli [OPTIONS] SOURCE DEST        one copy job" ;;
     *) check "japanese [$locale]" same "$out|${help%% *}" "警告: コピーもとフォルダが存在しません。|使い方:" ;;
   esac
 done
+check "LANGUAGE's list" same "$(env -u LC_ALL LANG=ja_JP.UTF-8 LANGUAGE=de:en "$cli" -y "$work/missing" "$work/dst" 2>&1 </dev/null)|$(env -u LC_ALL LANG=de_DE.UTF-8 LANGUAGE=de:ja "$cli" -y "$work/missing" "$work/dst" 2>&1 </dev/null)" "Warning: The source folder does not exist.|警告: コピーもとフォルダが存在しません。"
 check "english through LC_MESSAGES" same "$(env -u LC_ALL -u LANGUAGE LANG=ja_JP.UTF-8 LC_MESSAGES=en_GB.UTF-8 "$cli" -y "$work/missing" "$work/dst" 2>&1 </dev/null)" "Warning: The source folder does not exist."
 out=$(env -u LC_ALL -u LANGUAGE LANG=en_US.UTF-8 "$cli" -y "$work/src" "$work/dst" 2>"$work/err" </dev/null)
-check "english: log lines keep their form" same "$(head -1 <<<"$out")" "1:$work/src/a.txt,サイズ:5,Date:2020/01/02 3:04:06→$work/dst/a.txt,Date:2010/01/01"
+check "english: log lines in English" same "$(head -1 <<<"$out")" "1:$work/src/a.txt,Size:5,Date:2020/01/02 3:04:06→$work/dst/a.txt,Date:2010/01/01"
 check "english: boxes" same "$(cat "$work/err")" "Confirmation: Start copying? -> OK
 Information: Done."
 
@@ -255,7 +256,7 @@ tr '\r' '\n' < "$work/tty" | sed 's/\x1b\[K//g' > "$work/tty.lines"
 check "terminal: valid UTF-8" iconv -f UTF-8 -t UTF-8 "$work/tty.lines" -o /dev/null
 check "terminal: name cut at the front" grep -q "^…長*の名前.txt  .*/2.9 MiB" "$work/tty.lines"
 check "terminal: progress fits the width" test "$(grep '^…長' "$work/tty.lines" | head -1 | wc -L)" -le 49
-check "terminal: summary" grep -q "^Copied 3 files, 2.9 MiB in [0-9]*:[0-9][0-9]$" "$work/tty.lines"
+check "terminal: summary" grep -q "^Copied 3 files, 2.9 MiB in [0-9]*:[0-9][0-9], 1 up to date$" "$work/tty.lines"
 fresh
 script -qec "env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' -nyq '$work/src' '$work/dst'" /dev/null </dev/null >"$work/tty" 2>&1
 check "terminal -q: no progress, no summary" same "$(tr -d '\r' < "$work/tty" | grep -c 'files')" 0
@@ -263,7 +264,7 @@ check "terminal -q: no progress, no summary" same "$(tr -d '\r' < "$work/tty" | 
 check "no terminal: no summary" same "$(grep -c 'ファイル' "$work/err")" 0
 fresh
 script -qec "env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' -ny '$work/src' '$work/dst'" /dev/null </dev/null >"$work/tty" 2>&1
-check "terminal: dry-run summary" grep -q "^Would copy 2 files, 6 B (dry run)" <(tr '\r' '\n' < "$work/tty")
+check "terminal: dry-run summary" grep -q "^Would copy 2 files, 6 B, 1 up to date (dry run)" <(tr '\r' '\n' < "$work/tty")
 
 # A destination file newer than its source is left as it is: listed with -v, counted in
 # the summary, and the run still ends well. A file of the same date and another size is
@@ -341,6 +342,54 @@ for delay in 0 0.002 0.005 0.01 0.02 0.03 0.05 0.08 0.12 0.2; do
   done
 done
 check "versions: a kill never leaves the name without a whole file" same "$broken" 0
+
+# -q: a run that goes well prints nothing at all; what went wrong still shows, and so does a
+# question declined for want of a terminal.
+fresh
+out=$("$cli" -yq "$work/src" "$work/dst" 2>"$work/err" </dev/null); rc=$?
+check "quiet: status" same "$rc" 0
+check "quiet: silent" same "$out|$(cat "$work/err")" "|"
+check "quiet: copied" same "$(cat "$work/dst/a.txt")" "new a"
+out=$("$cli" -yq --ask "$work/src" "$work/dst" 2>&1 </dev/null)
+check "quiet: questions -y answered are not shown" same "$out" ""
+"$cli" -yq "$work/missing" "$work/dst" >/dev/null 2>"$work/err" </dev/null
+check "quiet: refusal shown" same "$(cat "$work/err")" "警告: コピーもとフォルダが存在しません。"
+fresh
+"$cli" -q "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "quiet: declined question shown" same "$rc:$(cat "$work/err")" "3:確認: コピー開始していいですか？ -> キャンセル"
+
+# An answer the terminal does not understand is asked again, never taken for "no".
+fresh
+printf 'yes please\nx\no\n' | script -qec "env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' -q '$work/src' '$work/dst'" /dev/null >"$work/tty" 2>&1
+check "re-ask: asked three times" same "$(tr '\r' '\n' < "$work/tty" | grep -o 'Answer not understood' | wc -l)" 2
+check "re-ask: then copied" same "$(cat "$work/dst/a.txt")" "new a"
+fresh
+printf 'o\nmaybe\nn\n' | script -qec "env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' --ask-overwrite '$work/src' '$work/dst'" /dev/null >"$work/tty" 2>&1
+check "re-ask overwrite: declined only after a real no" same "$(cat "$work/dst/a.txt")" "old a"
+check "re-ask overwrite: asked again" grep -q "Answer not understood" "$work/tty"
+
+# One file is "1 file".
+fresh
+rm "$work/src/sub/b.txt"
+script -qec "env -u LANGUAGE LC_ALL=en_US.UTF-8 '$cli' -y '$work/src' '$work/dst'" /dev/null </dev/null >"$work/tty" 2>&1
+check "plural: one file" grep -q "^Copied 1 file, 5 B in " <(tr '\r' '\n' < "$work/tty")
+
+# Extension lists as people write them: blanks after the commas, "*." or "." before, any case.
+for only in "txt, doc" "*.txt,*.doc" ".TXT , .Doc"; do
+  fresh
+  printf 'doc' > "$work/src/d.doc"; touch -d '2020-01-02 03:04:06' "$work/src/d.doc"
+  printf 'png' > "$work/src/p.png"; touch -d '2020-01-02 03:04:06' "$work/src/p.png"
+  "$cli" -yq --only "$only" "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null
+  check "extension list '$only'" same "$(cd "$work/dst" && find . -type f | sort | tr '\n' ' ')" "./a.txt ./c.txt ./d.doc ./sub/b.txt "
+done
+
+# A file given where a folder is wanted is told as such, and nothing is created.
+fresh
+"$cli" -y "$work/src/a.txt" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "source is a file" same "$rc:$(cat "$work/err")" "2:警告: コピーもとはフォルダではなくファイルです。"
+"$cli" -y "$work/src" "$work/dst/a.txt" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "destination is a file" same "$rc:$(cat "$work/err")" "2:警告: コピー先はフォルダではなくファイルです。"
+check "destination file left" same "$(cat "$work/dst/a.txt")" "old a"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -182,7 +182,7 @@ TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
     auto unlockAt = std::find(ui.events.begin(), ui.events.end(), "unlock");
     auto copiedAt = std::find(ui.events.begin(), ui.events.end(), "copied 1");
     EXPECT_TRUE(lockAt < copiedAt && copiedAt < unlockAt);
-    EXPECT_TRUE(settings.enabled(Control::StopButton));
+    EXPECT_FALSE(settings.enabled(Control::StopButton)) << "nothing left to stop";
     EXPECT_EQ(settings.text(TextField::SourceFolder), src);
     EXPECT_EQ(settings.history(History::Source), std::vector<std::string>{src});
     EXPECT_EQ(settings.history(History::Destination), std::vector<std::string>{dst});
@@ -193,6 +193,30 @@ TEST_F(RunTest, OneJobCopiesLocksLogsAndRemembersThePair)
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(ui.boxes.back().text, "コピーするファイルはありませんでした。");
     EXPECT_EQ(settings.history(History::Source).size(), 1u);
+    EXPECT_EQ(numbersText(run.numbers()), "コピー 0、最新 2、スキップ 0、失敗 0");
+}
+
+// The end report counts every file by what became of it, across the jobs of a script.
+TEST_F(RunTest, NumbersCountEachFileOnceAcrossJobs)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", localTime(2024, 3, 1));
+    writeFile(tmp.path() / "src/b.doc", "b", localTime(2024, 3, 1));
+    writeFile(tmp.path() / "src/n.txt", "n", localTime(2020, 1, 1));
+    writeFile(tmp.path() / "dst/a.txt", "old", localTime(2020, 1, 1));
+    writeFile(tmp.path() / "dst/n.txt", "edited", localTime(2024, 3, 1));
+    settings.set(Switch::KeepVersions, true);
+    settings.set(Switch::ExtCheck, true);
+    settings.set(Switch::Copied, true);
+    settings.setText(extensionField(0), "txt");
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    const RunNumbers first = run.numbers();
+    EXPECT_EQ(std::vector<std::int64_t>({first.copied, first.upToDate, first.skipped, first.failed,
+                                         first.destinationNewer, first.keptVersions}),
+              std::vector<std::int64_t>({1, 0, 1, 0, 1, 1}));
+    EXPECT_EQ(numbersText(first), "コピー 1、最新 0、スキップ 1、失敗 0、コピー先が新しい 1、旧版の保存 1");
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(run.numbers().upToDate, 1);
+    EXPECT_EQ(run.numbers().keptVersions, 0);
 }
 
 // A trailing separator used to make a folder look like another one and copy onto itself.
@@ -411,6 +435,45 @@ TEST_F(RunTest, LogFileHoldsTheJobsLinesWithCrLf)
     EXPECT_EQ(start(), RunOutcome::Completed);
     EXPECT_EQ(ui.logWindow.size(), 1u);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A window speaks the program's language in its log lines too; the log file keeps its
+// form in Japanese and takes English names in English.
+TEST_F(RunTest, LogLinesOfTheWindowAndTheFileInEachLanguage)
+{
+    struct Case {
+        Language language;
+        const char* file;
+        const char* shown;
+        const char* aborted;
+    };
+    ui.fileLines = false;
+    settings.set(Switch::LogFileCreate, true);
+    settings.set(Switch::LogFileNameSet, true);
+    for (const Case& c : {Case{Language::Japanese, ",サイズ:1,Date:2004/05/06 9:08:08→",
+                               ",サイズ:1,日付:2004/05/06 9:08:08→", "中止しました。"},
+                          Case{Language::English, ",Size:1,Date:2004/05/06 9:08:08→",
+                               ",Size:1,Date:2004/05/06 9:08:08→", "Aborted!"}}) {
+        texts::setLanguage(c.language);
+        const fs::path file = tmp.path() / "named.log";
+        fs::remove(file);
+        fs::remove_all(tmp.path() / "dst");
+        settings.setText(TextField::LogFileName, nativeText(file));
+        writeFile(tmp.path() / "src/a.txt", "a", localTime(2004, 5, 6, 9, 8, 8));
+        EXPECT_EQ(start(), RunOutcome::Completed);
+        EXPECT_EQ(readFile(file), "1:" + src + "a.txt" + c.file + dst + "a.txt\r\n");
+        ASSERT_EQ(ui.logWindow.size(), 1u);
+        EXPECT_EQ(ui.logWindow[0], "1:" + src + "a.txt" + c.shown + dst + "a.txt");
+
+        fs::remove(tmp.path() / "src/a.txt");
+        writeFile(tmp.path() / "src/big.bin", std::string(1 << 20, 'b'));
+        ui.onProcessEvents = [&] { run.requestStop(); };
+        EXPECT_EQ(start(), RunOutcome::Aborted);
+        ui.onProcessEvents = nullptr;
+        EXPECT_EQ(ui.logWindow.back(), c.aborted);
+        fs::remove(tmp.path() / "src/big.bin");
+    }
+    texts::setLanguage(Language::Japanese);
 }
 
 TEST_F(RunTest, DatedLogFileIsNeverCreatedThroughALink)

@@ -309,6 +309,9 @@ public:
         decisions.emplace_back(decision, line);
     }
     void reportProblem(const std::string& text) override { problems.push_back(text); }
+    // Most checks read the lines in the log file's form; a window's form is checked on its own.
+    bool showsLogFileLines() const override { return fileLines; }
+    bool fileLines = true;
 
     std::vector<std::string> boxTexts() const
     {

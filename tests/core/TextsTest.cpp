@@ -42,7 +42,7 @@ TEST(TextsTest, EveryTextHasBothFormsWithTheSameArguments)
     }
 }
 
-TEST(TextsTest, JapaneseUnlessTheLocaleIsEnglish)
+TEST(TextsTest, JapaneseForJapaneseAndPlainLocalesEnglishForAnyOther)
 {
     struct Case {
         const char* locale;
@@ -52,7 +52,10 @@ TEST(TextsTest, JapaneseUnlessTheLocaleIsEnglish)
          {Case{"en_US.UTF-8", Language::English}, Case{"en", Language::English}, Case{"en_GB", Language::English},
           Case{"en@quot", Language::English}, Case{"ja_JP.UTF-8", Language::Japanese},
           Case{"C.UTF-8", Language::Japanese}, Case{"C", Language::Japanese}, Case{"", Language::Japanese},
-          Case{"eng", Language::Japanese}, Case{"de_DE.UTF-8", Language::Japanese}})
+          Case{"POSIX", Language::Japanese}, Case{"ja", Language::Japanese}, Case{"ja-JP", Language::Japanese},
+          Case{"eng", Language::English}, Case{"de_DE.UTF-8", Language::English}, Case{"fr_FR", Language::English},
+          Case{"de:en", Language::English}, Case{"de:ja", Language::Japanese}, Case{"ja:en", Language::Japanese},
+          Case{"de", Language::English}, Case{":", Language::Japanese}})
         EXPECT_EQ(texts::languageOfLocale(c.locale), c.language) << c.locale;
 }
 
@@ -63,7 +66,7 @@ TEST(TextsTest, ArgumentsTakeTheirPlacesInEitherLanguage)
     EXPECT_EQ(buttonText(Answer::Yes), "はい(&Y)");
     EnglishScope english;
     EXPECT_EQ(texts::format(texts::Id::FolderUnreadable, {"/a/", "x"}), "Cannot read the folder [/a/]: x");
-    EXPECT_EQ(texts::format(texts::Id::CliSummary, {"3", "1 KiB", "0:02", ""}), "Copied 3 files, 1 KiB in 0:02");
+    EXPECT_EQ(texts::format(texts::Id::CliSummary, {"3 files", "1 KiB", "0:02", ""}), "Copied 3 files, 1 KiB in 0:02");
     EXPECT_EQ(captionOf(BoxKind::Warning), "Warning");
     const auto unknown = std::make_error_code(std::errc::directory_not_empty);
     EXPECT_EQ(ioErrorText(unknown), "I/O error (" + std::to_string(unknown.value()) + ")");

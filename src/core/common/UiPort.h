@@ -39,6 +39,20 @@ enum class FileDecision {
     DestinationNewer,
 };
 
+// What a run did with the files it walked, for its end report; a dry run counts what it
+// would have copied.
+struct RunNumbers {
+    std::int64_t copied = 0;
+    std::int64_t upToDate = 0;
+    std::int64_t skipped = 0;  // by the new-files switch, a filter or an answer
+    std::int64_t failed = 0;
+    std::int64_t destinationNewer = 0;
+    std::int64_t keptVersions = 0;
+};
+
+// "Copied 2, up to date 5, skipped 1, failed 0", then what is there of the others.
+std::string numbersText(const RunNumbers& numbers);
+
 // What a run tells the front end that shows it: facts, never pixels or wording. Each
 // front end turns them into its own panels, boxes or terminal lines.
 class UiPort {
@@ -83,6 +97,15 @@ public:
         (void)decision, (void)size, (void)line, (void)logged;
     }
     virtual bool listsEveryDecision() const { return false; }
+    // The front end shows the log's lines as the log file holds them, for programs to read.
+    virtual bool showsLogFileLines() const { return false; }
+
+    // The run's end notice; a front end that has room for them shows the numbers beside it.
+    virtual Answer runEnded(const Notice& notice, const RunNumbers& numbers)
+    {
+        (void)numbers;
+        return notify(notice);
+    }
 };
 
 // Waits for work on another thread while the front end keeps answering, until it has

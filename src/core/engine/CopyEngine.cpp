@@ -134,8 +134,9 @@ CopyEngine::CopyEngine(const CopySettings& settings, RunState& state, os::FileSy
     if (!hooks_.confirmCopy)
         hooks_.confirmCopy = [this](const ConfirmQuestion& q) { return confirmCopy(settings_, state_, ui_, q, {}); };
     if (!hooks_.appendLogLine)
-        hooks_.appendLogLine = [this](const std::string& line) { ui_.appendLogWindow(line); };
+        hooks_.appendLogLine = [this](const std::string&, const std::string& shown) { ui_.appendLogWindow(shown); };
     listsEveryDecision_ = ui_.listsEveryDecision();
+    showsLogFileLines_ = ui_.showsLogFileLines();
     // FAT holds no date before 1980: the earliest date a copy gets leaves room for its
     // provisional date one step before it.
     earliestTime_ = FileDate::fromDay(1980, 1, 1).toTime(clock_) + kOneDateStep;
@@ -178,7 +179,7 @@ void CopyEngine::reportUnlistedFolder(const std::string& path, const std::error_
 {
     ++unlistedFolders_;
     const std::string text = texts::format(texts::Id::FolderUnreadable, {displayText(path), ioErrorText(error)});
-    hooks_.appendLogLine(text);
+    appendLogLine(text);
     ui_.reportProblem(text);
 }
 
@@ -289,6 +290,7 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
         return request;
     };
     auto passOver = [&](FileDecision decision) {
+        countPassedOver(decision);
         if (listsEveryDecision_ || decision == FileDecision::DestinationNewer)
             ui_.fileDecided(decision, request.sourceSize, logLine(withPaths(), request.destinationExists), false);
         return EntryResult::NotHandedOn;
@@ -300,7 +302,8 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
             const EntryResult refused = refuseClash(withPaths(), *other);
             ui_.fileDecided(FileDecision::Failed, request.sourceSize, logLine(request, request.destinationExists),
                             true);
-            hooks_.appendLogLine(logLine(request, request.destinationExists));
+            hooks_.appendLogLine(logLine(request, request.destinationExists, true),
+                                 logLine(request, request.destinationExists));
             return tellFailure(refused);
         }
     }
@@ -329,12 +332,15 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
     const std::string line = logLine(request, request.destinationExists);
     // A real run logs every file handed on; a dry run lists only what it would copy.
     const bool logged = !dryRun_ || decision == FileDecision::Copied;
-    if (decision)
+    if (decision) {
+        countPassedOver(*decision);
         ui_.fileDecided(*decision, request.sourceSize, line, logged);
+    }
     if (logged)
-        hooks_.appendLogLine(line);
+        hooks_.appendLogLine(logLine(request, request.destinationExists, true), line);
     if (result == EntryResult::Aborted)
-        hooks_.appendLogLine("Aborted!");
+        hooks_.appendLogLine(texts::text(texts::Id::LogAborted),
+                             texts::text(showsLogFileLines_ ? texts::Id::LogAborted : texts::Id::LogAbortedShown));
     if (failure_)
         return tellFailure(result);
     return result;
@@ -435,13 +441,19 @@ EntryResult CopyEngine::refuseClash(const CopyRequest& request, const std::strin
     return EntryResult::NameRefused;
 }
 
-std::string CopyEngine::logLine(const CopyRequest& request, bool destinationExisted) const
+// The log file keeps its field names as they always were; a window shows them in the
+// program's language.
+std::string CopyEngine::logLine(const CopyRequest& request, bool destinationExisted, bool fileForm) const
 {
-    std::string line = std::to_string(state_.copyCount) + ":" + displayText(request.sourcePath)
-        + ",サイズ:" + std::to_string(request.sourceSize) + ",Date:" + dateText(request.sourceDate) + "→"
+    using texts::Id;
+    const bool asFile = fileForm || showsLogFileLines_;
+    const std::string& size = texts::text(asFile ? Id::LogSize : Id::LogSizeShown);
+    const std::string& date = texts::text(asFile ? Id::LogDate : Id::LogDateShown);
+    std::string line = std::to_string(state_.copyCount) + ":" + displayText(request.sourcePath) + "," + size
+        + std::to_string(request.sourceSize) + "," + date + dateText(request.sourceDate) + "→"
         + displayText(request.destinationPath);
     if (destinationExisted)
-        line += ",Date:" + dateText(request.destinationDate);
+        line += "," + date + dateText(request.destinationDate);
     return line;
 }
 
@@ -675,18 +687,34 @@ bool CopyEngine::keepReplacedFile(const CopyRequest& request, os::Folder& folder
     constexpr int kKeptPerRun = 9;
     for (int copy = 1; copy <= kKeptPerRun; ++copy) {
         const std::string kept = copy == 1 ? request.name : request.name + "." + std::to_string(copy);
-        if (folder.linkInto(request.name, *versions, kept, error))
+        if (folder.linkInto(request.name, *versions, kept, error)) {
+            ++passedOver_.keptVersions;
             return true;
+        }
         if (error == os::Failure::FileNotFound) {
             error.clear();  // gone since it was looked at: nothing to keep
             return true;
         }
-        if (error != os::Failure::FileExists && folder.moveInto(request.name, *versions, kept, error))
+        if (error != os::Failure::FileExists && folder.moveInto(request.name, *versions, kept, error)) {
+            ++passedOver_.keptVersions;
             return true;
+        }
         if (error != os::Failure::FileExists)
             return false;
     }
     return false;
+}
+
+void CopyEngine::countPassedOver(FileDecision decision)
+{
+    switch (decision) {
+    case FileDecision::UpToDate: ++passedOver_.upToDate; break;
+    case FileDecision::Filtered:
+    case FileDecision::Declined: ++passedOver_.skipped; break;
+    case FileDecision::DestinationNewer: ++passedOver_.destinationNewer; break;
+    case FileDecision::Copied:
+    case FileDecision::Failed: break;
+    }
 }
 
 int CopyEngine::pruneVersions(int days)
@@ -836,7 +864,7 @@ EntryResult CopyEngine::tellFailure(EntryResult result)
         return result;
     }
     const std::string line = texts::format(texts::Id::FileFailed, {displayText(failure.path), failure.cause});
-    hooks_.appendLogLine(line);
+    appendLogLine(line);
     ui_.reportProblem(line);
     return EntryResult::NotHandedOn;
 }

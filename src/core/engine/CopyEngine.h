@@ -2,6 +2,7 @@
 
 #include "core/common/FileDate.h"
 #include "core/common/StagedFile.h"
+#include "core/common/UiPort.h"
 #include "core/engine/BackgroundWork.h"
 #include "core/engine/EntryResult.h"
 #include "core/texts/Notices.h"
@@ -32,7 +33,8 @@ class Clock;
 struct EngineHooks {
     std::function<bool(const std::string& sourcePath)> checkExtension;
     std::function<bool(const ConfirmQuestion& question)> confirmCopy;
-    std::function<void(const std::string& line)> appendLogLine;
+    // The line as the log file holds it, and as the front end shows it.
+    std::function<void(const std::string& line, const std::string& shown)> appendLogLine;
 };
 
 // One level of the destination as the walk goes down: opened when it exists, made when
@@ -128,6 +130,9 @@ public:
     int refusedNames() const { return refusedNames_; }
     // Files that failed and were told while the walk went on past them.
     int failedFiles() const { return failedFiles_; }
+    // The files passed over and the replaced files kept, told or not (copies and failures
+    // are counted above and in the run's state).
+    const RunNumbers& passedOver() const { return passedOver_; }
     // Puts what was written since the last checkpoint on the medium and gives the new
     // copies their dates, and tells when the medium refused. Called at checkpoints and at
     // the end of every job, abort and errors included. After a stop it does not wait: the
@@ -152,7 +157,8 @@ private:
     EntryResult copyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision);
     EntryResult pretendTransfer(const CopyRequest& request);
     std::unique_ptr<os::Reader> openDecidedSource(const CopyRequest& request, std::error_code& error);
-    std::string logLine(const CopyRequest& request, bool destinationExisted) const;
+    std::string logLine(const CopyRequest& request, bool destinationExisted, bool fileForm = false) const;
+    void appendLogLine(const std::string& line) { hooks_.appendLogLine(line, line); }
     bool passesDateFilter(FileDate sourceDate);
     EntryResult transfer(const CopyRequest& request);
     void reportUnlistedFolder(const std::string& path, const std::error_code& error);
@@ -216,10 +222,13 @@ private:
     bool dryRun_ = false;
     std::string versionsRun_;
     bool listsEveryDecision_ = false;
+    bool showsLogFileLines_ = false;
     bool unnamedFilesUsable_ = true;
     int unlistedFolders_ = 0;
     int refusedNames_ = 0;
     int failedFiles_ = 0;
+    RunNumbers passedOver_;
+    void countPassedOver(FileDecision decision);
 
     // The failure of the file at hand, until it is told.
     struct FileFailure {

@@ -50,9 +50,9 @@ void CopyLog::openCopyLog()
         raiseIoError(error);
 }
 
-void CopyLog::appendLogLine(const std::string& line)
+void CopyLog::appendLogLine(const std::string& line, const std::string& shown)
 {
-    ui_.appendLogWindow(line);
+    ui_.appendLogWindow(shown);
     if (!settings_.on(Switch::LogFileCreate) || !file_)
         return;
     const std::string record = line + "\r\n";

@@ -26,7 +26,7 @@ public:
     // (appended to), else "NB" + yyyyMMdd + HHmmss + ".Log" in the log folder. A second
     // job in the same second appends to the first job's file. Raises PlatformError.
     void openCopyLog();
-    void appendLogLine(const std::string& line);
+    void appendLogLine(const std::string& line, const std::string& shown);
     // Raises PlatformError when the file cannot be written out.
     void closeCopyLog();
     bool isOpen() const { return file_ != nullptr; }

@@ -54,6 +54,14 @@ public:
         return outcome;
     }
 
+    RunNumbers numbers() const
+    {
+        RunNumbers all = numbers_;
+        all.copied = state_.copyCount;
+        all.failed = failedFiles_;
+        return all;
+    }
+
 private:
     RunOutcome jobs()
     {
@@ -84,7 +92,7 @@ private:
             ++jobCount;
         }
         if (state_.runMode == RunMode::Interactive)
-            ui_.notify(endNotice());
+            ui_.runEnded(endNotice(), numbers());
         return walkFailed_ || unlistedFolders_ > 0 || failedFiles_ > 0 ? RunOutcome::CompletedWithFailures
                                                                        : RunOutcome::Completed;
     }
@@ -159,11 +167,16 @@ private:
         expandHome(TextField::DestFolder);
         if (settings_.text(TextField::SourceFolder).empty())
             return warn(Id::SourceNotGiven);
-        if (!isFolder(settings_.text(TextField::SourceFolder)))
-            return warn(Id::SourceMissing);
+        // A file where a folder is wanted is a slip of the person's, not a missing folder.
+        const os::EntryKind source = entryKind(settings_.text(TextField::SourceFolder));
+        if (source != os::EntryKind::Folder)
+            return warn(source == os::EntryKind::None ? Id::SourceMissing : Id::SourceNotAFolder);
         const std::string& destination = settings_.text(TextField::DestFolder);
         if (destination.empty())
             return warn(Id::DestinationNotGiven);
+        if (const os::EntryKind kind = entryKind(destination);
+            kind != os::EntryKind::Folder && kind != os::EntryKind::None)
+            return warn(Id::DestinationNotAFolder);
         if (!isFolder(destination)) {
             if (!settings_.on(Switch::NewFileCopy))
                 return warn(Id::DestinationMissing);
@@ -200,7 +213,9 @@ private:
         // what the engine wrote and makes it durable.
         CopyEngine& engine = engine_.emplace(
             settings_, state_, fs_, clock_, ui_, background_,
-            EngineHooks{nullptr, confirmationHook(), [this](const std::string& line) { log_.appendLogLine(line); }});
+            EngineHooks{nullptr, confirmationHook(), [this](const std::string& line, const std::string& shown) {
+                            log_.appendLogLine(line, shown);
+                        }});
         engine.setDryRun(dryRun_);
         const bool keepVersions = settings_.on(Switch::KeepVersions) && !dryRun_;
         if (keepVersions)
@@ -211,6 +226,11 @@ private:
             engine.pruneVersions(strToInt(settings_.text(TextField::VersionDays)));
         unlistedFolders_ += engine.unlistedFolders();
         failedFiles_ += engine.failedFiles();
+        const RunNumbers& passed = engine.passedOver();
+        numbers_.upToDate += passed.upToDate;
+        numbers_.skipped += passed.skipped;
+        numbers_.destinationNewer += passed.destinationNewer;
+        numbers_.keptVersions += passed.keptVersions;
         if (engine.refusedNames() > 0)
             walkFailed_ = true;
         if (logToFile)
@@ -271,6 +291,8 @@ private:
 
     void unlock()
     {
+        // Stop stays available only while there is a job to stop.
+        settings_.setEnabled(Control::StopButton, false);
         ui_.setJobLock(false);
         locked_ = false;
     }
@@ -315,6 +337,7 @@ private:
     bool walkFailed_ = false;
     int unlistedFolders_ = 0;
     int failedFiles_ = 0;
+    RunNumbers numbers_;
 };
 
 void pushHistory(CopySettings& settings, History history, TextField box)
@@ -347,7 +370,11 @@ RunOutcome CopyRun::start()
     finishBackgroundWork();
     if (session_.state().abortRequested)
         return RunOutcome::Aborted;
-    return Run(session_, ui_, log_, background_, dryRun_).execute();
+    numbers_ = {};
+    Run run(session_, ui_, log_, background_, dryRun_);
+    const RunOutcome outcome = run.execute();
+    numbers_ = run.numbers();
+    return outcome;
 }
 
 void CopyRun::requestStop() { session_.state().abortRequested = true; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/UiPort.h"
 #include "core/engine/BackgroundWork.h"
 #include "core/log/CopyLog.h"
 
@@ -43,6 +44,9 @@ public:
     // Jobs ask nothing, write nothing and flush nothing; the log shows what would be copied.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
+    // What the last run did with its files, once it has ended.
+    const RunNumbers& numbers() const { return numbers_; }
+
     // The log the jobs write, the one of the last job while no job runs.
     const CopyLog& log() const { return log_; }
 
@@ -51,6 +55,7 @@ private:
     UiPort& ui_;
     CopyLog log_;
     bool dryRun_ = false;
+    RunNumbers numbers_;
     BackgroundWork background_;
 };
 

@@ -185,7 +185,7 @@ const Entry kEntries[] = {
      "  -n, --dry-run             何も尋ねず書き込まず、コピーするファイルを表示する\n"
      "  -v, --verbose             ファイルごとの判定 (コピー、最新、対象外、キャンセル) を表示する\n"
      "  -y, --yes                 すべての問いに OK / はい と答える\n"
-     "  -q, --quiet               進行状況と集計を表示しない\n"
+     "  -q, --quiet               エラーと尋ねる質問のほかは何も表示しない\n"
      "  -h, --help                この説明\n"
      "      --version             バージョン\n"
      "\n"
@@ -216,7 +216,7 @@ const Entry kEntries[] = {
      "  -v, --verbose             list each file's decision (copied, up to date, filtered,\n"
      "                            declined)\n"
      "  -y, --yes                 answer every question with OK or Yes\n"
-     "  -q, --quiet               no progress display and no summary\n"
+     "  -q, --quiet               print nothing but errors and the questions asked\n"
      "  -h, --help                this text\n"
      "      --version             version and build\n"
      "\n"
@@ -260,13 +260,38 @@ const Entry kEntries[] = {
     {CliDecisionDeclined, "キャンセル", "declined"},
     {CliDecisionFailed, "失敗", "failed"},
     {CliDecisionDestinationNewer, "コピー先が新しい", "destination newer"},
-    {CliRunSoFar, "%1  [計 %2 ファイル %3]", "%1  [%2 files %3]"},
-    {CliProgress, "%1  %2/%3  [計 %4 ファイル %5]", "%1  %2/%3  [%4 files %5]"},
-    {CliProgressLarge, "%1  %2/%3  %6/s 残り %7  [計 %4 ファイル %5]", "%1  %2/%3  %6/s %7 left  [%4 files %5]"},
-    {CliSummary, "%1 ファイル、%2 をコピーしました (%3)%4", "Copied %1 files, %2 in %3%4"},
-    {CliSummaryDryRun, "%1 ファイル、%2 をコピーします%3 (ドライラン)", "Would copy %1 files, %2%3 (dry run)"},
+    {CliRunSoFar, "%1  [計 %2 %3]", "%1  [%2 %3]"},
+    {CliProgress, "%1  %2/%3  [計 %4 %5]", "%1  %2/%3  [%4 %5]"},
+    {CliProgressLarge, "%1  %2/%3  %6/s 残り %7  [計 %4 %5]", "%1  %2/%3  %6/s %7 left  [%4 %5]"},
+    {CliSummary, "%1、%2 をコピーしました (%3)%4", "Copied %1, %2 in %3%4"},
+    {CliSummaryDryRun, "%1、%2 をコピーします%3 (ドライラン)", "Would copy %1, %2%3 (dry run)"},
     {CliSummaryNewerDestinations, "、コピー先が新しい %1 件", ", %1 newer in the destination"},
     {CliSummaryFailures, "、失敗 %1 件", ", %1 failed"},
+    {CliFileCountOne, "%1 ファイル", "%1 file"},
+    {CliFileCountMany, "%1 ファイル", "%1 files"},
+    {CliAskAgain, "答えが分かりません。", "Answer not understood."},
+    {EndNumbers, "コピー %1、最新 %2、スキップ %3、失敗 %4", "Copied %1, up to date %2, skipped %3, failed %4"},
+    {EndNumbersNewer, "、コピー先が新しい %1", ", destination newer %1"},
+    {EndNumbersKept, "、旧版の保存 %1", ", old versions kept %1"},
+    {CliSummaryUpToDate, "、最新 %1 件", ", %1 up to date"},
+    {CliSummarySkipped, "、スキップ %1 件", ", %1 skipped"},
+    {CliSummaryKept, "、旧版の保存 %1 件", ", %1 old versions kept"},
+    {LogSize, "サイズ:", "Size:"},
+    {LogDate, "Date:", "Date:"},
+    {LogAborted, "Aborted!", "Aborted!"},
+    {LogSizeShown, "サイズ:", "Size:"},
+    {LogDateShown, "日付:", "Date:"},
+    {LogAbortedShown, "中止しました。", "Aborted!"},
+    {SourceNotAFolder, "コピーもとはフォルダではなくファイルです。", "The source is a file, not a folder."},
+    {DestinationNotAFolder, "コピー先はフォルダではなくファイルです。", "The destination is a file, not a folder."},
+    {EjectNoDrive, "取り出すドライブがありません。", "There is no drive to eject."},
+    {GuiDescription, "コピー元フォルダの新しいファイルでコピー先フォルダを最新にします。",
+     "Brings a destination folder up to date from a source folder."},
+    {GuiScriptOption, "起動時に FILE のジョブを実行し、終わったら終了します。",
+     "Runs the jobs of FILE at start-up and ends with the run."},
+    {GuiSourceArgument, "コピーもとフォルダ (コピー先と一緒に指定すると欄に入ります)",
+     "The source folder (given with DEST, it fills its box)."},
+    {GuiDestinationArgument, "コピー先フォルダ", "The destination folder."},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(Id::Count), "one row for every text");

@@ -8,6 +8,8 @@ NoticeForm formOf(Id message)
     switch (message) {
     case Id::SourceNotGiven:
     case Id::SourceMissing:
+    case Id::SourceNotAFolder:
+    case Id::DestinationNotAFolder:
     case Id::DestinationNotGiven:
     case Id::DestinationMissing:
     case Id::SameFolders: return {BoxKind::Warning, Buttons::Ok, Sound::Warning};

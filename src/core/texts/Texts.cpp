@@ -3,6 +3,7 @@
 #include "core/texts/Catalogue.h"
 #include "os/Locale.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -41,10 +42,20 @@ Language language() { return chosen; }
 
 Language languageOfLocale(std::string_view name)
 {
-    if (name.size() < 2 || name.substr(0, 2) != "en")
-        return Language::Japanese;
-    return name.size() == 2 || name[2] == '_' || name[2] == '.' || name[2] == '@' ? Language::English
-                                                                                  : Language::Japanese;
+    bool another = false;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find(':', start), name.size());
+        const std::string_view entry = name.substr(start, end - start);
+        const std::string_view code = entry.substr(0, entry.find_first_of("_.@-"));
+        if (code == "ja")
+            return Language::Japanese;
+        if (code == "en")
+            return Language::English;
+        if (!code.empty() && code != "C" && code != "POSIX")
+            another = true;
+        start = end + 1;
+    }
+    return another ? Language::English : Language::Japanese;
 }
 
 void useSystemLanguage() { setLanguage(languageOfLocale(os::messagesLocale())); }

@@ -195,6 +195,28 @@ enum class Id {
     CliSummaryDryRun,
     CliSummaryNewerDestinations,
     CliSummaryFailures,
+    CliFileCountOne,
+    CliFileCountMany,
+    CliAskAgain,
+    EndNumbers,
+    EndNumbersNewer,
+    EndNumbersKept,
+    CliSummaryUpToDate,
+    CliSummarySkipped,
+    CliSummaryKept,
+    LogSize,
+    LogDate,
+    LogAborted,
+    LogSizeShown,
+    LogDateShown,
+    LogAbortedShown,
+    SourceNotAFolder,
+    DestinationNotAFolder,
+    EjectNoDrive,
+    GuiDescription,
+    GuiScriptOption,
+    GuiSourceArgument,
+    GuiDestinationArgument,
 
     Count
 };
@@ -202,7 +224,9 @@ enum class Id {
 // Chosen once at start-up, before any window or run exists.
 void setLanguage(Language language);
 Language language();
-// English for an English locale ("en", "en_GB.UTF-8", "en_US@euro"), Japanese for any other.
+// Japanese for a Japanese locale and for C or POSIX (the program's home), English for any
+// other ("en_GB.UTF-8", "de_DE"). A list "de:ja:en" as LANGUAGE gives it is read in order:
+// the first of the two languages named decides, else English.
 Language languageOfLocale(std::string_view localeName);
 // The language of the person's locale, as the OS layer reports it.
 void useSystemLanguage();

@@ -19,8 +19,8 @@ bool isPlainC(std::string_view locale)
 
 }  // namespace
 
-// The precedence the C library gives the variables for LC_MESSAGES; LANGUAGE's first
-// entry outranks them unless the locale is C, as in GNU programs.
+// The precedence the C library gives the variables for LC_MESSAGES; LANGUAGE's list
+// outranks them unless the locale is C, as in GNU programs.
 std::string messagesLocale()
 {
     std::string_view locale = variable("LC_ALL");
@@ -30,7 +30,7 @@ std::string messagesLocale()
         locale = variable("LANG");
     const std::string_view languages = variable("LANGUAGE");
     if (!isPlainC(locale) && !languages.empty())
-        return std::string(languages.substr(0, languages.find(':')));
+        return std::string(languages);
     return std::string(locale);
 }
 

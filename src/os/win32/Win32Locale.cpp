@@ -18,7 +18,7 @@ std::string messagesLocale()
         const bool plainC = locale == L"C" || locale == L"POSIX" || locale.rfind(L"C.", 0) == 0;
         const std::wstring languages = win32::environment(L"LANGUAGE");
         if (!plainC && !languages.empty())
-            return win32::narrow(languages.substr(0, languages.find(L':')));
+            return win32::narrow(languages);
         return win32::narrow(locale);
     }
     wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
