@@ -1,6 +1,7 @@
 #include "gui/CopyConfirmationDialog.h"
 
 #include "core/common/FileDate.h"
+#include "core/common/Text.h"
 #include "gui/DialogFrame.h"
 #include "gui/FileTypeIcon.h"
 #include "gui/UiText.h"
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using nimbra::ConfirmAnswer;
@@ -73,7 +75,17 @@ void drawArrow(QPainter& painter, QPointF from, QPointF to)
 
 }  // namespace
 
-CopyConfirmationDialog::CopyConfirmationDialog(const ConfirmQuestion& question, QWidget* owner) : QDialog(owner)
+std::string nimbra::gui::pathInJob(const std::string& sourcePath, const std::string& sourceFolder,
+                                   const std::string& fileName)
+{
+    if (!sourceFolder.empty() && sourcePath.size() > sourceFolder.size() && sourcePath.starts_with(sourceFolder))
+        return nimbra::displayText(sourcePath.substr(sourceFolder.size()));
+    return nimbra::displayText(fileName);
+}
+
+CopyConfirmationDialog::CopyConfirmationDialog(const ConfirmQuestion& question, QWidget* owner,
+                                               const std::string& sourceFolder)
+    : QDialog(owner), shownPath_(nimbra::gui::pathInJob(question.sourcePath, sourceFolder, question.fileName))
 {
     setObjectName(QStringLiteral("OWCheckDlg"));
     setWindowTitle(uiText(Id::ConfirmOverwriteTitle));
@@ -90,9 +102,10 @@ CopyConfirmationDialog::CopyConfirmationDialog(const ConfirmQuestion& question, 
 
 // On the heap, because an owner that goes away while the question is open takes the
 // dialog with it; a run whose window is gone has nothing left to copy for.
-ConfirmAnswer CopyConfirmationDialog::ask(const ConfirmQuestion& question, QWidget* owner)
+ConfirmAnswer CopyConfirmationDialog::ask(const ConfirmQuestion& question, QWidget* owner,
+                                          const std::string& sourceFolder)
 {
-    QPointer<CopyConfirmationDialog> dialog = new CopyConfirmationDialog(question, owner);
+    QPointer<CopyConfirmationDialog> dialog = new CopyConfirmationDialog(question, owner, sourceFolder);
     dialog->exec();
     if (!dialog)
         return ConfirmAnswer::Abort;
@@ -244,9 +257,20 @@ void CopyConfirmationDialog::showFileIcons(const std::string& fileName)
     sourceIconLabel_->setPixmap(picture);
 }
 
+// Of a hundred files of one name only the folder tells which is meant; a path too long
+// for the line keeps both its ends.
+QString CopyConfirmationDialog::fileLine(Id pattern) const
+{
+    const QFontMetrics metrics = fileLabel_->fontMetrics();
+    const int frame = metrics.horizontalAdvance(QString::fromStdString(nimbra::texts::format(pattern, {""})));
+    const int room = width() - kTextLeft - kTextRightMargin - frame;
+    const QString path = metrics.elidedText(QString::fromStdString(shownPath_), Qt::ElideMiddle, std::max(room, 40));
+    return QString::fromStdString(nimbra::texts::format(pattern, {path.toStdString()}));
+}
+
 void CopyConfirmationDialog::showOverwriteQuestion(const ConfirmQuestion& question)
 {
-    fileLabel_->setText(QString::fromStdString(nimbra::texts::format(Id::ConfirmAlreadyExists, {question.fileName})));
+    fileLabel_->setText(fileLine(Id::ConfirmAlreadyExists));
     sourceSizeLabel_->setText(sizeLine(question.sourceSize));
     sourceDateLabel_->setText(dateLine(question.sourceDate));
     destinationSizeLabel_->setText(sizeLine(question.destinationSize));
@@ -256,7 +280,7 @@ void CopyConfirmationDialog::showOverwriteQuestion(const ConfirmQuestion& questi
 void CopyConfirmationDialog::showNewFileQuestion(const ConfirmQuestion& question)
 {
     setWindowTitle(uiText(Id::ConfirmNewFileTitle));
-    fileLabel_->setText(QString::fromStdString(nimbra::texts::format(Id::ConfirmWillCopy, {question.fileName})));
+    fileLabel_->setText(fileLine(Id::ConfirmWillCopy));
     destinationSizeLabel_->setText(sizeLine(question.sourceSize));
     destinationDateLabel_->setText(dateLine(question.sourceDate));
     questionLabel_->setText(uiText(Id::ConfirmNewFileQuestion));

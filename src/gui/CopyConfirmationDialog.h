@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/UiPort.h"
+#include "core/texts/Texts.h"
 
 #include <QDialog>
 
@@ -10,16 +11,26 @@ class QPixmap;
 class QPushButton;
 class QStyle;
 
+// "sub/file.txt" for SOURCE/sub/file.txt in the job from SOURCE/; the name alone for a
+// path outside it.
+namespace nimbra::gui {
+std::string pathInJob(const std::string& sourcePath, const std::string& sourceFolder, const std::string& fileName);
+}
+
 // The copy confirmation: a fresh dialog for every question. It only shows the question
 // and hands back the choice; what the choice does to the run is the engine's business.
 class CopyConfirmationDialog : public QDialog {
     Q_OBJECT
 public:
-    CopyConfirmationDialog(const nimbra::ConfirmQuestion& question, QWidget* owner);
+    // `sourceFolder`: the job's source, with its trailing separator; the file is named by
+    // its path below it.
+    CopyConfirmationDialog(const nimbra::ConfirmQuestion& question, QWidget* owner,
+                           const std::string& sourceFolder = {});
     nimbra::ConfirmAnswer answer() const { return answer_; }
 
     // Shows the question modally and returns the user's choice.
-    static nimbra::ConfirmAnswer ask(const nimbra::ConfirmQuestion& question, QWidget* owner);
+    static nimbra::ConfirmAnswer ask(const nimbra::ConfirmQuestion& question, QWidget* owner,
+                                     const std::string& sourceFolder = {});
 
     // Two pages with exchange arrows, the rear one crossed out.
     static QPixmap overwritePicture();
@@ -38,7 +49,14 @@ private:
     void showOverwriteQuestion(const nimbra::ConfirmQuestion& question);
     void showNewFileQuestion(const nimbra::ConfirmQuestion& question);
     void answerWith(nimbra::ConfirmAnswer answer);
+    QString fileLine(nimbra::texts::Id pattern) const;
 
+    // Where the file line starts (the margin, the picture and the gap after it) and the
+    // room kept right of it.
+    static constexpr int kTextLeft = 16 + 49 + 23;
+    static constexpr int kTextRightMargin = 8;
+
+    const std::string shownPath_;
     nimbra::ConfirmAnswer answer_ = nimbra::ConfirmAnswer::Skip;
     QLabel* overwritePictureLabel_ = nullptr;
     QLabel* fileLabel_ = nullptr;

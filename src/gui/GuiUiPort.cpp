@@ -128,12 +128,33 @@ Answer GuiUiPort::notify(const nimbra::Notice& notice)
     return nimbra::gui::showMessageBox(&form_, form.kind, texts::noticeText(notice), form.buttons);
 }
 
+// The end words stay as they are on their own line; the numbers say what they cover.
+Answer GuiUiPort::runEnded(const nimbra::Notice& notice, const nimbra::RunNumbers& numbers)
+{
+    if (windingDown())
+        return Answer::Ok;
+    const nimbra::NoticeForm form = texts::formOf(notice.message);
+    if (form.sound)
+        nimbra::gui::playSound(*form.sound);
+    showPending();
+    return nimbra::gui::showMessageBox(&form_, form.kind,
+                                       texts::noticeText(notice) + "\n" + nimbra::numbersText(numbers), form.buttons);
+}
+
+void GuiUiPort::dropPending()
+{
+    for (bool& pending : panelPending_)
+        pending = false;
+    gaugePending_ = false;
+    lines_.clear();
+}
+
 nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& question)
 {
     if (windingDown())
         return nimbra::ConfirmAnswer::Abort;
     showPending();
-    return CopyConfirmationDialog::ask(question, &form_);
+    return CopyConfirmationDialog::ask(question, &form_, form_.settings().text(nimbra::TextField::SourceFolder));
 }
 
 void GuiUiPort::setJobLock(bool locked)

@@ -39,6 +39,10 @@ public:
     void appendLogWindow(const std::string& line) override;
     void fileDecided(nimbra::FileDecision decision, std::int64_t size, const std::string& line, bool logged) override;
     bool waitFor(const std::function<bool()>& task) override;
+    nimbra::Answer runEnded(const nimbra::Notice& notice, const nimbra::RunNumbers& numbers) override;
+
+    // Forgets what the last run reported and not yet shown.
+    void dropPending();
 
     // Puts everything reported so far into the widgets now.
     void showPending();

@@ -53,7 +53,7 @@ constexpr QSize kMinimumSize(470, 400);
 constexpr QSize kSpeedButtonSize(68, 52);
 constexpr int kToolBarHeight = 59;
 constexpr int kIndent = 20;
-constexpr int kStatusWidths[4] = {80, 200, 100, 50};
+constexpr int kStatusWidths[4] = {80, 100, 100, 50};
 constexpr Id kStatusInitial[4] = {Id::StatusSearchInitial, Id::StatusNameInitial, Id::StatusSizeInitial,
                                   Id::StatusCountInitial};
 
@@ -416,12 +416,13 @@ QWidget* MainWindow::createStatusArea()
         auto* label = new QLabel(uiText(kStatusInitial[i]), statusBar);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        // The last panel takes what the others leave, so that the count stays readable.
-        if (i == 3) {
-            label->setMinimumWidth(kStatusWidths[i]);
+        // The counts grow with their text, never cut; the file name takes what they leave.
+        label->setMinimumWidth(kStatusWidths[i]);
+        if (i == static_cast<int>(nimbra::StatusPanel::FileName)) {
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             statusBar->addWidget(label, 1);
         } else {
-            label->setFixedWidth(kStatusWidths[i]);
+            label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
             statusBar->addWidget(label);
         }
         statusPanels_[i] = label;
@@ -459,6 +460,15 @@ QString MainWindow::statusText(nimbra::StatusPanel panel) const
     return statusPanels_[static_cast<int>(panel)]->text();
 }
 
+// A run shows only its own counts: nothing is left of the one before it.
+void MainWindow::clearRunDisplay()
+{
+    ui_.dropPending();
+    for (int i = 0; i < nimbra::kStatusPanelCount; ++i)
+        statusPanels_[i]->setText(uiText(kStatusInitial[i]));
+    progressBar_->setValue(0);
+}
+
 void MainWindow::setGauge(int percent) { progressBar_->setValue(std::clamp(percent, 0, 100)); }
 
 void MainWindow::setJobLock(bool locked)
@@ -476,6 +486,7 @@ void MainWindow::start()
     if (runActive_)
         return;
     runActive_ = true;
+    clearRunDisplay();
     const nimbra::RunOutcome outcome = run_.start();
     ui_.showPending();
     runActive_ = false;
@@ -573,8 +584,12 @@ std::string MainWindow::selectedDrive() const
 void MainWindow::ejectDrive()
 {
     const QString device = driveBox_->currentData().toString();
-    if (!services_.drives || device.isEmpty())
+    // A button that does nothing and says nothing reads as broken.
+    if (!services_.drives || device.isEmpty()) {
+        nimbra::gui::showMessageBox(this, nimbra::BoxKind::Warning, nimbra::texts::text(Id::EjectNoDrive),
+                                    nimbra::Buttons::Ok);
         return;
+    }
     nimbra::ejectSelectedDrive(device.toStdString(), *services_.drives,
                                [this](nimbra::BoxKind kind, const std::string& text, nimbra::Buttons buttons) {
                                    return nimbra::gui::showMessageBox(this, kind, text, buttons);

@@ -112,6 +112,7 @@ private:
     QWidget* createStatusArea();
     QWidget* createLogDockPanel();
     void createLogDock();
+    void clearRunDisplay();
 
     void loadMediaDrive();
     // Lists the system's drives and selects `wanted` when it is still removable.

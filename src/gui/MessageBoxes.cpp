@@ -3,8 +3,10 @@
 #include "core/common/PlatformError.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace nimbra::gui {
 
@@ -57,6 +59,20 @@ QString displayText(const std::string& text)
 
 }  // namespace
 
+// A short text makes a box narrower than its caption, which the window manager then cuts
+// ("Confir…ation"): the box is kept as wide as the caption in a bold face, with room for
+// the title bar's buttons.
+void keepTitleWhole(QMessageBox& box)
+{
+    constexpr int kTitleBarButtons = 140;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int wanted = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 Answer showMessageBox(QWidget* owner, BoxKind kind, const std::string& text, Buttons buttons)
 {
     if (boxOverride)
@@ -68,6 +84,7 @@ Answer showMessageBox(QWidget* owner, BoxKind kind, const std::string& text, But
     std::vector<QPushButton*> pushButtons;
     for (Answer answer : answers)
         pushButtons.push_back(box.addButton(QString::fromStdString(buttonText(answer)), roleOf(answer)));
+    keepTitleWhole(box);
     box.setDefaultButton(pushButtons.front());
     // Escape and the close box give the last button: Cancel, No, or the only OK.
     box.setEscapeButton(pushButtons.back());

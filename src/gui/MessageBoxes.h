@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 namespace nimbra::gui {
@@ -19,6 +20,8 @@ struct BoxRequest {
 // Every message box of the program goes through here. A box makes no sound of its
 // own: callers play one first through playSound where a sound belongs.
 Answer showMessageBox(QWidget* owner, BoxKind kind, const std::string& text, Buttons buttons);
+// Keeps a box at least as wide as its caption needs.
+void keepTitleWhole(QMessageBox& box);
 // An error raised by the platform (a refused settings write, a conversion error).
 void showPlatformError(QWidget* owner, const std::string& message);
 // The desktop's bell; the one place that plays the program's sounds.

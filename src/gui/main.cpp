@@ -1,4 +1,7 @@
+#include "core/common/CopySettings.h"
+#include "core/common/Folders.h"
 #include "core/run/Session.h"
+#include "core/texts/Texts.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 #include "gui/SystemDrives.h"
@@ -69,14 +72,20 @@ int main(int argc, char* argv[])
     prepareApplication();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Brings a destination folder up to date from a source folder."));
-    parser.addHelpOption();
+    using nimbra::texts::Id;
+    auto text = [](Id id) { return QString::fromStdString(nimbra::texts::text(id)); };
+    parser.setApplicationDescription(text(Id::GuiDescription));
+    // Qt's own help option speaks English only; this one speaks the program's language.
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, text(Id::GuiHelpOption));
+    parser.addOption(help);
     parser.addVersionOption();
-    const QCommandLineOption script(QStringLiteral("script"),
-                                    QStringLiteral("Runs the jobs of FILE at start-up and ends with the run."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption script(QStringLiteral("script"), text(Id::GuiScriptOption), QStringLiteral("FILE"));
     parser.addOption(script);
+    parser.addPositionalArgument(QStringLiteral("SOURCE DEST"), text(Id::GuiFolderArguments),
+                                 QStringLiteral("[SOURCE DEST]"));
     parser.process(app);
+    if (parser.isSet(help))
+        parser.showHelp();
 
     nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(), nimbra::os::logFolder());
     const auto drives = makeSystemDrives();
@@ -85,6 +94,14 @@ int main(int argc, char* argv[])
     MainWindow mainWindow(session, services);
     if (mainWindow.startupFailed())
         return 1;
+    // `nimbra SOURCE DEST` fills the two boxes; the person still starts the run.
+    if (const QStringList folders = parser.positionalArguments(); folders.size() == 2) {
+        const char separator = nimbra::os::pathSeparator();
+        session.settings().setText(nimbra::TextField::SourceFolder,
+                                   nimbra::nativeSeparators(folders[0].toStdString(), separator));
+        session.settings().setText(nimbra::TextField::DestFolder,
+                                   nimbra::nativeSeparators(folders[1].toStdString(), separator));
+    }
     mainWindow.show();
     if (parser.isSet(script)) {
         const std::string path = parser.value(script).toStdString();

@@ -177,6 +177,33 @@ TEST_F(CopyConfirmationDialogTest, OverwriteFormShowsTheDestinationAboveTheSourc
     }
 }
 
+// Of many files of one name the folder tells which one is meant; a long path keeps both
+// its ends and the line stays inside the dialog.
+TEST_F(CopyConfirmationDialogTest, TheFileIsNamedByItsPathInTheJob)
+{
+    ConfirmQuestion q = overwriteQuestion();
+    q.fileName = "file0042.txt";
+    q.sourcePath = "/src/2024/03/file0042.txt";
+    EXPECT_EQ(text(CopyConfirmationDialog(q, nullptr, "/src/"), "Label1"),
+              QStringLiteral("コピー先には既に'2024/03/file0042.txt'ファイルが存在します。"));
+    EXPECT_EQ(nimbra::gui::pathInJob("/elsewhere/a.txt", "/src/", "a.txt"), "a.txt");
+    EXPECT_EQ(nimbra::gui::pathInJob("/src/a\x1b.txt", "/src/", "a\x1b.txt"), "a\\x1b.txt");
+
+    q.fileName = std::string(200, 'n') + ".txt";
+    q.sourcePath = "/src/deep/" + q.fileName;
+    for (bool overwrite : {true, false}) {
+        q.overwrite = overwrite;
+        CopyConfirmationDialog dialog(q, nullptr, "/src/");
+        dialog.show();
+        auto* line = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
+        EXPECT_TRUE(line->text().contains(QStringLiteral("'deep/nnn"))) << line->text().toStdString();
+        EXPECT_TRUE(line->text().contains(QStringLiteral("…"))) << line->text().toStdString();
+        EXPECT_TRUE(line->text().contains(QStringLiteral("nnn.txt'"))) << line->text().toStdString();
+        EXPECT_LE(line->mapTo(&dialog, QPoint(line->fontMetrics().horizontalAdvance(line->text()), 0)).x(),
+                  dialog.width());
+    }
+}
+
 TEST_F(CopyConfirmationDialogTest, NewFileFormShowsTheSourceAboveAndAnEmptyLowerSlot)
 {
     CopyConfirmationDialog dialog(newFileQuestion(), nullptr);

@@ -19,8 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -63,6 +64,9 @@ T* child(QObject& parent, const char* name)
     EXPECT_NE(found, nullptr) << name;
     return found;
 }
+
+// A box's words without the numbers line an end box adds.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 std::vector<std::string> itemsOf(QComboBox* box)
 {
@@ -139,7 +143,7 @@ protected:
     {
         std::vector<std::string> texts;
         for (const auto& box : boxes)
-            texts.push_back(box.text);
+            texts.push_back(firstLine(box.text));
         return texts;
     }
 
@@ -475,8 +479,52 @@ TEST_F(MainWindowTest, ANewerDestinationFileIsWarnedOfInTheLogWindowOnly)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("コピー先のファイルのほうが新しいのでコピーしませんでした: 0:")))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("a.txt,Date:2024/03/01 12:00:00"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("a.txt,日付:2024/03/01 12:00:00"))) << lines[0].toStdString();
     EXPECT_EQ(boxTexts().back(), "コピーするファイルはありませんでした。");
+}
+
+// Each run's panels and end box count that run alone; Stop is there only while it goes on.
+TEST_F(MainWindowTest, EachRunReportsItsOwnNumbers)
+{
+    writeFile(tmp.path() / "src" / "a.txt", "a", localTime(2024, 3, 1));
+    writeFile(tmp.path() / "src" / "b.txt", "b", localTime(2024, 3, 1));
+    writeFile(tmp.path() / "src" / "c.doc", "c", localTime(2024, 3, 1));
+    writeFile(tmp.path() / "src" / "n.txt", "older", localTime(2020, 1, 1));
+    writeFile(tmp.path() / "dst" / "n.txt", "edited in the backup", localTime(2024, 3, 1));
+    auto form = start();
+    form->show();
+    prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
+    auto* stop = child<QPushButton>(*form, "StopBitBtn");
+    auto* gauge = child<QProgressBar>(*form, "Gauge1");
+    startRun(*form);
+    EXPECT_EQ(boxes.back().text, "処理終了しました。\nコピー 3、最新 0、スキップ 0、失敗 0、コピー先が新しい 1");
+    EXPECT_EQ(form->statusText(StatusPanel::CopyCount), QStringLiteral("コピー：3"));
+    EXPECT_FALSE(stop->isEnabled());
+
+    // A run that copies nothing shows no count of the run before, even while it asks.
+    form->settings().set(Switch::ExtCheck, true);
+    form->settings().set(Switch::Copied, true);
+    form->settings().setText(extensionField(0), "txt");
+    writeFile(tmp.path() / "src" / "d.doc", "d", localTime(2024, 3, 1));
+    struct Seen {
+        QString count, file;
+        int gauge = -1;
+        bool stop = false;
+    } atStart;
+    answer = [&](const BoxRequest& box) {
+        if (box.text == kStartQuestion)
+            atStart = {form->statusText(StatusPanel::CopyCount), form->statusText(StatusPanel::FileName),
+                       gauge->value(), stop->isEnabled()};
+        return Answer::Ok;
+    };
+    startRun(*form);
+    EXPECT_EQ(atStart.count, QStringLiteral("コピー数："));
+    EXPECT_EQ(atStart.file, QStringLiteral("ファイル名："));
+    EXPECT_EQ(atStart.gauge, 0);
+    EXPECT_EQ(boxes.back().text,
+              "コピーするファイルはありませんでした。\nコピー 0、最新 3、スキップ 1、失敗 0、コピー先が新しい 1");
+    EXPECT_EQ(form->statusText(StatusPanel::CopyCount), QStringLiteral("コピー数："));
+    EXPECT_FALSE(stop->isEnabled());
 }
 
 // The window shows what a run reports a frame at a time; by the end message every line
@@ -496,7 +544,7 @@ TEST_F(MainWindowTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
     QString logAtEnd, countAtEnd;
     int gaugeAtEnd = -1;
     answer = [&](const BoxRequest& box) {
-        if (box.text == "処理終了しました。") {
+        if (firstLine(box.text) == "処理終了しました。") {
             logAtEnd = form->logDock()->text();
             countAtEnd = form->statusText(StatusPanel::CopyCount);
             gaugeAtEnd = gauge->value();
@@ -575,7 +623,7 @@ TEST_F(MainWindowTest, HistoriesTakeEachNewPairAtTheTop)
         prepareJob(*form, (tmp.path() / source).string(), (tmp.path() / destination).string());
         startRun(*form);
     }
-    EXPECT_EQ(boxes.back().text, "コピーするファイルはありませんでした。");
+    EXPECT_EQ(firstLine(boxes.back().text), "コピーするファイルはありませんでした。");
     EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopyMotoComboBox")),
               (std::vector<std::string>{tmp.folder("A"), tmp.folder("B"), tmp.folder("A")}));
     EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopySakiComboBox")),
@@ -609,13 +657,13 @@ TEST_F(MainWindowTest, StopDuringACopyAbortsWhileTheJobLockHolds)
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion, "コピーを中止しました。"}));
     EXPECT_EQ(sounds.back(), Sound::Question);
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty()) << "no partial file is left";
-    EXPECT_TRUE(form->logDock()->text().endsWith(QStringLiteral("Aborted!")));
+    EXPECT_TRUE(form->logDock()->text().endsWith(QStringLiteral("中止しました。")));
     EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopyMotoComboBox")), (std::vector<std::string>{tmp.folder("src")}));
-    // The lock is released; the stop button stays available.
+    // The lock is released, and with no run to stop Stop is unavailable.
     EXPECT_TRUE(child<QToolBar>(*form, "ToolBar1")->isEnabled());
     EXPECT_TRUE(child<QAction>(*form, "MenuSosaStart")->isEnabled());
     EXPECT_TRUE(form->optionsDialog()->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(*form, "StopBitBtn")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*form, "StopBitBtn")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ClosingDuringACopyAbortsTheJobThenWritesAndCloses)
@@ -667,7 +715,7 @@ TEST_F(MainWindowTest, YesToAllTicksTheConfirmationBoxAgainWhenTheRunEnds)
     });
     user.start();
     answer = [&](const BoxRequest& box) {
-        if (box.text == "処理終了しました。")
+        if (firstLine(box.text) == "処理終了しました。")
             tickedAtTheEnd = copyCheck->isChecked();
         return Answer::Ok;
     };
@@ -960,6 +1008,17 @@ TEST_F(MainWindowTest, EjectDriveIsRestoredEjectedAndSaved)
     EXPECT_EQ(stored("MediaDrive", "Drive"), "sdb");
 }
 
+TEST_F(MainWindowTest, EjectWithNoDriveSaysSo)
+{
+    FakeDrives drives;
+    MainWindowServices services;
+    services.drives = &drives;
+    auto form = start(services);
+    child<QPushButton>(*form, "EjectBitBtn")->click();
+    EXPECT_TRUE(drives.ejected.empty());
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"取り出すドライブがありません。"}));
+}
+
 // The real boxes: captions, icons, button texts, and what Escape answers.
 TEST(MessageBoxesTest, ShowsTheConventionalCaptionsButtonsAndAnswers)
 {
@@ -1050,6 +1109,26 @@ TEST(MessageBoxesTest, ShowsTheConventionalCaptionsButtonsAndAnswers)
     }
 }
 
+// A box with a short text stays as wide as its caption needs, so that no title bar cuts it.
+TEST(MessageBoxesTest, ABoxIsNeverNarrowerThanItsCaption)
+{
+    texts::setLanguage(Language::English);
+    int width = 0, captionWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QFont bold = box->font();
+        bold.setBold(true);
+        captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+        width = box->width();
+        box->close();
+    });
+    gui::showMessageBox(nullptr, BoxKind::Confirmation, "Go?", Buttons::Ok);
+    EXPECT_GT(captionWidth, 0);
+    EXPECT_GE(width, captionWidth + 100);
+    texts::setLanguage(Language::Japanese);
+}
+
 TEST(GuiUiPortTest, WaitForKeepsTheWindowAnsweringUntilTheTaskEnds)
 {
     TempDir tmp;
@@ -1112,18 +1191,121 @@ TEST_F(MainWindowTest, SpeaksEnglishUnderAnEnglishLocale)
         menus << menu->text();
     EXPECT_EQ(menus, (QStringList{"&Copy", "&Settings", "&Help"}));
 
-    // The run's messages too; the log lines keep their form.
+    // The run's messages and the log window's field names too.
     writeFile(tmp.path() / "src/a.txt", "a", localTime(2010, 1, 1));
     form->settings().setText(TextField::SourceFolder, (tmp.path() / "src").string());
     form->settings().setText(TextField::DestFolder, (tmp.path() / "dst").string());
     child<QAction>(*form, "CopStartAction")->trigger();
     std::vector<std::string> texts;
     for (const BoxRequest& box : boxes)
-        texts.push_back(box.text);
+        texts.push_back(firstLine(box.text));
     EXPECT_EQ(
         texts,
         (std::vector<std::string>{"The destination folder does not exist. Create it?", "Start copying?", "Done."}));
-    EXPECT_NE(child<QPlainTextEdit>(*form, "RichEdit1")->toPlainText().indexOf(QStringLiteral(",サイズ:1,Date:")), -1);
+    EXPECT_NE(child<QPlainTextEdit>(*form, "RichEdit1")->toPlainText().indexOf(QStringLiteral(",Size:1,Date:")), -1);
+}
+
+// Counts of a long run at the default width: each panel shows its whole text.
+TEST_F(MainWindowTest, StatusPanelsKeepTheirCountsWhole)
+{
+    for (bool english : {false, true}) {
+        std::optional<EnglishLocale> locale;
+        if (english)
+            locale.emplace();
+        nimbra::texts::useSystemLanguage();
+        auto form = start();
+        form->show();
+        form->setStatusText(StatusPanel::SearchCount,
+                            QString::fromStdString(texts::format(texts::Id::StatusSearch, {"2000000"})));
+        form->setStatusText(StatusPanel::FileName, QStringLiteral("a-long-file-name-of-many-characters.txt"));
+        form->setStatusText(StatusPanel::FileSize,
+                            QString::fromStdString(texts::format(texts::Id::StatusSize, {" 1,234,567,890"})));
+        form->setStatusText(StatusPanel::CopyCount,
+                            QString::fromStdString(texts::format(texts::Id::StatusCopied, {"2000000"})));
+        QApplication::processEvents();
+        for (int i : {0, 2, 3}) {
+            auto* panel = child<QLabel>(*form, QStringLiteral("StatusPanel%1").arg(i).toLatin1().constData());
+            EXPECT_GE(panel->width(), panel->sizeHint().width()) << panel->text().toStdString();
+        }
+        EXPECT_LE(form->width(), 520);
+    }
+    nimbra::texts::useSystemLanguage();
+}
+
+// Every text a person meets in a run with a copy, a skip, a failure and an abort, from the
+// window, its menus, its dialogs and its log, is in the one language chosen.
+TEST_F(MainWindowTest, OneLanguageAtATime)
+{
+    auto japaneseIn = [](const QString& text) {
+        for (QChar c : text)
+            if ((c.unicode() >= 0x3040 && c.unicode() <= 0x30ff) || (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+                || (c.unicode() >= 0xff61 && c.unicode() <= 0xff9f) || (c.unicode() >= 0xff01 && c.unicode() <= 0xff1f))
+                return true;
+        return false;
+    };
+    // The Japanese texts' own Latin words, as the program has always had them.
+    const QStringList latinInJapanese = {"OK", "Nimbra", "ver", "bytes", "Bytes"};
+    auto englishIn = [&](const QString& text) {
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+        for (auto it = word.globalMatch(text); it.hasNext();)
+            if (!latinInJapanese.contains(it.next().captured()))
+                return true;
+        return false;
+    };
+    for (bool english : {false, true}) {
+        std::optional<EnglishLocale> locale;
+        if (english)
+            locale.emplace();
+        nimbra::texts::useSystemLanguage();
+        boxes.clear();
+        fs::remove_all(tmp.path() / "src");
+        fs::remove_all(tmp.path() / "dst");
+        writeFile(tmp.path() / "src" / "a.txt", "a", localTime(2024, 3, 1));
+        writeFile(tmp.path() / "src" / "n.txt", "n", localTime(2020, 1, 1));
+        writeFile(tmp.path() / "dst" / "n.txt", "edited", localTime(2024, 3, 1));
+        writeFile(tmp.path() / "src" / "big.bin", std::string(4 << 20, 'x'));
+        auto form = start();
+        form->show();
+        prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
+        std::vector<QString> texts;
+        auto collect = [&](QWidget& top) {
+            texts.push_back(top.windowTitle());
+            for (QLabel* label : top.findChildren<QLabel*>())
+                texts.push_back(label->text());
+            for (QAbstractButton* button : top.findChildren<QAbstractButton*>())
+                texts.push_back(button->text());
+            for (QAction* action : top.findChildren<QAction*>())
+                if (action->isVisible())
+                    texts.push_back(action->text());
+            for (QMenu* menu : top.findChildren<QMenu*>())
+                texts.push_back(menu->title());
+        };
+        collect(*form);
+        collect(*form->optionsDialog());
+        duringTheWalk(*form, [&] { child<QPushButton>(*form, "StopBitBtn")->click(); });
+        startRun(*form);
+        const QStringList lines = form->logDock()->text().split(QLatin1Char('\n'));
+        for (const QString& line : lines)
+            texts.push_back(line);
+        for (const BoxRequest& box : boxes)
+            texts.push_back(QString::fromStdString(box.text));
+        QStringList paths;  // longest first, so that each goes whole
+        for (const char* folder : {"src", "dst"})
+            for (const char* name : {"a.txt", "n.txt", "big.bin", ""})
+                paths << QString::fromStdString((tmp.path() / folder).string()) + QDir::separator() + name;
+        paths << QString::fromStdString((tmp.path() / "src").string())
+              << QString::fromStdString((tmp.path() / "dst").string());
+        for (QString text : texts) {
+            for (const QString& path : paths)
+                text.remove(path);
+            text.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));  // the access keys, "操作(&S)"
+            if (english)
+                EXPECT_FALSE(japaneseIn(text)) << text.toStdString();
+            else
+                EXPECT_FALSE(englishIn(text)) << text.toStdString();
+        }
+    }
+    nimbra::texts::useSystemLanguage();
 }
 
 }  // namespace

@@ -289,9 +289,9 @@ const Entry kEntries[] = {
      "Brings a destination folder up to date from a source folder."},
     {GuiScriptOption, "起動時に FILE のジョブを実行し、終わったら終了します。",
      "Runs the jobs of FILE at start-up and ends with the run."},
-    {GuiSourceArgument, "コピーもとフォルダ (コピー先と一緒に指定すると欄に入ります)",
-     "The source folder (given with DEST, it fills its box)."},
-    {GuiDestinationArgument, "コピー先フォルダ", "The destination folder."},
+    {GuiFolderArguments, "コピーもとフォルダとコピー先フォルダ: 二つの欄に入ります。",
+     "The source and destination folders: they fill the two boxes."},
+    {GuiHelpOption, "このヘルプを表示する。", "Displays this help."},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(Id::Count), "one row for every text");

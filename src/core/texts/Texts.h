@@ -215,8 +215,8 @@ enum class Id {
     EjectNoDrive,
     GuiDescription,
     GuiScriptOption,
-    GuiSourceArgument,
-    GuiDestinationArgument,
+    GuiFolderArguments,
+    GuiHelpOption,
 
     Count
 };

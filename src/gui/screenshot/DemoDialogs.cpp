@@ -29,8 +29,9 @@ ConfirmQuestion sampleQuestion(bool overwrite)
     ConfirmQuestion question;
     question.overwrite = overwrite;
     question.fileName = overwrite ? "報告書.txt" : "setup.exe";
-    question.sourcePath = samplePlaces().documents + question.fileName;
-    question.destinationPath = samplePlaces().stickDocuments + question.fileName;
+    const std::string folder = overwrite ? "2024" + std::string(1, QDir::separator().toLatin1()) : std::string();
+    question.sourcePath = samplePlaces().documents + folder + question.fileName;
+    question.destinationPath = samplePlaces().stickDocuments + folder + question.fileName;
     question.sourceSize = overwrite ? 56789 : 1048576;
     question.sourceDate = FileDate::fromParts(2024, 3, 1, overwrite ? 14 : 0, overwrite ? 30 : 0, 0).value();
     if (overwrite) {
@@ -58,9 +59,11 @@ std::vector<DemoDialog> makeDemoDialogs(CopySettings& settings, QWidget* owner)
     std::vector<DemoDialog> dialogs;
     dialogs.push_back({QStringLiteral("options"), std::make_unique<OptionsDialog>(settings, owner)});
     dialogs.push_back(
-        {QStringLiteral("confirm-overwrite"), std::make_unique<CopyConfirmationDialog>(sampleQuestion(true), owner)});
+        {QStringLiteral("confirm-overwrite"),
+         std::make_unique<CopyConfirmationDialog>(sampleQuestion(true), owner, samplePlaces().documents)});
     dialogs.push_back(
-        {QStringLiteral("confirm-newfile"), std::make_unique<CopyConfirmationDialog>(sampleQuestion(false), owner)});
+        {QStringLiteral("confirm-newfile"),
+         std::make_unique<CopyConfirmationDialog>(sampleQuestion(false), owner, samplePlaces().documents)});
     return dialogs;
 }
 
