@@ -60,9 +60,13 @@ void fillSampleRun(MainWindow& form)
     form.setStatusText(nimbra::StatusPanel::FileSize, panel(Id::StatusSize, " 56,789"));
     form.setStatusText(nimbra::StatusPanel::CopyCount, panel(Id::StatusCopied, "2"));
     form.setGauge(60);
-    form.logDock()->appendLine("1:" + places.documents + "報告書.txt,サイズ:56789,Date:2024/03/01 14:30:00→"
-                               + places.stickDocuments + "報告書.txt,Date:2004/05/06 9:08:06");
-    form.logDock()->appendLine("2:" + places.documents + "見積書.xls,サイズ:20480,Date:2024/03/02→"
+    // A run is going on: Stop is there to press.
+    settings.setEnabled(nimbra::Control::StopButton, true);
+    const std::string size = nimbra::texts::text(Id::LogSizeShown);
+    const std::string date = nimbra::texts::text(Id::LogDateShown);
+    form.logDock()->appendLine("1:" + places.documents + "報告書.txt," + size + "56789," + date + "2024/03/01 14:30:00→"
+                               + places.stickDocuments + "報告書.txt," + date + "2004/05/06 9:08:06");
+    form.logDock()->appendLine("2:" + places.documents + "見積書.xls," + size + "20480," + date + "2024/03/02→"
                                + places.stickDocuments + "見積書.xls");
 }
 
