@@ -2,8 +2,8 @@
 # scripts/test-package and scripts/test-fresh-root; needs root). debootstrap takes minutes,
 # so its root is made once per machine and kept in $NIMBRA_DEBIAN_ROOT_CACHE (default
 # ~/.cache/nimbra-debian-root); each test gets a copy of it, and so starts from a pristine
-# root. The copy is made anew when debootstrap, the mirror or the architecture change, or
-# when it is 30 days old (by then most of it would be upgraded by every test's apt).
+# root. The kept root is made anew when debootstrap, the mirror or the architecture change,
+# or when it is 30 days old (by then most of it would be upgraded by every test's apt).
 root_cache=${NIMBRA_DEBIAN_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nimbra-debian-root}
 
 # The same Debian archive the machine itself installs from.
@@ -45,20 +45,34 @@ $(dpkg --print-architecture) ${root_mirror:-default}"
   echo "$pristine"
 }
 
+# with_root_lock COMMAND...: runs COMMAND while no other test makes or copies the kept root.
+with_root_lock() {
+  mkdir -p "$root_cache" || return 1
+  (
+    exec 9>"$root_cache/lock"
+    flock 9 && "$@"
+  )
+}
+
+# keep_root: makes the kept root now if it needs making (CI does so beside its builds).
+keep_root() {
+  local log status=0
+  log=$(mktemp)
+  with_root_lock pristine_root "$log" >/dev/null || { status=1; tail -5 "$log" >&2; }
+  rm -f "$log"
+  return "$status"
+}
+
 # new_root TARGET LOG: a copy of the kept root at TARGET (which must not exist yet). Fails
 # when no root can be made.
 new_root() {
-  local target=$1 pristine start=$SECONDS
-  mkdir -p "$root_cache" || return 1
-  # One test at a time makes the kept root; the others wait and copy it.
-  pristine=$(
-    exec 9>"$root_cache/lock"
-    flock 9 || exit 1
-    pristine=$(pristine_root "$2") || exit 1
-    cp -a "$pristine" "$target" || exit 1
-    echo "$pristine"
-  ) || return 1
-  echo "${0##*/}: a copy of $pristine in $target (ready after $((SECONDS - start)) s)" >&2
+  local start=$SECONDS pristine
+  pristine=$(with_root_lock copy_root "$@") || return 1
+  echo "${0##*/}: a copy of $pristine in $1 (ready after $((SECONDS - start)) s)" >&2
+}
+copy_root() {  # copy_root TARGET LOG
+  local pristine
+  pristine=$(pristine_root "$2") && cp -a "$pristine" "$1" && echo "$pristine"
 }
 
 # enter_root TARGET: gives the root the machine's apt sources and name servers and its own
