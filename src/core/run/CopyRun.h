@@ -21,6 +21,14 @@ enum class RunOutcome {
     Cancelled,              // the start question or the create-folder question answered no
 };
 
+// What a job does when its destination folder is gone, or lies on another disk than when
+// a job last completed there: an unplugged disk must not turn into a copy on the system disk.
+enum class NewDestinationRule {
+    Ask,     // asks, unless the job runs unattended (a script line's run mode 0): refuses then
+    Refuse,  // refuses the job and creates nothing (a run that answers every question itself)
+    Accept,  // the person has said that the new place is right
+};
+
 // The exit status of a program that ended with a run: 0 completed, 1 completed with
 // failures, 2 refused or ended by an error, 3 stopped or cancelled.
 int exitStatusOf(RunOutcome outcome);
@@ -42,6 +50,7 @@ public:
 
     // Jobs ask nothing, write nothing and flush nothing; the log shows what would be copied.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
+    void setNewDestinationRule(NewDestinationRule rule) { newDestinationRule_ = rule; }
 
     // The log the jobs write, the one of the last job while no job runs.
     const CopyLog& log() const { return log_; }
@@ -51,6 +60,7 @@ private:
     UiPort& ui_;
     CopyLog log_;
     bool dryRun_ = false;
+    NewDestinationRule newDestinationRule_ = NewDestinationRule::Ask;
     BackgroundWork background_;
 };
 

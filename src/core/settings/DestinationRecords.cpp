@@ -95,12 +95,12 @@ bool validFieldName(std::string_view name)
 
 std::vector<std::string_view> splitTabs(std::string_view line)
 {
-    std::vector<std::string_view> parts;
+    std::vector<std::string_view> pieces;
     for (;;) {
         const auto tab = line.find('\t');
-        parts.push_back(line.substr(0, tab));
+        pieces.push_back(line.substr(0, tab));
         if (tab == std::string_view::npos)
-            return parts;
+            return pieces;
         line.remove_prefix(tab + 1);
     }
 }
@@ -133,22 +133,25 @@ std::optional<DestinationRecord> parseDestinationLine(std::string_view line)
         line.remove_suffix(1);
     if (line.empty() || line.front() == '#')
         return std::nullopt;
-    const std::vector<std::string_view> parts = splitTabs(line);
+    // A line of some other text has no fields; every record names at least one.
+    const std::vector<std::string_view> pieces = splitTabs(line);
+    if (pieces.size() < 2)
+        return std::nullopt;
     DestinationRecord record;
-    auto destination = unescaped(parts.front());
+    auto destination = unescaped(pieces.front());
     if (!destination || destination->empty())
         return std::nullopt;
     record.destination = std::move(*destination);
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        const auto equals = parts[i].find('=');
-        if (equals == std::string_view::npos || !validFieldName(parts[i].substr(0, equals)))
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        const auto equals = pieces[i].find('=');
+        if (equals == std::string_view::npos || !validFieldName(pieces[i].substr(0, equals)))
             return std::nullopt;
-        auto value = unescaped(parts[i].substr(equals + 1));
+        auto value = unescaped(pieces[i].substr(equals + 1));
         if (!value)
             return std::nullopt;
         // The first of two fields of one name counts, as field() finds it.
-        if (!record.field(parts[i].substr(0, equals)))
-            record.fields.emplace_back(std::string(parts[i].substr(0, equals)), std::move(*value));
+        if (!record.field(pieces[i].substr(0, equals)))
+            record.fields.emplace_back(std::string(pieces[i].substr(0, equals)), std::move(*value));
     }
     return record;
 }

@@ -31,8 +31,8 @@ struct DestinationRecord {
 
 // One line of the records file: the destination, then "name=value" fields, separated by
 // tabs. Backslash escapes ("\\", "\t", "\n", "\r", "\xHH") keep every byte of a path or a
-// value on its line and out of the separators; a line that is not of this form is none
-// (nullopt), and so is a comment ("#" first).
+// value on its line and out of the separators. A line that is not of this form is none
+// (nullopt), and so are a comment ("#" first) and a destination without any field.
 std::optional<DestinationRecord> parseDestinationLine(std::string_view line);
 std::string destinationLine(const DestinationRecord& record);
 
