@@ -18,7 +18,7 @@ enum class RunOutcome {
     Refused,                // a folder check or a missing script file ended the run
     Error,                  // a platform error (conversion, log file, script read) ended it
     Aborted,                // the stop button or the confirmation's abort
-    Cancelled,              // the start question or the create-folder question answered no
+    Cancelled,              // the start question, or a question about the destination, answered no
 };
 
 // What a job does when its destination folder is gone, or lies on another disk than when
