@@ -4,6 +4,7 @@
 #include "core/common/RunState.h"
 #include "core/common/StagedFile.h"
 #include "core/run/CopyRun.h"
+#include "core/settings/DestinationRecords.h"
 #include "os/Errors.h"
 #include "support/FaultyFileSystem.h"
 
@@ -827,7 +828,8 @@ TEST_F(RunTest, DiskIsRememberedOnlyAfterACompletedJob)
     run.setDryRun(false);
     EXPECT_EQ(start(), RunOutcome::Completed);
     const std::string written = readFile(records);
-    EXPECT_NE(written.find(dst + "\tvolume=uuid:stick\ttype=vfat\n"), std::string::npos) << written;
+    const std::string line = destinationLine({dst, {{"volume", "uuid:stick"}, {"type", "vfat"}}});
+    EXPECT_NE(written.find(line + "\n"), std::string::npos) << written;
 
     faulty.volume = kSystemDisk;
     run.setDryRun(true);

@@ -194,8 +194,12 @@ private:
             } else if (ask({Id::DestinationCreateQuestion}) != Answer::Yes) {
                 return RunOutcome::Cancelled;
             }
+            // Windows makes no folder whose name ends with a separator, as a script line's does.
+            std::string folder = destination;
+            while (folder.size() > 1 && folder.back() == fs_.separator())
+                folder.pop_back();
             std::error_code ignored;  // the message names no reason
-            if (!dryRun_ && !fs_.makeFolder(destination, ignored)) {
+            if (!dryRun_ && !fs_.makeFolder(folder, ignored)) {
                 ui_.notify({Id::FolderNotCreated});
                 return RunOutcome::Refused;
             }
