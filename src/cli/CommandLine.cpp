@@ -57,6 +57,7 @@ struct Parser {
             {"settings", &Options::useSettings},
             {"keep-versions", &Options::keepVersions},
             {"keep-going", &Options::keepGoing},
+            {"new-destination", &Options::newDestination},
             {"dry-run", &Options::dryRun},
             {"n", &Options::dryRun},
             {"verbose", &Options::verbose},

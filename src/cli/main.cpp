@@ -47,6 +47,10 @@ int run(const nimbra::cli::Options& options)
     nimbra::cli::TerminalUi ui(session.state(), mode, std::cout, std::cerr, nimbra::os::readInputLine);
     nimbra::CopyRun copyRun(session, ui);
     copyRun.setDryRun(options.dryRun);
+    // A run that answers its questions itself has nobody to ask about an unplugged disk.
+    copyRun.setNewDestinationRule(options.newDestination ? nimbra::NewDestinationRule::Accept
+                                      : options.yes      ? nimbra::NewDestinationRule::Refuse
+                                                         : nimbra::NewDestinationRule::Ask);
 
     nimbra::os::installInterruptHandler(session.state().abortRequested);
     const auto started = nimbra::cli::TerminalUi::Clock::now();

@@ -113,6 +113,32 @@ fresh
 out=$("$cli" -n --script "$work/pause.nbs" 2>"$work/err" </dev/null); rc=$?
 check "script: dry run passes over the pause" same "$rc:$(echo "$out" | wc -l):$(cat "$work/err")" "0:2:情報: 処理終了しました。 (ドライラン)"
 
+# A completed job remembers its destination's disk. When the destination is gone later (the
+# stick unplugged), an unattended run refuses the job and creates nothing, a run without a
+# terminal declines, and --new-destination accepts and remembers the new place. Lines of the
+# records file that are no records are read past and kept.
+fresh
+records=$work/state/Nimbra/destinations.txt
+"$cli" -y "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null
+check "disk: remembered" grep -q "^$work/dst/"$'\t'"volume=..*"$'\t'"type=" "$records"
+foreign=$'foreign \x01 line\n\t\tbroken\n'
+printf '%s%s/dst/\tvolume=uuid:unplugged\ttype=vfat\n' "$foreign" "$work" > "$records"
+rm -rf "$work/dst"
+"$cli" -y "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "disk gone: refused" same "$rc" 2
+check "disk gone: told" grep -q "^警告: コピー先フォルダ\[$work/dst\]がありません。前回はディスク uuid:unplugged (vfat) にありました。.*--new-destination" "$work/err"
+check "disk gone: nothing created" test ! -e "$work/dst"
+"$cli" "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "disk gone, no terminal: declined" same "$rc:$(grep -c ' -> いいえ$' "$work/err")" "3:1"
+check "disk gone, no terminal: nothing created" test ! -e "$work/dst"
+"$cli" -y --new-destination "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "new destination: accepted" same "$rc:$(cat "$work/dst/a.txt")" "0:new a"
+check "new destination: foreign lines kept" same "$(head -2 "$records")" "${foreign%$'\n'}"
+check "new destination: remembered" same "$(grep -c "uuid:unplugged" "$records")" 0
+"$cli" -y "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null; rc=$?
+check "new destination: the next run goes on" same "$rc" 0
+check "new destination: in the help" grep -q -- "--new-destination" <("$cli" --help)
+
 # Ctrl-C during a large copy: the old file stays and no partial file is left.
 fresh
 fallocate -l 1G "$work/src/big.bin"; touch -d '2020-01-01' "$work/src/big.bin"

@@ -60,6 +60,15 @@ check "cp932 script: copied" same "$(cat "$work/dst/日付.txt")" "new a"
 run -y "$(win "$work/missing")" "$(win "$work/dst")" >/dev/null 2>"$work/err" </dev/null; rc=$?
 check "missing source: status" same "$rc:$(tr -d '\r' < "$work/err")" "2:警告: コピーもとフォルダが存在しません。"
 
+# The destination's disk is remembered; when the destination is gone later (the stick not
+# plugged in), an unattended run refuses the job and creates nothing.
+# In the records a backslash of the path is written "\\".
+check "disk: remembered" same "$(grep -c 'dst\\\\'$'\t''volume=..*'$'\t''type=' "$work/state/Nimbra/destinations.txt")" 1
+rm -rf "$work/dst"
+run -y "$(win "$work/src")" "$(win "$work/dst")" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "disk gone: refused" same "$rc:$(tr -d '\r' < "$work/err" | grep -c '^警告: コピー先フォルダ\[.*\]がありません。')" "2:1"
+check "disk gone: nothing created" test ! -e "$work/dst"
+
 # Ctrl-C during a large copy (Wine hands SIGINT to the console control handler): the old
 # file stays, the status is 3 and nothing partial is left.
 big_run() {

@@ -4,6 +4,7 @@
 #include "core/common/RunState.h"
 #include "core/common/StagedFile.h"
 #include "core/run/CopyRun.h"
+#include "core/settings/DestinationRecords.h"
 #include "os/Errors.h"
 #include "support/FaultyFileSystem.h"
 
@@ -668,6 +669,252 @@ TEST_F(RunTest, YesToAllLastsUntilItsRunEnds)
         EXPECT_EQ(start(), RunOutcome::Completed);
         EXPECT_EQ(ui.questions.size(), 2u) << "the next run asks about every file";
     }
+}
+
+// A destination's disk as the first job left it known, and a later job that finds the
+// destination gone (the stick unplugged, its mount point bare) or on another disk.
+enum class Place { Gone, Moved, Unknown };
+
+struct RememberedDiskCase {
+    const char* name;
+    Place place;
+    NewDestinationRule rule;
+    bool unattended;  // a script line with run mode 0
+    std::vector<Answer> answers;
+    RunOutcome outcome;
+    // What the run showed; "{dst}" is the destination folder.
+    std::vector<std::string> shown;
+    bool copied;
+    const char* rememberedAfter;
+};
+
+void PrintTo(const RememberedDiskCase& c, std::ostream* os) { *os << c.name; }
+
+const os::Volume kStick{"uuid:stick", "vfat", true, false};
+const os::Volume kSystemDisk{"fsid:system", "ext4", false, false};
+
+class RememberedDiskTest : public RunTest, public ::testing::WithParamInterface<RememberedDiskCase> {
+protected:
+    std::string remembered()
+    {
+        const auto record = session.destinationRecords().find(dst);
+        const std::string* volume = record ? record->field("volume") : nullptr;
+        return volume != nullptr ? *volume : "<none>";
+    }
+};
+
+constexpr const char* kMovedQuestion =
+    "確認: コピー先フォルダ[{dst}]は前回と別のディスク fsid:system (ext4) にあります。前回はディスク uuid:stick "
+    "(vfat) にありました。\nこのディスクにコピーしますか?";
+constexpr const char* kMovedRefusal =
+    "警告: コピー先フォルダ[{dst}]は前回と別のディスク fsid:system (ext4) にあります。前回はディスク uuid:stick "
+    "(vfat) にありました。確認なしにはコピーしません(このディスクで良ければ nimbra-cli --new-destination)。";
+constexpr const char* kGoneQuestion =
+    "確認: コピー先フォルダ[{dst}]がありません。前回はディスク uuid:stick (vfat) "
+    "にありました。ディスクがつながっていないのかもしれません。\nこの場所にフォルダを作成してコピーしますか?";
+constexpr const char* kGoneRefusal =
+    "警告: コピー先フォルダ[{dst}]がありません。前回はディスク uuid:stick (vfat) "
+    "にありました。確認なしには作成もコピーもしません(この場所で良ければ nimbra-cli --new-destination)。";
+
+TEST_P(RememberedDiskTest, NothingIsCreatedOrFilledUnasked)
+{
+    const RememberedDiskCase& c = GetParam();
+    writeFile(tmp.path() / "src/a.txt", "a");
+    settings.setText(TextField::DestFolder, dst);
+    faulty.volume = kStick;
+    ASSERT_EQ(start(), RunOutcome::Completed);
+    ASSERT_EQ(remembered(), "uuid:stick");
+
+    writeFile(tmp.path() / "src/b.txt", "b");
+    faulty.volume = c.place == Place::Unknown ? os::Volume{} : kSystemDisk;
+    if (c.place == Place::Gone)
+        fs::remove_all(tmp.path() / "dst");
+    if (c.unattended) {
+        writeFile(tmp.path() / "jobs.nbs", "0,\"" + src + "\",\"" + dst + "\",1,1,1,0,0,0,0,0,0\n");
+        settings.set(Switch::ScriptFileLoad, true);
+        settings.setText(TextField::ScriptFileName, nativeText(tmp.path() / "jobs.nbs"));
+    }
+    run.setNewDestinationRule(c.rule);
+    ui = RecordingUi();
+    ui.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(start(), c.outcome);
+
+    std::vector<std::string> expected;
+    for (std::string line : c.shown) {
+        if (auto at = line.find("{dst}"); at != std::string::npos)
+            line.replace(at, 5, dst);
+        expected.push_back(line);
+    }
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(fs::exists(tmp.path() / "dst/b.txt"), c.copied);
+    if (c.place == Place::Gone) {
+        EXPECT_EQ(fs::exists(tmp.path() / "dst"), c.copied) << "created only to be filled";
+    }
+    EXPECT_EQ(remembered(), c.rememberedAfter);
+}
+
+const std::vector<std::string> kStartAndEnd = {"sound default", "確認: コピー開始していいですか？", "sound default",
+                                               "情報: 処理終了しました。"};
+
+std::vector<std::string> operator+(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+using enum NewDestinationRule;
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RememberedDiskTest,
+    ::testing::Values(RememberedDiskCase{"MovedGoesOnOnYes",
+                                         Place::Moved,
+                                         Ask,
+                                         false,
+                                         {Answer::Yes},
+                                         RunOutcome::Completed,
+                                         std::vector<std::string>{"sound warning", kMovedQuestion} + kStartAndEnd,
+                                         true,
+                                         "fsid:system"},
+                      RememberedDiskCase{"MovedEndsOnNo",
+                                         Place::Moved,
+                                         Ask,
+                                         false,
+                                         {Answer::No},
+                                         RunOutcome::Cancelled,
+                                         {"sound warning", kMovedQuestion},
+                                         false,
+                                         "uuid:stick"},
+                      RememberedDiskCase{"MovedRefusedWhenNobodyIsAsked",
+                                         Place::Moved,
+                                         Refuse,
+                                         false,
+                                         {},
+                                         RunOutcome::Refused,
+                                         {"sound warning", kMovedRefusal},
+                                         false,
+                                         "uuid:stick"},
+                      RememberedDiskCase{"MovedRefusedInAnUnattendedScriptLine",
+                                         Place::Moved,
+                                         Ask,
+                                         true,
+                                         {},
+                                         RunOutcome::Refused,
+                                         {"sound warning", kMovedRefusal},
+                                         false,
+                                         "uuid:stick"},
+                      RememberedDiskCase{"MovedAcceptedBeforehand",
+                                         Place::Moved,
+                                         Accept,
+                                         false,
+                                         {},
+                                         RunOutcome::Completed,
+                                         kStartAndEnd,
+                                         true,
+                                         "fsid:system"},
+                      RememberedDiskCase{"GoneIsCreatedOnYes",
+                                         Place::Gone,
+                                         Ask,
+                                         false,
+                                         {Answer::Yes},
+                                         RunOutcome::Completed,
+                                         std::vector<std::string>{"sound warning", kGoneQuestion} + kStartAndEnd,
+                                         true,
+                                         "fsid:system"},
+                      RememberedDiskCase{"GoneStaysGoneOnNo",
+                                         Place::Gone,
+                                         Ask,
+                                         false,
+                                         {Answer::No},
+                                         RunOutcome::Cancelled,
+                                         {"sound warning", kGoneQuestion},
+                                         false,
+                                         "uuid:stick"},
+                      RememberedDiskCase{"GoneRefusedWhenNobodyIsAsked",
+                                         Place::Gone,
+                                         Refuse,
+                                         false,
+                                         {},
+                                         RunOutcome::Refused,
+                                         {"sound warning", kGoneRefusal},
+                                         false,
+                                         "uuid:stick"},
+                      RememberedDiskCase{"GoneRefusedInAnUnattendedScriptLine",
+                                         Place::Gone,
+                                         Ask,
+                                         true,
+                                         {},
+                                         RunOutcome::Refused,
+                                         {"sound warning", kGoneRefusal},
+                                         false,
+                                         "uuid:stick"},
+                      // Accepted beforehand, a missing folder is what it always was: asked about, then made.
+                      RememberedDiskCase{"GoneAcceptedBeforehand",
+                                         Place::Gone,
+                                         Accept,
+                                         false,
+                                         {Answer::Yes},
+                                         RunOutcome::Completed,
+                                         std::vector<std::string>{"確認: コピー先フォルダが存在しません。作成しますか?"}
+                                             + kStartAndEnd,
+                                         true,
+                                         "fsid:system"},
+                      // A disk the system cannot name is no reason to stop, nor one to forget the last.
+                      RememberedDiskCase{"UnknownDiskGoesOn",
+                                         Place::Unknown,
+                                         Refuse,
+                                         false,
+                                         {},
+                                         RunOutcome::Completed,
+                                         kStartAndEnd,
+                                         true,
+                                         "uuid:stick"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a job that completed tells where its destination is: a refused, stopped or dry one
+// keeps nothing, and a dry run never asks about the disk.
+TEST_F(RunTest, DiskIsRememberedOnlyAfterACompletedJob)
+{
+    const fs::path records = tmp.path() / "state" / "Nimbra" / "destinations.txt";
+    writeFile(tmp.path() / "src/big.bin", std::string(1 << 20, 'b'));
+    faulty.volume = kStick;
+
+    settings.setText(TextField::SourceFolder, tmp.folder("none"));
+    EXPECT_EQ(start(), RunOutcome::Refused);
+    settings.setText(TextField::SourceFolder, src);
+    ui.onProcessEvents = [&] { run.requestStop(); };
+    EXPECT_EQ(start(), RunOutcome::Aborted);
+    ui.onProcessEvents = nullptr;
+    run.setDryRun(true);
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_FALSE(fs::exists(records));
+
+    run.setDryRun(false);
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    const std::string written = readFile(records);
+    const std::string line = destinationLine({dst, {{"volume", "uuid:stick"}, {"type", "vfat"}}});
+    EXPECT_NE(written.find(line + "\n"), std::string::npos) << written;
+
+    faulty.volume = kSystemDisk;
+    run.setDryRun(true);
+    ui = RecordingUi();
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    for (const std::string& text : ui.boxTexts())
+        EXPECT_EQ(text.find("ディスク"), std::string::npos) << text;
+    EXPECT_EQ(readFile(records), written);
+}
+
+TEST_F(RunTest, RecordThatCannotBeWrittenIsToldAndTheJobStillCompletes)
+{
+    writeFile(tmp.path() / "src/a.txt", "a");
+    faulty.faults.failCreate = [](const std::string& path) { return path.find("Nimbra") != std::string::npos; };
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
+    EXPECT_EQ(ui.boxTexts(),
+              (std::vector<std::string>{"コピー開始していいですか？",
+                                        "コピー先のディスクを記録できませんでした。\n"
+                                            + session.destinationRecords().path() + ": ディスクがいっぱいです",
+                                        "処理終了しました。"}));
+    EXPECT_EQ(ui.boxes[1].kind, BoxKind::Warning);
 }
 
 TEST(PushFolderHistoryTest, AddsOnlyWhatDiffersFromTheHead)

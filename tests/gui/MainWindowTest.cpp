@@ -527,6 +527,47 @@ TEST_F(MainWindowTest, EachRunReportsItsOwnNumbers)
     EXPECT_FALSE(stop->isEnabled());
 }
 
+// A destination on another disk than when a job last completed there (the stick not plugged
+// in, another disk mounted in its place) is the window's own question, naming the folder and
+// both disks: "no" copies nothing, "yes" copies and makes the new disk the one remembered.
+TEST_F(MainWindowTest, DestinationOnAnotherDiskIsAskedAbout)
+{
+    os::FaultyFileSystem faulty(*native);
+    faulty.volume = os::Volume{"uuid:stick", "vfat", true, false};
+    writeFile(tmp.path() / "src" / "a.txt", "a", localTime(2024, 3, 1));
+    fs::create_directories(tmp.path() / "dst");
+    auto form = start({}, &faulty);
+    form->show();
+    prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
+    startRun(*form);
+    ASSERT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion, "処理終了しました。"}));
+
+    writeFile(tmp.path() / "src" / "b.txt", "b", localTime(2024, 3, 1));
+    faulty.volume = os::Volume{"fsid:system", "ext4", false, false};
+    boxes.clear();
+    sounds.clear();
+    answer = [](const BoxRequest& box) { return box.buttons == Buttons::YesNo ? Answer::No : Answer::Ok; };
+    startRun(*form);
+    const std::string question = "コピー先フォルダ[" + tmp.folder("dst")
+        + "]は前回と別のディスク fsid:system (ext4) にあります。前回はディスク uuid:stick (vfat) "
+          "にありました。\nこのディスクにコピーしますか?";
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{question});
+    EXPECT_EQ(boxes[0].kind, BoxKind::Confirmation);
+    EXPECT_EQ(boxes[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(sounds, std::vector<Sound>{Sound::Warning});
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst" / "b.txt"));
+
+    boxes.clear();
+    answer = nullptr;
+    startRun(*form);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{question, kStartQuestion, "処理終了しました。"}));
+    EXPECT_EQ(readFile(tmp.path() / "dst" / "b.txt"), "b");
+
+    boxes.clear();
+    startRun(*form);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion, "コピーするファイルはありませんでした。"}));
+}
+
 // The window shows what a run reports a frame at a time; by the end message every line
 // and the last panel texts must be on the screen, whatever the frames left pending.
 TEST_F(MainWindowTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)

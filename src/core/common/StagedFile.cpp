@@ -1,5 +1,6 @@
 #include "core/common/StagedFile.h"
 
+#include "core/common/Text.h"
 #include "os/FileSystem.h"
 
 #include <algorithm>
@@ -57,6 +58,14 @@ bool replaceWhole(os::Folder& folder, const std::string& name, std::string_view 
     std::error_code ignored;  // the first failure is the one to tell
     folder.remove(temporary, ignored);
     return false;
+}
+
+bool replaceWholeFile(os::FileSystem& fs, const std::string& path, std::string_view content, TemporaryNames& names,
+                      std::error_code& error)
+{
+    const std::string target = fs.resolveLink(path);
+    const auto folder = fs.openFolder(folderPart(target, fs.separator()), error);
+    return folder && replaceWhole(*folder, namePart(target, fs.separator()), content, 0666, names, error);
 }
 
 }  // namespace nimbra

@@ -9,6 +9,7 @@
 namespace nimbra {
 
 namespace os {
+class FileSystem;
 class Folder;
 class Writer;
 }  // namespace os
@@ -36,5 +37,10 @@ private:
 // medium before it takes the name: whatever stood there before stays whole on any failure.
 bool replaceWhole(os::Folder& folder, const std::string& name, std::string_view content, std::uint32_t permissions,
                   TemporaryNames& names, std::error_code& error);
+
+// The same for a file of the program's own (settings, state) given by its path. A file
+// that is a link (kept with the user's other dotfiles) stays one: its target is replaced.
+bool replaceWholeFile(os::FileSystem& fs, const std::string& path, std::string_view content, TemporaryNames& names,
+                      std::error_code& error);
 
 }  // namespace nimbra

@@ -10,25 +10,41 @@
 #include "core/engine/CopyEngine.h"
 #include "core/run/Session.h"
 #include "core/script/Script.h"
+#include "core/settings/DestinationRecords.h"
 #include "core/texts/Texts.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace nimbra {
 namespace {
 
 using texts::Id;
 
+// The fields of a destination's record that name its disk.
+constexpr const char* kVolumeField = "volume";
+constexpr const char* kVolumeTypeField = "type";
+
+// A disk as the questions name it: "uuid:… (ext4)".
+struct Disk {
+    std::string id;
+    std::string type;
+
+    std::string text() const { return type.empty() ? id : id + " (" + type + ")"; }
+};
+
 // One run from its start to its end; it releases what it holds on every way out.
 class Run {
 public:
-    Run(Session& session, UiPort& ui, CopyLog& log, BackgroundWork& background, bool dryRun)
+    Run(Session& session, UiPort& ui, CopyLog& log, BackgroundWork& background, bool dryRun,
+        NewDestinationRule newDestinationRule)
         : settings_(session.settings()), state_(session.state()), fs_(session.fileSystem()), clock_(session.clock()),
-          ui_(ui), log_(log), background_(background), dryRun_(dryRun),
-          versionsRun_(versionsRunName(clock_.now(), clock_))
+          records_(session.destinationRecords()), ui_(ui), log_(log), background_(background), dryRun_(dryRun),
+          newDestinationRule_(newDestinationRule), versionsRun_(versionsRunName(clock_.now(), clock_))
     {
         // Whoever else sets the box after "yes to all" (the person, a job line) decides it.
         settingsTicket_ = settings_.subscribe([this](const SettingsChange& change) {
@@ -177,22 +193,105 @@ private:
         if (const os::EntryKind kind = entryKind(destination);
             kind != os::EntryKind::Folder && kind != os::EntryKind::None)
             return warn(Id::DestinationNotAFolder);
-        if (!isFolder(destination)) {
+        const std::optional<Disk> remembered = rememberedDisk(destination);
+        const bool existed = isFolder(destination);
+        if (!existed) {
             if (!settings_.on(Switch::NewFileCopy))
                 return warn(Id::DestinationMissing);
-            if (ask({Id::DestinationCreateQuestion}) != Answer::Yes)
+            // A folder that was on a disk now unplugged must not be made again on the disk
+            // below its mount point; the question says which disk it was.
+            if (remembered && newDestinationRule_ != NewDestinationRule::Accept) {
+                if (auto refused = confirmNewPlace(Id::DestinationGoneQuestion, Id::DestinationGoneRefused,
+                                                   {displayText(destination), remembered->text()}))
+                    return refused;
+            } else if (ask({Id::DestinationCreateQuestion}) != Answer::Yes) {
                 return RunOutcome::Cancelled;
+            }
+            // Windows makes no folder whose name ends with a separator, as a script line's does.
+            std::string folder = destination;
+            while (folder.size() > 1 && folder.back() == fs_.separator())
+                folder.pop_back();
             std::error_code ignored;  // the message names no reason
-            if (!dryRun_ && !fs_.makeFolder(destination, ignored)) {
+            if (!dryRun_ && !fs_.makeFolder(folder, ignored)) {
                 ui_.notify({Id::FolderNotCreated});
                 return RunOutcome::Refused;
             }
         }
         if (isSameFolder(settings_.text(TextField::SourceFolder), destination))
             return warn(Id::SameFolders);
+        if (existed && remembered) {
+            if (const std::optional<Disk> now = currentDisk(destination); now && now->id != remembered->id) {
+                if (auto refused = confirmNewPlace(Id::DestinationMovedQuestion, Id::DestinationMovedRefused,
+                                                   {displayText(destination), remembered->text(), now->text()}))
+                    return refused;
+            }
+        }
         if (state_.runMode == RunMode::Interactive && jobCount == 0 && ask({Id::StartQuestion}) != Answer::Ok)
             return RunOutcome::Cancelled;
         return std::nullopt;
+    }
+
+    std::string recordKey(const std::string& destination) const { return withTrailing(destination, fs_.separator()); }
+
+    // The disk the destination was on when a job last completed there. A dry run neither
+    // asks about it nor keeps one, so it has none.
+    std::optional<Disk> rememberedDisk(const std::string& destination)
+    {
+        if (dryRun_)
+            return std::nullopt;
+        const std::optional<DestinationRecord> record = records_.find(recordKey(destination));
+        const std::string* id = record ? record->field(kVolumeField) : nullptr;
+        if (id == nullptr || id->empty())
+            return std::nullopt;
+        const std::string* type = record->field(kVolumeTypeField);
+        return Disk{*id, type != nullptr ? *type : std::string()};
+    }
+
+    // Nothing when the system cannot tell: a disk that cannot be named is never held
+    // against a destination.
+    std::optional<Disk> currentDisk(const std::string& folder)
+    {
+        std::error_code error;
+        const auto opened = fs_.openFolder(folder, error);
+        if (!opened)
+            return std::nullopt;
+        os::Volume volume = opened->volume(error);
+        if (error || volume.id.empty())
+            return std::nullopt;
+        return Disk{std::move(volume.id), std::move(volume.type)};
+    }
+
+    // Nothing when the job may go on to the new place. A job that runs unattended has nobody
+    // to ask, so it is refused rather than guessed.
+    std::optional<RunOutcome> confirmNewPlace(Id question, Id refusal, std::vector<std::string> arguments)
+    {
+        if (newDestinationRule_ == NewDestinationRule::Accept)
+            return std::nullopt;
+        if (newDestinationRule_ == NewDestinationRule::Refuse || state_.runMode != RunMode::Interactive) {
+            ui_.notify({refusal, std::move(arguments)});
+            return RunOutcome::Refused;
+        }
+        if (ui_.notify({question, std::move(arguments)}) != Answer::Yes)
+            return RunOutcome::Cancelled;
+        return std::nullopt;
+    }
+
+    // A job that completed shows which disk its destination is on: the place later jobs are
+    // held to. A failure to keep it costs the job nothing, but the person is told, as the
+    // next run cannot check.
+    void rememberDisk(const std::string& destination)
+    {
+        if (dryRun_)
+            return;
+        const std::optional<Disk> now = currentDisk(destination);
+        if (!now)
+            return;
+        if (const std::optional<Disk> known = rememberedDisk(destination);
+            known && known->id == now->id && known->type == now->type)
+            return;
+        std::error_code error;
+        if (!records_.update(recordKey(destination), {{kVolumeField, now->id}, {kVolumeTypeField, now->type}}, error))
+            ui_.notify({Id::DestinationNotRemembered, {displayText(records_.path()), ioErrorText(error)}});
     }
 
     std::optional<RunOutcome> job(int jobCount)
@@ -242,6 +341,7 @@ private:
             ui_.notify({Id::RunAborted});
             return RunOutcome::Aborted;
         }
+        rememberDisk(destination);
         return std::nullopt;
     }
 
@@ -319,10 +419,12 @@ private:
     RunState& state_;
     os::FileSystem& fs_;
     os::Clock& clock_;
+    DestinationRecords& records_;
     UiPort& ui_;
     CopyLog& log_;
     BackgroundWork& background_;
     const bool dryRun_;
+    const NewDestinationRule newDestinationRule_;
     // The folder of this run in each job's versions folder, named by the run's start.
     const std::string versionsRun_;
     std::optional<ScriptReader> script_;
@@ -371,7 +473,7 @@ RunOutcome CopyRun::start()
     if (session_.state().abortRequested)
         return RunOutcome::Aborted;
     numbers_ = {};
-    Run run(session_, ui_, log_, background_, dryRun_);
+    Run run(session_, ui_, log_, background_, dryRun_, newDestinationRule_);
     const RunOutcome outcome = run.execute();
     numbers_ = run.numbers();
     return outcome;

@@ -19,7 +19,15 @@ enum class RunOutcome {
     Refused,                // a folder check or a missing script file ended the run
     Error,                  // a platform error (conversion, log file, script read) ended it
     Aborted,                // the stop button or the confirmation's abort
-    Cancelled,              // the start question or the create-folder question answered no
+    Cancelled,              // the start question, or a question about the destination, answered no
+};
+
+// What a job does when its destination folder is gone, or lies on another disk than when
+// a job last completed there: an unplugged disk must not turn into a copy on the system disk.
+enum class NewDestinationRule {
+    Ask,     // asks, unless the job runs unattended (a script line's run mode 0): refuses then
+    Refuse,  // refuses the job and creates nothing (a run that answers every question itself)
+    Accept,  // the person has said that the new place is right
 };
 
 // The exit status of a program that ended with a run: 0 completed, 1 completed with
@@ -43,6 +51,7 @@ public:
 
     // Jobs ask nothing, write nothing and flush nothing; the log shows what would be copied.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
+    void setNewDestinationRule(NewDestinationRule rule) { newDestinationRule_ = rule; }
 
     // What the last run did with its files, once it has ended.
     const RunNumbers& numbers() const { return numbers_; }
@@ -56,6 +65,7 @@ private:
     CopyLog log_;
     bool dryRun_ = false;
     RunNumbers numbers_;
+    NewDestinationRule newDestinationRule_ = NewDestinationRule::Ask;
     BackgroundWork background_;
 };
 

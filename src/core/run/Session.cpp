@@ -13,7 +13,8 @@ Session::Session(std::unique_ptr<os::FileSystem> fs, os::Clock& clock, std::stri
 Session::Session(os::FileSystem& fs, os::Clock& clock, std::string logFolder)
     : fs_(fs), clock_(clock), logFolder_(std::move(logFolder)),
       settingsPaths_(currentSettingsPaths(fs.separator(), kGuiProgramName)),
-      savedSettings_(fs, settingsPaths_.settingsFile)
+      savedSettings_(fs, settingsPaths_.settingsFile),
+      destinationRecords_(fs, currentDestinationRecordsPath(fs.separator()))
 {
 }
 

@@ -3,6 +3,7 @@
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
 #include "core/settings/AppSettings.h"
+#include "core/settings/DestinationRecords.h"
 #include "core/settings/SettingsFolders.h"
 
 #include <memory>
@@ -37,6 +38,8 @@ public:
     // from it before the first use.
     const SettingsPaths& settingsPaths() const { return settingsPaths_; }
     AppSettings& savedSettings() { return savedSettings_; }
+    // What completed jobs left known of their destinations, shared with the other front end.
+    DestinationRecords& destinationRecords() { return destinationRecords_; }
 
 private:
     std::unique_ptr<os::FileSystem> ownFileSystem_;
@@ -47,6 +50,7 @@ private:
     std::string logFolder_;
     SettingsPaths settingsPaths_;
     AppSettings savedSettings_;
+    DestinationRecords destinationRecords_;
 };
 
 }  // namespace nimbra

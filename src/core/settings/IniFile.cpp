@@ -243,12 +243,9 @@ void IniFile::writeAtomically(const std::string& content)
 {
     if (unreadable_)
         refuse();
-    // A settings file that is a link (kept with the user's other dotfiles) stays one.
-    const std::string target = fs_.resolveLink(path_);
     // The refusal names the file, not the reason.
     std::error_code ignored;
-    const auto folder = fs_.openFolder(folderPart(target, fs_.separator()), ignored);
-    if (!folder || !replaceWhole(*folder, namePart(target, fs_.separator()), content, 0666, temporaryNames_, ignored))
+    if (!replaceWholeFile(fs_, path_, content, temporaryNames_, ignored))
         refuse();
 }
 

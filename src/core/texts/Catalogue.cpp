@@ -68,6 +68,29 @@ const Entry kEntries[] = {
     {DestinationMissing, "コピー先フォルダが存在しません。", "The destination folder does not exist."},
     {DestinationCreateQuestion, "コピー先フォルダが存在しません。作成しますか?",
      "The destination folder does not exist. Create it?"},
+    {DestinationGoneQuestion,
+     "コピー先フォルダ[%1]がありません。前回はディスク %2 にありました。ディスクがつながっていないのかもしれません。\n"
+     "この場所にフォルダを作成してコピーしますか?",
+     "The destination folder [%1] is not there. Last time it was on the disk %2, which may not be connected.\n"
+     "Create the folder in this place and copy?"},
+    {DestinationMovedQuestion,
+     "コピー先フォルダ[%1]は前回と別のディスク %3 にあります。前回はディスク %2 にありました。\n"
+     "このディスクにコピーしますか?",
+     "The destination folder [%1] is on another disk, %3, than last time, when it was on %2.\n"
+     "Copy to this disk?"},
+    {DestinationGoneRefused,
+     "コピー先フォルダ[%1]がありません。前回はディスク %2 にありました。確認なしには作成もコピーもしません"
+     "(この場所で良ければ nimbra-cli --new-destination)。",
+     "The destination folder [%1] is not there. Last time it was on the disk %2. Nothing is created or copied "
+     "unasked (nimbra-cli --new-destination accepts the new place)."},
+    {DestinationMovedRefused,
+     "コピー先フォルダ[%1]は前回と別のディスク %3 にあります。前回はディスク %2 "
+     "にありました。確認なしにはコピーしません"
+     "(このディスクで良ければ nimbra-cli --new-destination)。",
+     "The destination folder [%1] is on another disk, %3, than last time, when it was on %2. Nothing is copied "
+     "unasked (nimbra-cli --new-destination accepts the new place)."},
+    {DestinationNotRemembered, "コピー先のディスクを記録できませんでした。\n%1: %2",
+     "The destination's disk could not be remembered.\n%1: %2"},
     {FolderNotCreated, "フォルダが作成できませんでした。", "The folder could not be created."},
     {SameFolders, "コピー元とコピー先フォルダが同じです。", "The source and destination folders are the same."},
     {StartQuestion, "コピー開始していいですか？", "Start copying?"},
@@ -182,9 +205,12 @@ const Entry kEntries[] = {
      "      --keep-versions       置き換えるファイルをコピー先の .nimbra-versions に残す\n"
      "      --version-days 日数   残したファイルをこの日数が過ぎたら消す (--keep-versions を含む)\n"
      "      --keep-going          コピーできないファイルがあっても続ける\n"
+     "      --new-destination     コピー先が前回と別のディスクにあるか、なくなっていても\n"
+     "                            コピーし、新しい場所を記録する\n"
      "  -n, --dry-run             何も尋ねず書き込まず、コピーするファイルを表示する\n"
      "  -v, --verbose             ファイルごとの判定 (コピー、最新、対象外、キャンセル) を表示する\n"
-     "  -y, --yes                 すべての問いに OK / はい と答える\n"
+     "  -y, --yes                 すべての問いに OK / はい と答える (コピー先のディスクの\n"
+     "                            問いを除く: そのジョブは拒否)\n"
      "  -q, --quiet               エラーと尋ねる質問のほかは何も表示しない\n"
      "  -h, --help                この説明\n"
      "      --version             バージョン\n"
@@ -212,10 +238,13 @@ const Entry kEntries[] = {
      "      --keep-versions       keep each file a copy replaces in DEST's .nimbra-versions\n"
      "      --version-days DAYS   remove kept files after DAYS days (implies --keep-versions)\n"
      "      --keep-going          go on past files that cannot be copied\n"
+     "      --new-destination     copy even when DEST is gone or on another disk than\n"
+     "                            last time, and remember the new place\n"
      "  -n, --dry-run             ask and write nothing; list what would be copied\n"
      "  -v, --verbose             list each file's decision (copied, up to date, filtered,\n"
      "                            declined)\n"
-     "  -y, --yes                 answer every question with OK or Yes\n"
+     "  -y, --yes                 answer every question with OK or Yes, except the one\n"
+     "                            about DEST's disk: that job is refused\n"
      "  -q, --quiet               print nothing but errors and the questions asked\n"
      "  -h, --help                this text\n"
      "      --version             version and build\n"

@@ -12,7 +12,10 @@ NoticeForm formOf(Id message)
     case Id::DestinationNotAFolder:
     case Id::DestinationNotGiven:
     case Id::DestinationMissing:
+    case Id::DestinationGoneRefused:
+    case Id::DestinationMovedRefused:
     case Id::SameFolders: return {BoxKind::Warning, Buttons::Ok, Sound::Warning};
+    case Id::DestinationNotRemembered:
     case Id::FolderNotCreated:
     case Id::FolderIsFileInDestination: return {BoxKind::Warning, Buttons::Ok, std::nullopt};
     case Id::SourceUnreadable: return {BoxKind::Warning, Buttons::Ok, Sound::Default};
@@ -29,6 +32,8 @@ NoticeForm formOf(Id message)
     case Id::DryRunEnd: return {BoxKind::Information, Buttons::Ok, Sound::Default};
     case Id::RunAborted: return {BoxKind::Information, Buttons::Ok, Sound::Question};
     case Id::DestinationCreateQuestion: return {BoxKind::Confirmation, Buttons::YesNo, std::nullopt};
+    case Id::DestinationGoneQuestion:
+    case Id::DestinationMovedQuestion: return {BoxKind::Confirmation, Buttons::YesNo, Sound::Warning};
     case Id::StartQuestion:
     case Id::ScriptPause: return {BoxKind::Confirmation, Buttons::OkCancel, Sound::Default};
     case Id::PlatformFailure: return {BoxKind::PlatformError, Buttons::Ok, std::nullopt};

@@ -1,0 +1,115 @@
+#include "Support.h"
+
+#include "core/settings/DestinationRecords.h"
+#include "os/FileSystem.h"
+
+namespace nimbra::test {
+namespace {
+
+using namespace std::string_literals;
+
+// Whatever bytes a path or a value holds, its line stays one line of tab-separated fields
+// and reads back as it was.
+TEST(DestinationRecordsTest, AnyByteOfAPathOrValueSurvivesItsLine)
+{
+    const std::vector<std::string> texts = {
+        "/media/usb/Photos/",
+        "C:\\Backup\\",
+        "/tab\there/new\nline/cr\r/",
+        "/back\\slash\\t/",
+        "#starts like a comment/",
+        "/equals=sign/",
+        "/表/写真/",
+        "/ctrl\x01\x1b\x7f/",
+        "/not utf-8 \xff\xfe/",
+        "\\x41",
+    };
+    for (const std::string& text : texts) {
+        const DestinationRecord record{text, {{"volume", text}, {"type", "ext4"}, {"later-field", ""}}};
+        const std::string line = destinationLine(record);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+        const auto read = parseDestinationLine(line);
+        ASSERT_TRUE(read) << line;
+        EXPECT_EQ(read->destination, text);
+        EXPECT_EQ(read->fields, record.fields);
+    }
+    // Written on Windows, the line's own carriage return is no part of its last value.
+    const auto crlf = parseDestinationLine("/d/\tvolume=x\r");
+    ASSERT_TRUE(crlf);
+    EXPECT_EQ(*crlf->field("volume"), "x");
+}
+
+TEST(DestinationRecordsTest, LinesOfAnotherFormAreNone)
+{
+    for (const char* line : {
+             "",
+             "# a comment\tvolume=x",
+             "\tvolume=x",        // no destination
+             "/d/\tvolume",       // a field without its "="
+             "/d/\t=x",           // a field without a name
+             "/d/\tvol ume=x",    // a name no version writes
+             "/d/\tvolume=x\t",   // an empty field
+             "/d/\\q\tvolume=x",  // an unknown escape
+             "/d/\tvolume=\\x4",  // a cut-off byte
+             "/d/\tvolume=x\\",   // a backslash at the end
+             "/d/",               // no field
+             "some other file's text",
+         })
+        EXPECT_FALSE(parseDestinationLine(line)) << line;
+}
+
+class DestinationRecordsFileTest : public ::testing::Test {
+protected:
+    TempDir tmp;
+    std::unique_ptr<os::FileSystem> fs = os::makeNativeFileSystem();
+    fs::path file = tmp.path() / "state" / "Nimbra" / "destinations.txt";
+    DestinationRecords records{*fs, nativeText(file)};
+};
+
+TEST_F(DestinationRecordsFileTest, FirstRecordMakesTheFolderAndTheFile)
+{
+    EXPECT_FALSE(records.find("/d/"));
+    std::error_code error;
+    ASSERT_TRUE(records.update("/d/", {{"volume", "uuid:1"}, {"type", "vfat"}}, error)) << error.message();
+    EXPECT_EQ(namesIn(file.parent_path()), std::vector<std::string>{"destinations.txt"});
+    const auto found = records.find("/d/");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->fields, (std::vector<DestinationRecord::Field>{{"volume", "uuid:1"}, {"type", "vfat"}}));
+    EXPECT_FALSE(records.find("/d"));
+    EXPECT_FALSE(records.find("/D/"));
+}
+
+// A file edited by hand, half overwritten, or written by a later version: what this version
+// cannot read is passed over and kept, and a later version's fields stay with their line.
+TEST_F(DestinationRecordsFileTest, ForeignLinesAndFieldsAreKept)
+{
+    const std::string foreign = "\x00\x01 binary\xff"s + "\n" + "# kept comment\n" + "/other/\tvolume=uuid:o\n"
+        + "/d/\tvolume=uuid:old\tlast=2026-01-02\n" + "/d/\tvolume=broken\\\n"
+        + "/d/\tvolume=uuid:1\ttype=vfat\tlast=2026-03-04\toutcome=done\n" + "no newline at the end";
+    writeFile(file, foreign);
+    const auto found = records.find("/d/");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found->field("volume"), "uuid:1") << "the last line of a destination counts";
+
+    std::error_code error;
+    ASSERT_TRUE(records.update("/d/", {{"volume", "uuid:2"}, {"type", "ext4"}}, error)) << error.message();
+    EXPECT_EQ(readFile(file),
+              "\x00\x01 binary\xff"s + "\n" + "# kept comment\n" + "/other/\tvolume=uuid:o\n" + "/d/\tvolume=broken\\\n"
+                  + "/d/\tvolume=uuid:2\ttype=ext4\tlast=2026-03-04\toutcome=done\n" + "no newline at the end\n");
+    EXPECT_EQ(*records.find("/other/")->field("volume"), "uuid:o");
+}
+
+TEST_F(DestinationRecordsFileTest, FileThatCannotBeReadIsNeverWrittenOver)
+{
+    fs::create_directories(file / "inside");  // there, but no file to read
+    EXPECT_FALSE(records.find("/d/"));
+    std::error_code error;
+    EXPECT_FALSE(records.update("/d/", {{"volume", "uuid:1"}}, error));
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+}
+
+}  // namespace
+}  // namespace nimbra::test
