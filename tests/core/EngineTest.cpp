@@ -974,6 +974,21 @@ TEST_F(EngineTest, AProvisionalDateIsOlderThanItsSourceWhateverTheSourcesDate)
     }
 }
 
+// Between a copy and its checkpoint another program may put its own file at the name.
+TEST_F(EngineTest, ACheckpointDatesOnlyTheFilesItWrote)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/b.txt", "b", newer);
+    CopyEngine engine = makeEngine();
+    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+    writeFile(tmp.path() / "other.txt", "another program's", older);
+    fs::rename(tmp.path() / "other.txt", tmp.path() / "dst/a.txt");
+    finishJob(engine);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "another program's");
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), older);
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+}
+
 TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
 {
     const int folders = 200, perFolder = 100;

@@ -1,7 +1,5 @@
 #include "core/engine/Checkpoint.h"
 
-#include "os/FileSystem.h"
-
 #include <algorithm>
 
 namespace nimbra {
@@ -34,10 +32,10 @@ std::optional<CheckpointFailure> Checkpoint::run()
     if (owed_.empty())
         return std::nullopt;
     // A date that cannot be set leaves a provisional date behind at worst: the next run
-    // copies that file again.
+    // copies that file again. A file another program put at a copy's name keeps its own.
     std::error_code ignored;
     for (const OwedDate& date : owed_)
-        date.folder->setModified(date.name, date.seconds, date.nanos, ignored);
+        date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored);
     if (!flushAll())
         return CheckpointFailure{destination_, error};
     return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/FileSystem.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,16 +11,12 @@
 
 namespace nimbra {
 
-namespace os {
-class FileSystem;
-class Folder;
-}  // namespace os
-
 // A new copy whose data may not be on the medium yet, with the date it is owed.
 struct OwedDate {
     std::shared_ptr<os::Folder> folder;
     std::uint64_t device = 0;  // of the file system holding the folder
     std::string name;
+    os::FileId id;  // of the file written: another one put at its name since is not dated
     std::int64_t seconds = 0;
     std::int32_t nanos = 0;
 };

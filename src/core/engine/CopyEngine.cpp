@@ -617,7 +617,7 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
     } else if (!writer.close(error) || !folder.rename(staging.temporary, request.name, error)) {
         return Published::Failed;
     }
-    rememberNewCopy(request);
+    rememberNewCopy(request, staging.id);
     return Published::Yes;
 }
 
@@ -764,7 +764,7 @@ void CopyEngine::discard(Staging& staging, os::Folder& folder)
         folder.remove(staging.temporary, ignored);
 }
 
-void CopyEngine::rememberNewCopy(const CopyRequest& request)
+void CopyEngine::rememberNewCopy(const CopyRequest& request, const os::FileId& written)
 {
     DestinationLevel& level = *request.destination;
     if (!level.deviceKnown) {
@@ -772,7 +772,8 @@ void CopyEngine::rememberNewCopy(const CopyRequest& request)
         level.device = level.folder->status(".", os::Links::Follow, ignored).id.device;
         level.deviceKnown = true;
     }
-    owedDates_.push_back({level.folder, level.device, request.name, request.copyModified, request.copyModifiedNanos});
+    owedDates_.push_back(
+        {level.folder, level.device, request.name, written, request.copyModified, request.copyModifiedNanos});
     bytesSinceCheckpoint_ += request.sourceSize;
 }
 

@@ -197,7 +197,7 @@ private:
                            const std::string& destinationFolder);
     EntryResult tellFailure(EntryResult result);
     EntryResult retryFailedFiles();
-    void rememberNewCopy(const CopyRequest& request);
+    void rememberNewCopy(const CopyRequest& request, const os::FileId& written);
     bool checkpointDue() const;
 
     const CopySettings& settings_;
