@@ -989,6 +989,32 @@ TEST_F(EngineTest, ACheckpointDatesOnlyTheFilesItWrote)
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
 }
 
+// Where a flush of the whole file system may not reach the server, every copy is flushed
+// before the checkpoint dates it; a local disk flushes only the files that replace others.
+TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedBeforeItIsDated)
+{
+    struct Case {
+        bool remote;
+        bool destinationThere;  // else the run makes it
+        std::int64_t syncs;
+    } cases[] = {{false, true, 1}, {true, true, 3}, {true, false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.remote << c.destinationThere);
+        fs::remove_all(tmp.path() / "dst");
+        if (c.destinationThere)
+            writeFile(tmp.path() / "dst/c.txt", "old", older);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            writeFile(tmp.path() / "src" / name, name, newer);
+        faulty.volume = os::Volume{"server:/backup", c.remote ? "nfs4" : "ext4", false, c.remote};
+        faulty.counts = {};
+        CopyEngine engine = makeEngine();
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        EXPECT_EQ(faulty.counts.syncs, c.syncs);
+        finishJob(engine);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+    }
+}
+
 TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
 {
     const int folders = 200, perFolder = 100;

@@ -158,7 +158,7 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
     std::error_code error;
     if (root.folder) {
         destinationRoot_ = root.folder->status(".", os::Links::Follow, error).id;
-        destinationKeepsLocalTimes_ = root.folder->volume(error).fat;
+        readDestinationVolume(*root.folder);
     }
     auto folder = fs_.openFolder(source, error);
     if (!folder) {
@@ -172,6 +172,14 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
 }
 
 void CopyEngine::showSearchCount() { ui_.searchCountChanged(state_.searchCount); }
+
+void CopyEngine::readDestinationVolume(os::Folder& root)
+{
+    std::error_code unknown;  // a file system that cannot be told is taken for a local disk
+    const os::Volume volume = root.volume(unknown);
+    destinationKeepsLocalTimes_ = volume.fat;
+    destinationRemote_ = volume.remote;
+}
 
 // A folder that cannot be read is told and passed over: a listing is not a copy, so the
 // walk goes on, but the run cannot end as if everything had been read.
@@ -540,6 +548,8 @@ os::Folder* CopyEngine::openDestination(DestinationLevel& level)
         if (level.parent == nullptr) {
             made = ensureFolder(fs_, level.path) == EnsureFolderResult::Created;
             level.folder = fs_.openFolder(level.path, level.openError);
+            if (level.folder)
+                readDestinationVolume(*level.folder);
         } else if (os::Folder* parent = openDestination(*level.parent)) {
             // The folder may be there already: whether it can be used shows when it is opened.
             made = parent->makeFolder(level.name, level.permissions | kOwnerAll, level.openError);
@@ -602,6 +612,10 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
         return done ? Published::Yes : Published::Failed;
     }
     if (!writer.setModified(request.copyModified - kOneDateStep, 0, error))
+        return Published::Failed;
+    // A network file system may send nothing to its server when the checkpoint flushes
+    // the file system (sshfs does so): each copy goes out before it can be owed its date.
+    if (destinationRemote_ && !writer.sync(error))
         return Published::Failed;
     if (staging.temporary.empty()) {
         // A name that is taken or that the folder cannot hold says nothing about naming unnamed files.

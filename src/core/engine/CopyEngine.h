@@ -198,6 +198,7 @@ private:
     EntryResult tellFailure(EntryResult result);
     EntryResult retryFailedFiles();
     void rememberNewCopy(const CopyRequest& request, const os::FileId& written);
+    void readDestinationVolume(os::Folder& root);
     bool checkpointDue() const;
 
     const CopySettings& settings_;
@@ -213,6 +214,9 @@ private:
     os::FileId destinationRoot_;
     bool destinationRootKnown_ = false;
     bool destinationKeepsLocalTimes_ = false;
+    // Reached over a network or through FUSE, where the checkpoint's flush of the whole
+    // file system may not reach the medium.
+    bool destinationRemote_ = false;
     // Files this job wrote, by the source file each was copied from.
     std::unordered_map<os::FileId, std::string, FileIdHash> writtenFrom_;
     // Sources dated outside what every disk can hold are given the nearest bound.
