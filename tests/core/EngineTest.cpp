@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <utility>
 
 namespace nimbra::test {
 namespace {
@@ -974,6 +975,43 @@ TEST_F(EngineTest, AProvisionalDateIsOlderThanItsSourceWhateverTheSourcesDate)
     }
 }
 
+// A log or a download written to while it is copied leaves a copy that may be neither its
+// old nor its new content: that copy must not carry the date read before the copy.
+TEST_F(EngineTest, ASourceWrittenToWhileItIsCopiedIsToldAndCopiedAgain)
+{
+    const std::string told = "[" + src + "a.txt]はコピー中に変更されました。次回もう一度コピーします。";
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing" : "new");
+        fs::remove_all(tmp.path() / "dst");
+        if (replacing)
+            writeFile(tmp.path() / "dst/a.txt", "old", older);
+        writeFile(tmp.path() / "src/a.txt", "first", newer);
+        writeFile(tmp.path() / "src/b.txt", "b", newer);
+        ui.warnings.clear();
+        ui.logWindow.clear();
+        bool appended = false;
+        faulty.onSpan = [&] {  // a.txt, the first file copied, grows under the copy
+            if (!std::exchange(appended, true))
+                std::ofstream(tmp.path() / "src/a.txt", std::ios::app) << " and more";
+        };
+        EXPECT_EQ(search(), EntryResult::Done);
+        faulty.onSpan = nullptr;
+        EXPECT_EQ(ui.warnings, std::vector<std::string>{told});
+        EXPECT_EQ(std::count(ui.logWindow.begin(), ui.logWindow.end(), told), 1);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);  // after the checkpoint too
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+
+        setModified(tmp.path() / "src/a.txt", newer);  // even dated as it was read before
+        state.copyCount = 0;
+        EXPECT_EQ(search(), EntryResult::Done);
+        EXPECT_EQ(state.copyCount, 1);
+        EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "first and more");
+        EXPECT_EQ(search(), EntryResult::Done);
+        EXPECT_EQ(state.copyCount, 1);
+        EXPECT_EQ(ui.warnings.size(), 1u);
+    }
+}
+
 // Between a copy and its checkpoint another program may put its own file at the name.
 TEST_F(EngineTest, ACheckpointDatesOnlyTheFilesItWrote)
 {
@@ -1013,6 +1051,7 @@ TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedBeforeItIsDated)
         finishJob(engine);
         EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
     }
+    EXPECT_TRUE(ui.warnings.empty());
 }
 
 TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)

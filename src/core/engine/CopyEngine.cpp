@@ -23,6 +23,16 @@ namespace {
 
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
+// Older than the source's own, so that a copy carrying it is copied again by the next run.
+std::int64_t provisionalTime(const CopyRequest& request) { return request.copyModified - kOneDateStep; }
+
+// Checked on the open file: its name may lead to another file by now.
+bool changedWhileCopied(const os::FileStatus& before, const os::FileStatus& after)
+{
+    return after.size != before.size || after.modified != before.modified
+        || after.modifiedNanos != before.modifiedNanos;
+}
+
 // Checkpoints of the new copies' dates: whichever comes first.
 constexpr std::size_t kCheckpointFiles = 4096;
 constexpr std::int64_t kCheckpointBytes = 256LL << 20;
@@ -598,20 +608,23 @@ CopyEngine::Staging CopyEngine::stage(os::Folder& folder, bool replacing, std::u
     return staging;
 }
 
+// A copy of a source that changed while it was copied may be neither the old file nor
+// the new one: it keeps its provisional date, so that the next run copies it again.
 CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& request, os::Folder& folder,
-                                          std::error_code& error)
+                                          bool sourceChanged, std::error_code& error)
 {
     os::Writer& writer = *staging.writer;
     const bool replacing = request.destinationPresent;
     if (replacing) {
         // The old file is given up only for data that is on the medium, so the copy may
         // carry its own date at once.
-        const bool done = writer.setModified(request.copyModified, request.copyModifiedNanos, error)
-            && writer.sync(error) && writer.close(error) && keepReplacedFile(request, folder, error)
+        const bool dated = sourceChanged ? writer.setModified(provisionalTime(request), 0, error)
+                                         : writer.setModified(request.copyModified, request.copyModifiedNanos, error);
+        const bool done = dated && writer.sync(error) && writer.close(error) && keepReplacedFile(request, folder, error)
             && folder.rename(staging.temporary, request.name, error);
         return done ? Published::Yes : Published::Failed;
     }
-    if (!writer.setModified(request.copyModified - kOneDateStep, 0, error))
+    if (!writer.setModified(provisionalTime(request), 0, error))
         return Published::Failed;
     // A network file system may send nothing to its server when the checkpoint flushes
     // the file system (sshfs does so): each copy goes out before it can be owed its date.
@@ -631,7 +644,8 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
     } else if (!writer.close(error) || !folder.rename(staging.temporary, request.name, error)) {
         return Published::Failed;
     }
-    rememberNewCopy(request, staging.id);
+    if (!sourceChanged)
+        rememberNewCopy(request, staging.id);
     return Published::Yes;
 }
 
@@ -814,6 +828,13 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
     return background_.wait(ui_, &state_.abortRequested);
 }
 
+void CopyEngine::tellChangedSource(const CopyRequest& request)
+{
+    const std::string text = texts::format(texts::Id::SourceChangedWhileCopied, {displayText(request.sourcePath)});
+    appendLogLine(text);
+    ui_.reportWarning(text);
+}
+
 EntryResult CopyEngine::unreadableSource(const std::string& path, const std::error_code& error)
 {
     const std::string cause = error ? ioErrorText(error) : texts::text(texts::Id::SourceReplaced);
@@ -960,6 +981,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         if (!staging.writer)
             return writeFailed(request.destinationPath, error);
 
+        const os::FileStatus before = reader->status();
         // A file of more than one span moves on a thread of its own.
         SpanPump spans(fs_, clock_, std::move(reader), std::move(staging.writer), spanBytes_,
                        request.sourceSize > kMaxSpanBytes);
@@ -979,11 +1001,14 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
             ui_.playSound(Sound::Warning);
             return EntryResult::Aborted;
         }
-        const Published published = publish(staging, request, *folder, error);
+        const bool sourceChanged = changedWhileCopied(before, spans.sourceStatus());
+        const Published published = publish(staging, request, *folder, sourceChanged, error);
         if (published == Published::Yes) {
             wroteAnything_ = true;
             if (staging.id.inode != 0)
                 writtenFrom_.insert_or_assign(staging.id, request.sourcePath);
+            if (sourceChanged)
+                tellChangedSource(request);
             break;
         }
         discard(staging, *folder);

@@ -180,7 +180,8 @@ private:
     enum class Moved { Complete, ReadFailed, WriteFailed, Aborted };
     enum class Published { Yes, Failed, LinkUnavailable };
     Staging stage(os::Folder& folder, bool replacing, std::uint32_t permissions, std::error_code& error);
-    Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder, std::error_code& error);
+    Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder, bool sourceChanged,
+                      std::error_code& error);
     void discard(Staging& staging, os::Folder& folder);
     Moved moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error);
     os::Folder* openDestination(DestinationLevel& level);
@@ -199,6 +200,7 @@ private:
     EntryResult retryFailedFiles();
     void rememberNewCopy(const CopyRequest& request, const os::FileId& written);
     void readDestinationVolume(os::Folder& root);
+    void tellChangedSource(const CopyRequest& request);
     bool checkpointDue() const;
 
     const CopySettings& settings_;

@@ -51,6 +51,8 @@ const Entry kEntries[] = {
      "Done, but %1 files could not be copied."},
     {DestinationNewerWarning, "コピー先のファイルのほうが新しいのでコピーしませんでした: %1",
      "Not copied, the destination file is newer: %1"},
+    {SourceChangedWhileCopied, "[%1]はコピー中に変更されました。次回もう一度コピーします。",
+     "[%1] changed while it was copied: it will be copied again next time."},
     {StatusSearch, "ｻｰﾁ：%1", "Searched: %1"},
     {StatusCopied, "コピー：%1", "Copied: %1"},
     {StatusSize, "%1bytes", "%1 bytes"},

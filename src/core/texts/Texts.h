@@ -55,6 +55,7 @@ enum class Id {
     FileFailed,
     EndWithFailedFiles,
     DestinationNewerWarning,
+    SourceChangedWhileCopied,
     StatusSearch,
     StatusCopied,
     StatusSize,
