@@ -1054,6 +1054,44 @@ TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedBeforeItIsDated)
     EXPECT_TRUE(ui.warnings.empty());
 }
 
+// Some disks take a date and keep another. Each checkpoint reads a few back and the job
+// tells it once, whichever way the dates went.
+TEST_F(EngineTest, ADiskThatDoesNotKeepDatesIsToldOncePerJob)
+{
+    const std::string warning = "コピー先[" + dst + "]のディスクはファイルの日付を保持しません。";
+    struct Case {
+        os::FaultyFileSystem::DatesKept kept;
+        std::string consequence;
+    } cases[] = {
+        // The copies keep their provisional dates: older than their sources.
+        {os::FaultyFileSystem::DatesKept::NotByName, "コピーしたファイルは毎回変更されたように見え"},
+        // They keep the time they were written: newer than their sources.
+        {os::FaultyFileSystem::DatesKept::None, "コピーしたファイルはコピー元より新しく見え"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(tmp.path() / "dst");
+        fs::remove_all(tmp.path() / "src");
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            writeFile(tmp.path() / "src" / name, name, newer);
+        faulty.faults.datesKept = c.kept;
+        ui.warnings.clear();
+        ui.logWindow.clear();
+        {
+            SteppingClock slow(5'000'000);  // a checkpoint after every file
+            CopyEngine engine(settings, state, faulty, slow, ui, background, runHooks());
+            EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+            finishJob(engine);
+        }
+        ASSERT_EQ(ui.warnings.size(), 1u);
+        EXPECT_EQ(ui.warnings[0].rfind(warning + c.consequence, 0), 0u) << ui.warnings[0];
+        EXPECT_NE(ui.warnings[0].find("停電に対する保護"), std::string::npos);
+        EXPECT_EQ(std::count(ui.logWindow.begin(), ui.logWindow.end(), ui.warnings[0]), 1);
+        writeFile(tmp.path() / "src/d.txt", "d", newer);
+        search();  // the next job tells it again
+        EXPECT_EQ(ui.warnings.size(), 2u);
+    }
+}
+
 TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
 {
     const int folders = 200, perFolder = 100;

@@ -27,6 +27,17 @@ struct CheckpointFailure {
     std::error_code error;
 };
 
+// Dates a medium took and did not keep, as read back from some of the copies.
+struct UnkeptDates {
+    std::string destination;  // the job's destination folder
+    bool later = false;       // the medium shows later dates than were set
+};
+
+struct CheckpointOutcome {
+    std::optional<CheckpointFailure> failure;
+    std::optional<UnkeptDates> unkeptDates;
+};
+
 // Flush, date, flush for what a job wrote since its previous checkpoint: a copy gets its
 // own date only once its data is on the medium, and the dates reach the medium before the
 // checkpoint ends. It holds all it needs, so that it can end after its job has.
@@ -36,11 +47,13 @@ public:
     Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
                std::vector<OwedDate> owed);
 
-    // Nothing when every medium took it. Otherwise the copies keep their provisional
+    // No failure when every medium took it. Otherwise the copies keep their provisional
     // dates, and the next run copies them again.
-    std::optional<CheckpointFailure> run();
+    CheckpointOutcome run();
 
 private:
+    std::optional<UnkeptDates> readBack(const std::vector<const OwedDate*>& dated) const;
+
     os::FileSystem* fs_;
     std::string destination_;
     std::uint64_t destinationDevice_;

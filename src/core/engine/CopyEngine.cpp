@@ -825,7 +825,23 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
     const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
     background_.add(Checkpoint(fs_, destinationPath_, device, std::move(owedDates_)));
     owedDates_.clear();
-    return background_.wait(ui_, &state_.abortRequested);
+    std::optional<CheckpointFailure> failure = background_.wait(ui_, &state_.abortRequested);
+    tellUnkeptDates();
+    return failure;
+}
+
+// Once a job: the copies look changed (or newer) on every run for one reason, and the
+// person must learn that a power cut is no longer guarded against on that disk.
+void CopyEngine::tellUnkeptDates()
+{
+    const std::optional<UnkeptDates> unkept = background_.takeUnkeptDates();
+    if (!unkept || unkeptDatesTold_)
+        return;
+    unkeptDatesTold_ = true;
+    const std::string text = texts::format(unkept->later ? texts::Id::DatesKeptLater : texts::Id::DatesNotKept,
+                                           {displayText(unkept->destination)});
+    appendLogLine(text);
+    ui_.reportWarning(text);
 }
 
 void CopyEngine::tellChangedSource(const CopyRequest& request)

@@ -201,6 +201,7 @@ private:
     void rememberNewCopy(const CopyRequest& request, const os::FileId& written);
     void readDestinationVolume(os::Folder& root);
     void tellChangedSource(const CopyRequest& request);
+    void tellUnkeptDates();
     bool checkpointDue() const;
 
     const CopySettings& settings_;
@@ -219,6 +220,7 @@ private:
     // Reached over a network or through FUSE, where the checkpoint's flush of the whole
     // file system may not reach the medium.
     bool destinationRemote_ = false;
+    bool unkeptDatesTold_ = false;
     // Files this job wrote, by the source file each was copied from.
     std::unordered_map<os::FileId, std::string, FileIdHash> writtenFrom_;
     // Sources dated outside what every disk can hold are given the nearest bound.

@@ -56,6 +56,8 @@ enum class Id {
     EndWithFailedFiles,
     DestinationNewerWarning,
     SourceChangedWhileCopied,
+    DatesNotKept,
+    DatesKeptLater,
     StatusSearch,
     StatusCopied,
     StatusSize,
