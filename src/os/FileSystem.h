@@ -144,11 +144,9 @@ public:
     // fails when that name is taken.
     virtual bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
                           std::error_code& error) = 0;
-    // Sets the times of the entry itself as Writer::setModified does, never of where a link leads.
-    virtual bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos,
-                             std::error_code& error) = 0;
-    // The same, only while the file at `name` is still the file `id`: a file another program
-    // put there since, or a link, is left alone, and the call fails with FileNotFound.
+    // Sets the times of the file at `name` as Writer::setModified does, only while it is
+    // still the file `id`: a file another program put there since, or a link, is left
+    // alone, and the call fails with FileNotFound.
     virtual bool setModifiedIfSame(const std::string& name, const FileId& id, std::int64_t seconds, std::int32_t nanos,
                                    std::error_code& error) = 0;
     // Removes a regular file at `name` unless some process holds it open for writing

@@ -296,12 +296,6 @@ TEST(NativeDatesTest, BothTimesAreSetAndOnlyOnTheFileMeant)
     EXPECT_NE(accessedOf(file), longAgo);
     setAccessed(file, longAgo);
 #endif
-    EXPECT_TRUE(folder->setModified("a.txt", when + 10, 0, error)) << error.message();
-    EXPECT_EQ(modifiedOf(file), when + 10);
-#ifndef _WIN32
-    EXPECT_NE(accessedOf(file), longAgo);
-    setAccessed(file, longAgo);
-#endif
     EXPECT_TRUE(folder->setModifiedIfSame("a.txt", written, when + 20, 0, error)) << error.message();
     EXPECT_EQ(modifiedOf(file), when + 20);
 #ifndef _WIN32

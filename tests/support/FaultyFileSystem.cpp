@@ -194,10 +194,6 @@ public:
             return false;
         return inner_->moveInto(name, *static_cast<FaultyFolder&>(target).inner_, targetName, error);
     }
-    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
-    {
-        return dropsDatesByName(error) || inner_->setModified(name, seconds, nanos, error);
-    }
     bool setModifiedIfSame(const std::string& name, const FileId& id, std::int64_t seconds, std::int32_t nanos,
                            std::error_code& error) override
     {

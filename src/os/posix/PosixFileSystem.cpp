@@ -404,12 +404,6 @@ public:
         return check(::renameat2(fd_.fd(), name.c_str(), targetFd, targetName.c_str(), RENAME_NOREPLACE) == 0, error);
     }
 
-    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
-    {
-        return check(::utimensat(fd_.fd(), name.c_str(), bothTimes(seconds, nanos).data(), AT_SYMLINK_NOFOLLOW) == 0,
-                     error);
-    }
-
     // The times are set on the handle that was compared, so no file can take the name in
     // between. O_NONBLOCK keeps a FIFO put at the name from hanging the open.
     bool setModifiedIfSame(const std::string& name, const FileId& id, std::int64_t seconds, std::int32_t nanos,

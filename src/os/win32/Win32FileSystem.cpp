@@ -607,18 +607,6 @@ public:
         return check(::MoveFileExW(child(path_, win32::widen(name)).c_str(), to.c_str(), 0), error);
     }
 
-    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
-    {
-        error.clear();
-        Handle file(::CreateFileW(child(path_, win32::widen(name)).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!file.valid()) {
-            remember(error);
-            return false;
-        }
-        return setBothTimes(file.get(), seconds, nanos, error);
-    }
-
     // The times are set on the handle that was compared, so no file can take the name in between.
     bool setModifiedIfSame(const std::string& name, const FileId& id, std::int64_t seconds, std::int32_t nanos,
                            std::error_code& error) override
