@@ -62,7 +62,10 @@ std::optional<UnkeptDates> Checkpoint::readBack(const std::vector<const OwedDate
         const OwedDate& date = *dated[i * dated.size() / count];
         std::error_code ignored;  // a copy gone since tells nothing
         const os::FileStatus kept = date.folder->status(date.name, os::Links::DoNotFollow, ignored);
-        if (kept.kind != os::EntryKind::File || !(kept.id == date.id))
+        // A look-up that tells no identity (Windows answers from the folder's listing) is
+        // taken for the file dated a moment ago.
+        const bool another = !(kept.id == os::FileId{}) && !(kept.id == date.id);
+        if (kept.kind != os::EntryKind::File || another)
             continue;
         // Seconds bounded first, so that no date a disk shows can overflow the sum.
         const std::int64_t seconds = std::clamp<std::int64_t>(kept.modified - date.seconds, -10, 10);
