@@ -170,6 +170,12 @@ void TerminalUi::reportProblem(const std::string& text)
     err_ << "nimbra-cli: " << text << '\n' << std::flush;
 }
 
+void TerminalUi::reportWarning(const std::string& text)
+{
+    clearProgress();
+    err_ << captionOf(BoxKind::Warning) << ": " << text << '\n' << std::flush;
+}
+
 void TerminalUi::setJobLock(bool locked)
 {
     // Each job starts by clearing AbortRequested; a Ctrl-C pressed before must still count.

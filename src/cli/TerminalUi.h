@@ -49,6 +49,7 @@ public:
     void clearLog() override {}
     void appendLogWindow(const std::string& line) override;
     void reportProblem(const std::string& text) override;
+    void reportWarning(const std::string& text) override;
     void fileStarted(const std::string& name, std::int64_t size) override;
     void fileProgress(std::int64_t bytesDone) override;
     void fileDecided(FileDecision decision, std::int64_t size, const std::string& line, bool logged) override;

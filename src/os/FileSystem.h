@@ -76,7 +76,7 @@ public:
     virtual ~Reader() = default;
     // Bytes read, 0 at the end of the file, -1 on failure.
     virtual std::int64_t read(void* buffer, std::size_t count, std::error_code& error) = 0;
-    // What the open file is, whatever its name leads to by now.
+    // What the open file is now (its size and time too), whatever its name leads to by now.
     virtual FileStatus status() = 0;
 };
 
@@ -86,6 +86,8 @@ public:
     // Bytes written; -1 on failure, or fewer than `count` with `error` set when it failed
     // part way.
     virtual std::int64_t write(const void* buffer, std::size_t count, std::error_code& error) = 0;
+    // Sets the modification time, and the access time to now: FUSE file systems built on
+    // libfuse 2 drop a change of the modification time alone.
     virtual bool setModified(std::int64_t secondsSinceEpoch, std::int32_t nanos, std::error_code& error) = 0;
     // Puts the file's data on the medium before returning.
     virtual bool sync(std::error_code& error) = 0;
@@ -142,9 +144,11 @@ public:
     // fails when that name is taken.
     virtual bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
                           std::error_code& error) = 0;
-    // Sets the time of the entry itself, never of where a link leads.
-    virtual bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos,
-                             std::error_code& error) = 0;
+    // Sets the times of the file at `name` as Writer::setModified does, only while it is
+    // still the file `id`: a file another program put there since, or a link, is left
+    // alone, and the call fails with FileNotFound.
+    virtual bool setModifiedIfSame(const std::string& name, const FileId& id, std::int64_t seconds, std::int32_t nanos,
+                                   std::error_code& error) = 0;
     // Removes a regular file at `name` unless some process holds it open for writing
     // through createNew; true when it was removed. A name that holds no such leftover
     // (another kind of entry, a file still being written) is no failure.

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <utility>
 
 namespace nimbra::test {
 namespace {
@@ -971,6 +972,123 @@ TEST_F(EngineTest, AProvisionalDateIsOlderThanItsSourceWhateverTheSourcesDate)
         EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "data");
         EXPECT_EQ(search(), EntryResult::Done);  // and then it is up to date
         EXPECT_EQ(state.copyCount, 1);
+    }
+}
+
+// A log or a download written to while it is copied leaves a copy that may be neither its
+// old nor its new content: that copy must not carry the date read before the copy.
+TEST_F(EngineTest, ASourceWrittenToWhileItIsCopiedIsToldAndCopiedAgain)
+{
+    const std::string told = "[" + src + "a.txt]はコピー中に変更されました。次回もう一度コピーします。";
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing" : "new");
+        fs::remove_all(tmp.path() / "dst");
+        if (replacing)
+            writeFile(tmp.path() / "dst/a.txt", "old", older);
+        writeFile(tmp.path() / "src/a.txt", "first", newer);
+        writeFile(tmp.path() / "src/b.txt", "b", newer);
+        ui.warnings.clear();
+        ui.logWindow.clear();
+        bool appended = false;
+        faulty.onSpan = [&] {  // a.txt, the first file copied, grows under the copy
+            if (!std::exchange(appended, true))
+                std::ofstream(tmp.path() / "src/a.txt", std::ios::app) << " and more";
+        };
+        EXPECT_EQ(search(), EntryResult::Done);
+        faulty.onSpan = nullptr;
+        EXPECT_EQ(ui.warnings, std::vector<std::string>{told});
+        EXPECT_EQ(std::count(ui.logWindow.begin(), ui.logWindow.end(), told), 1);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);  // after the checkpoint too
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+
+        setModified(tmp.path() / "src/a.txt", newer);  // even dated as it was read before
+        state.copyCount = 0;
+        EXPECT_EQ(search(), EntryResult::Done);
+        EXPECT_EQ(state.copyCount, 1);
+        EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "first and more");
+        EXPECT_EQ(search(), EntryResult::Done);
+        EXPECT_EQ(state.copyCount, 1);
+        EXPECT_EQ(ui.warnings.size(), 1u);
+    }
+}
+
+// Between a copy and its checkpoint another program may put its own file at the name.
+TEST_F(EngineTest, ACheckpointDatesOnlyTheFilesItWrote)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/b.txt", "b", newer);
+    CopyEngine engine = makeEngine();
+    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+    writeFile(tmp.path() / "other.txt", "another program's", older);
+    fs::rename(tmp.path() / "other.txt", tmp.path() / "dst/a.txt");
+    finishJob(engine);
+    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "another program's");
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), older);
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+}
+
+// Where a flush of the whole file system may not reach the server, every copy is flushed
+// before the checkpoint dates it; a local disk flushes only the files that replace others.
+TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedBeforeItIsDated)
+{
+    struct Case {
+        bool remote;
+        bool destinationThere;  // else the run makes it
+        std::int64_t syncs;
+    } cases[] = {{false, true, 1}, {true, true, 3}, {true, false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.remote << c.destinationThere);
+        fs::remove_all(tmp.path() / "dst");
+        if (c.destinationThere)
+            writeFile(tmp.path() / "dst/c.txt", "old", older);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            writeFile(tmp.path() / "src" / name, name, newer);
+        faulty.volume = os::Volume{"server:/backup", c.remote ? "nfs4" : "ext4", false, c.remote};
+        faulty.counts = {};
+        CopyEngine engine = makeEngine();
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        EXPECT_EQ(faulty.counts.syncs, c.syncs);
+        finishJob(engine);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+    }
+    EXPECT_TRUE(ui.warnings.empty());
+}
+
+// Some disks take a date and keep another. Each checkpoint reads a few back and the job
+// tells it once, whichever way the dates went.
+TEST_F(EngineTest, ADiskThatDoesNotKeepDatesIsToldOncePerJob)
+{
+    const std::string warning = "コピー先[" + dst + "]のディスクはファイルの日付を保持しません。";
+    struct Case {
+        os::FaultyFileSystem::DatesKept kept;
+        std::string consequence;
+    } cases[] = {
+        // The copies keep their provisional dates: older than their sources.
+        {os::FaultyFileSystem::DatesKept::NotByName, "コピーしたファイルは毎回変更されたように見え"},
+        // They keep the time they were written: newer than their sources.
+        {os::FaultyFileSystem::DatesKept::None, "コピーしたファイルはコピー元より新しく見え"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(tmp.path() / "dst");
+        fs::remove_all(tmp.path() / "src");
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            writeFile(tmp.path() / "src" / name, name, newer);
+        faulty.faults.datesKept = c.kept;
+        ui.warnings.clear();
+        ui.logWindow.clear();
+        {
+            SteppingClock slow(5'000'000);  // a checkpoint after every file
+            CopyEngine engine(settings, state, faulty, slow, ui, background, runHooks());
+            EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+            finishJob(engine);
+        }
+        ASSERT_EQ(ui.warnings.size(), 1u);
+        EXPECT_EQ(ui.warnings[0].rfind(warning + c.consequence, 0), 0u) << ui.warnings[0];
+        EXPECT_NE(ui.warnings[0].find("停電に対する保護"), std::string::npos);
+        EXPECT_EQ(std::count(ui.logWindow.begin(), ui.logWindow.end(), ui.warnings[0]), 1);
+        writeFile(tmp.path() / "src/d.txt", "d", newer);
+        search();  // the next job tells it again
+        EXPECT_EQ(ui.warnings.size(), 2u);
     }
 }
 

@@ -477,6 +477,18 @@ TEST_F(RunTest, LogLinesOfTheWindowAndTheFileInEachLanguage)
     texts::setLanguage(Language::Japanese);
 }
 
+// The job's last checkpoint is what finds it in most jobs: the log file is still open then.
+// A warning fails nothing.
+TEST_F(RunTest, DatesTheDiskDidNotKeepAreToldInTheLogFile)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", localTime(2004, 5, 6, 9, 8, 8));
+    settings.set(Switch::LogFileCreate, true);
+    faulty.faults.datesKept = os::FaultyFileSystem::DatesKept::None;
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    ASSERT_EQ(ui.warnings.size(), 1u);
+    EXPECT_NE(readFile(tmp.path() / "logs/NB20040506090807.Log").find(ui.warnings[0] + "\r\n"), std::string::npos);
+}
+
 TEST_F(RunTest, DatedLogFileIsNeverCreatedThroughALink)
 {
 #ifdef _WIN32

@@ -213,6 +213,7 @@ public:
     std::vector<std::string> logWindow;
     std::vector<std::pair<FileDecision, std::string>> decisions;
     std::vector<std::string> problems;
+    std::vector<std::string> warnings;
     std::vector<ConfirmQuestion> questions;
     std::vector<std::int64_t> searchCounts;
     std::string startedName;
@@ -309,6 +310,7 @@ public:
         decisions.emplace_back(decision, line);
     }
     void reportProblem(const std::string& text) override { problems.push_back(text); }
+    void reportWarning(const std::string& text) override { warnings.push_back(text); }
     // Most checks read the lines in the log file's form; a window's form is checked on its own.
     bool showsLogFileLines() const override { return fileLines; }
     bool fileLines = true;

@@ -56,8 +56,8 @@ private:
 
 class FaultyWriter final : public Writer {
 public:
-    FaultyWriter(std::unique_ptr<Writer> inner, std::int64_t failAfter, std::error_code fault)
-        : inner(std::move(inner)), failAfter_(failAfter), fault_(fault)
+    FaultyWriter(FaultyFileSystem& fs, std::unique_ptr<Writer> inner, std::int64_t failAfter, std::error_code fault)
+        : inner(std::move(inner)), fs_(fs), failAfter_(failAfter), fault_(fault)
     {
     }
     std::int64_t write(const void* buffer, std::size_t count, std::error_code& error) override
@@ -82,15 +82,26 @@ public:
     }
     bool setModified(std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
+        if (fs_.faults.datesKept == FaultyFileSystem::DatesKept::None) {
+            error.clear();
+            return true;
+        }
         return inner->setModified(seconds, nanos, error);
     }
-    bool sync(std::error_code& error) override { return inner->sync(error); }
+    bool sync(std::error_code& error) override
+    {
+        ++fs_.counts.syncs;
+        return inner->sync(error);
+    }
     bool close(std::error_code& error) override { return inner->close(error); }
     FileId id(std::error_code& error) override { return inner->id(error); }
     void discard() override { inner->discard(); }
+    // Whether its bytes must go through it for the fault to hit.
+    bool armed() const { return failAfter_ >= 0; }
     std::unique_ptr<Writer> inner;
 
 private:
+    FaultyFileSystem& fs_;
     std::int64_t failAfter_;
     std::error_code fault_;
     std::int64_t done_ = 0;
@@ -183,9 +194,10 @@ public:
             return false;
         return inner_->moveInto(name, *static_cast<FaultyFolder&>(target).inner_, targetName, error);
     }
-    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
+    bool setModifiedIfSame(const std::string& name, const FileId& id, std::int64_t seconds, std::int32_t nanos,
+                           std::error_code& error) override
     {
-        return inner_->setModified(name, seconds, nanos, error);
+        return dropsDatesByName(error) || inner_->setModifiedIfSame(name, id, seconds, nanos, error);
     }
     bool removeStaleFile(const std::string& name, std::error_code& error) override
     {
@@ -206,6 +218,13 @@ public:
 
 private:
     std::string at(const std::string& name) const { return path_ + name; }
+    bool dropsDatesByName(std::error_code& error) const
+    {
+        if (fs_.faults.datesKept == FaultyFileSystem::DatesKept::All)
+            return false;
+        error.clear();
+        return true;
+    }
 
     FaultyFileSystem& fs_;
     std::unique_ptr<Folder> inner_;
@@ -227,11 +246,13 @@ std::unique_ptr<Reader> FaultyFileSystem::wrap(std::unique_ptr<Reader> reader)
     return std::make_unique<FaultyReader>(std::move(reader), faults.readFailsAfter, platformError(faults.failure));
 }
 
+// Every writer is wrapped, so that its syncs are counted and its dates can be dropped.
 std::unique_ptr<Writer> FaultyFileSystem::wrap(std::unique_ptr<Writer> writer)
 {
-    if (!writer || faults.writeFailsAfter < 0)
+    if (!writer)
         return writer;
-    return std::make_unique<FaultyWriter>(std::move(writer), faults.writeFailsAfter, platformError(faults.failure));
+    return std::make_unique<FaultyWriter>(*this, std::move(writer), faults.writeFailsAfter,
+                                          platformError(faults.failure));
 }
 
 std::unique_ptr<Listing> FaultyFileSystem::wrap(std::unique_ptr<Listing> listing)
@@ -295,8 +316,8 @@ SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxB
     // its byte; otherwise hand the real handles to the inner file system.
     auto* reader = dynamic_cast<FaultyReader*>(&from);
     auto* writer = dynamic_cast<FaultyWriter*>(&to);
-    if (reader == nullptr && writer == nullptr)
-        return inner_.copySpan(from, to, maxBytes, error);
+    if (reader == nullptr && (writer == nullptr || !writer->armed()))
+        return inner_.copySpan(from, innermost(to), maxBytes, error);
     std::vector<char> buffer(std::min<std::size_t>(maxBytes, 1 << 20));
     return moveThroughBuffer(from, to, buffer, error);
 }

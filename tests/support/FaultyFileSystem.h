@@ -16,6 +16,9 @@ namespace nimbra::os {
 class FaultyFileSystem final : public FileSystem {
 public:
     using Rule = std::function<bool(const std::string& path)>;
+    // Which of the dates set on files the disk keeps; the others are taken without a
+    // failure and change nothing.
+    enum class DatesKept { All, NotByName, None };
     struct Faults {
         Rule failOpenRead;
         Rule failCreate;  // createNew, createUnnamed (the folder's path), openAppend, createTruncate
@@ -29,6 +32,9 @@ public:
         std::int64_t readFailsAfter = -1;
         // Writes fail once this many bytes have gone to one file (-1: never).
         std::int64_t writeFailsAfter = -1;
+        // NotByName drops the dates set by name (a checkpoint's), None those set on a file
+        // being written too.
+        DatesKept datesKept = DatesKept::All;
         // What every fault reports, as this system's code of that kind.
         Failure failure = Failure::DiskFull;
     };
@@ -38,6 +44,7 @@ public:
         std::int64_t lists = 0;
         std::int64_t opens = 0;
         std::int64_t creates = 0;
+        std::int64_t syncs = 0;        // of files being written
         std::size_t smallestSpan = 0;  // span limits asked of copySpan
         std::size_t largestSpan = 0;
     };

@@ -113,6 +113,9 @@ if command -v mkfs.vfat >/dev/null; then
     out=$("$cli" -y "$work/src" "$mnt" 2>"$work/err" </dev/null); rc=$?
     check "fat: first run" same "$rc:$(echo "$out" | wc -l)" "0:2"
     check "fat: copied" same "$(cat "$mnt/sub/s.txt")" "sub"
+    # FUSE drivers built on libfuse 2 (fusefat) drop a new modification time set alone.
+    check "fat: the copy carries its source's date" same "$(stat -c %Y "$mnt/sub/s.txt")" "$(stat -c %Y "$work/src/sub/s.txt")"
+    check "fat: no warning of dates the disk did not keep" same "$(grep -c 'ディスクはファイルの日付を保持しません' "$work/err")" 0
     out=$("$cli" -y "$work/src" "$mnt" 2>"$work/err" </dev/null); rc=$?
     check "fat: second run copies nothing" same "$rc:$out:$(tail -1 "$work/err")" "0::情報: コピーするファイルはありませんでした。"
     # Moved between zones, or across a change of daylight saving, a FAT disk shows its

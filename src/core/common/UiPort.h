@@ -85,6 +85,10 @@ public:
     // A problem the run goes on after (a folder it could not read). It is in the log
     // already; a front end without a log window shows it too.
     virtual void reportProblem(const std::string& text) { (void)text; }
+    // A fact the run goes on after that fails nothing (a source that changed while it was
+    // copied, a disk that does not keep dates). It is in the log already; a front end
+    // without a log window shows it too.
+    virtual void reportWarning(const std::string& text) { (void)text; }
 
     // Runs a blocking task (a flush to the medium) while the window keeps answering.
     virtual bool waitFor(const std::function<bool()>& task) { return task(); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace nimbra {
 
@@ -18,11 +19,15 @@ void BackgroundWork::add(Checkpoint checkpoint)
 {
     checkpoints_ = std::async(std::launch::async,
                               [before = std::move(checkpoints_), checkpoint = std::move(checkpoint)]() mutable {
-                                  std::optional<CheckpointFailure> failure;
+                                  CheckpointOutcome outcome;
                                   if (before.valid())
-                                      failure = before.get();
-                                  std::optional<CheckpointFailure> own = checkpoint.run();
-                                  return failure ? failure : own;
+                                      outcome = before.get();
+                                  CheckpointOutcome own = checkpoint.run();
+                                  if (!outcome.failure)
+                                      outcome.failure = std::move(own.failure);
+                                  if (!outcome.unkeptDates)
+                                      outcome.unkeptDates = std::move(own.unkeptDates);
+                                  return outcome;
                               });
 }
 
@@ -52,7 +57,12 @@ std::optional<CheckpointFailure> BackgroundWork::wait(UiPort& ui, const std::ato
     givenUp_.remove_if([](const SpanPump& spans) { return spans.idle(); });
     if (!checkpoints_.valid() || !checkpointsEnded())
         return std::nullopt;
-    return checkpoints_.get();
+    CheckpointOutcome outcome = checkpoints_.get();
+    if (!unkeptDates_)
+        unkeptDates_ = std::move(outcome.unkeptDates);
+    return outcome.failure;
 }
+
+std::optional<UnkeptDates> BackgroundWork::takeUnkeptDates() { return std::exchange(unkeptDates_, std::nullopt); }
 
 }  // namespace nimbra

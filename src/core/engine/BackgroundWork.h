@@ -34,13 +34,16 @@ public:
     // failed checkpoint among them once. With `stop`, gives up as soon as that is set and
     // leaves the work to go on; a later wait gives out its failure.
     std::optional<CheckpointFailure> wait(UiPort& ui, const std::atomic<bool>* stop = nullptr);
+    // The first dates a medium did not keep, found by the checkpoints a wait saw end; once.
+    std::optional<UnkeptDates> takeUnkeptDates();
 
 private:
     bool checkpointsEnded() const;
     bool ended() const;
 
-    std::future<std::optional<CheckpointFailure>> checkpoints_;
+    std::future<CheckpointOutcome> checkpoints_;
     std::list<SpanPump> givenUp_;
+    std::optional<UnkeptDates> unkeptDates_;
 };
 
 }  // namespace nimbra

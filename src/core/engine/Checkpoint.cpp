@@ -1,10 +1,18 @@
 #include "core/engine/Checkpoint.h"
 
-#include "os/FileSystem.h"
-
 #include <algorithm>
 
 namespace nimbra {
+namespace {
+
+// Copies whose dates are read back after each checkpoint: a disk that keeps no dates
+// keeps none of them, so a few tell it at the cost of a few look-ups.
+constexpr std::size_t kDatesReadBack = 4;
+
+// What any disk may round a date to (FAT keeps two-second steps).
+constexpr std::int64_t kDateSlackNanos = 2'000'000'000;
+
+}  // namespace
 
 Checkpoint::Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
                        std::vector<OwedDate> owed)
@@ -12,7 +20,7 @@ Checkpoint::Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_
 {
 }
 
-std::optional<CheckpointFailure> Checkpoint::run()
+CheckpointOutcome Checkpoint::run()
 {
     // Copies may lie on file systems mounted inside the destination: each one is flushed.
     std::vector<std::uint64_t> devices{destinationDevice_};
@@ -30,16 +38,41 @@ std::optional<CheckpointFailure> Checkpoint::run()
                            [&](os::Folder* folder) { return folder->flush(error); });
     };
     if (!flushAll())
-        return CheckpointFailure{destination_, error};
+        return {CheckpointFailure{destination_, error}, std::nullopt};
     if (owed_.empty())
-        return std::nullopt;
+        return {};
     // A date that cannot be set leaves a provisional date behind at worst: the next run
-    // copies that file again.
+    // copies that file again. A file another program put at a copy's name keeps its own.
+    std::vector<const OwedDate*> dated;
     std::error_code ignored;
-    for (const OwedDate& date : owed_)
-        date.folder->setModified(date.name, date.seconds, date.nanos, ignored);
+    for (const OwedDate& date : owed_) {
+        if (date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored))
+            dated.push_back(&date);
+    }
     if (!flushAll())
-        return CheckpointFailure{destination_, error};
+        return {CheckpointFailure{destination_, error}, std::nullopt};
+    return {std::nullopt, readBack(dated)};
+}
+
+// Some disks (FUSE file systems, some network shares) take a date and keep another.
+std::optional<UnkeptDates> Checkpoint::readBack(const std::vector<const OwedDate*>& dated) const
+{
+    const std::size_t count = std::min(dated.size(), kDatesReadBack);
+    for (std::size_t i = 0; i < count; ++i) {
+        const OwedDate& date = *dated[i * dated.size() / count];
+        std::error_code ignored;  // a copy gone since tells nothing
+        const os::FileStatus kept = date.folder->status(date.name, os::Links::DoNotFollow, ignored);
+        // A look-up that tells no identity (Windows answers from the folder's listing) is
+        // taken for the file dated a moment ago.
+        const bool another = !(kept.id == os::FileId{}) && !(kept.id == date.id);
+        if (kept.kind != os::EntryKind::File || another)
+            continue;
+        // Seconds bounded first, so that no date a disk shows can overflow the sum.
+        const std::int64_t seconds = std::clamp<std::int64_t>(kept.modified - date.seconds, -10, 10);
+        const std::int64_t drift = seconds * 1'000'000'000 + (kept.modifiedNanos - date.nanos);
+        if (drift >= kDateSlackNanos || drift <= -kDateSlackNanos)
+            return UnkeptDates{destination_, drift > 0};
+    }
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/FileSystem.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,16 +11,12 @@
 
 namespace nimbra {
 
-namespace os {
-class FileSystem;
-class Folder;
-}  // namespace os
-
 // A new copy whose data may not be on the medium yet, with the date it is owed.
 struct OwedDate {
     std::shared_ptr<os::Folder> folder;
     std::uint64_t device = 0;  // of the file system holding the folder
     std::string name;
+    os::FileId id;  // of the file written: another one put at its name since is not dated
     std::int64_t seconds = 0;
     std::int32_t nanos = 0;
 };
@@ -27,6 +25,17 @@ struct OwedDate {
 struct CheckpointFailure {
     std::string destination;
     std::error_code error;
+};
+
+// Dates a medium took and did not keep, as read back from some of the copies.
+struct UnkeptDates {
+    std::string destination;  // the job's destination folder
+    bool later = false;       // the medium shows later dates than were set
+};
+
+struct CheckpointOutcome {
+    std::optional<CheckpointFailure> failure;
+    std::optional<UnkeptDates> unkeptDates;
 };
 
 // Flush, date, flush for what a job wrote since its previous checkpoint: a copy gets its
@@ -38,11 +47,13 @@ public:
     Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
                std::vector<OwedDate> owed);
 
-    // Nothing when every medium took it. Otherwise the copies keep their provisional
+    // No failure when every medium took it. Otherwise the copies keep their provisional
     // dates, and the next run copies them again.
-    std::optional<CheckpointFailure> run();
+    CheckpointOutcome run();
 
 private:
+    std::optional<UnkeptDates> readBack(const std::vector<const OwedDate*>& dated) const;
+
     os::FileSystem* fs_;
     std::string destination_;
     std::uint64_t destinationDevice_;

@@ -23,6 +23,16 @@ namespace {
 
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
+// Older than the source's own, so that a copy carrying it is copied again by the next run.
+std::int64_t provisionalTime(const CopyRequest& request) { return request.copyModified - kOneDateStep; }
+
+// Checked on the open file: its name may lead to another file by now.
+bool changedWhileCopied(const os::FileStatus& before, const os::FileStatus& after)
+{
+    return after.size != before.size || after.modified != before.modified
+        || after.modifiedNanos != before.modifiedNanos;
+}
+
 // Checkpoints of the new copies' dates: whichever comes first.
 constexpr std::size_t kCheckpointFiles = 4096;
 constexpr std::int64_t kCheckpointBytes = 256LL << 20;
@@ -158,7 +168,7 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
     std::error_code error;
     if (root.folder) {
         destinationRoot_ = root.folder->status(".", os::Links::Follow, error).id;
-        destinationKeepsLocalTimes_ = root.folder->volume(error).fat;
+        readDestinationVolume(*root.folder);
     }
     auto folder = fs_.openFolder(source, error);
     if (!folder) {
@@ -172,6 +182,14 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
 }
 
 void CopyEngine::showSearchCount() { ui_.searchCountChanged(state_.searchCount); }
+
+void CopyEngine::readDestinationVolume(os::Folder& root)
+{
+    std::error_code unknown;  // a file system that cannot be told is taken for a local disk
+    const os::Volume volume = root.volume(unknown);
+    destinationKeepsLocalTimes_ = volume.fat;
+    destinationRemote_ = volume.remote;
+}
 
 // A folder that cannot be read is told and passed over: a listing is not a copy, so the
 // walk goes on, but the run cannot end as if everything had been read.
@@ -540,6 +558,8 @@ os::Folder* CopyEngine::openDestination(DestinationLevel& level)
         if (level.parent == nullptr) {
             made = ensureFolder(fs_, level.path) == EnsureFolderResult::Created;
             level.folder = fs_.openFolder(level.path, level.openError);
+            if (level.folder)
+                readDestinationVolume(*level.folder);
         } else if (os::Folder* parent = openDestination(*level.parent)) {
             // The folder may be there already: whether it can be used shows when it is opened.
             made = parent->makeFolder(level.name, level.permissions | kOwnerAll, level.openError);
@@ -588,20 +608,27 @@ CopyEngine::Staging CopyEngine::stage(os::Folder& folder, bool replacing, std::u
     return staging;
 }
 
+// A copy of a source that changed while it was copied may be neither the old file nor
+// the new one: it keeps its provisional date, so that the next run copies it again.
 CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& request, os::Folder& folder,
-                                          std::error_code& error)
+                                          bool sourceChanged, std::error_code& error)
 {
     os::Writer& writer = *staging.writer;
     const bool replacing = request.destinationPresent;
     if (replacing) {
         // The old file is given up only for data that is on the medium, so the copy may
         // carry its own date at once.
-        const bool done = writer.setModified(request.copyModified, request.copyModifiedNanos, error)
-            && writer.sync(error) && writer.close(error) && keepReplacedFile(request, folder, error)
+        const bool dated = sourceChanged ? writer.setModified(provisionalTime(request), 0, error)
+                                         : writer.setModified(request.copyModified, request.copyModifiedNanos, error);
+        const bool done = dated && writer.sync(error) && writer.close(error) && keepReplacedFile(request, folder, error)
             && folder.rename(staging.temporary, request.name, error);
         return done ? Published::Yes : Published::Failed;
     }
-    if (!writer.setModified(request.copyModified - kOneDateStep, 0, error))
+    if (!writer.setModified(provisionalTime(request), 0, error))
+        return Published::Failed;
+    // A network file system may send nothing to its server when the checkpoint flushes
+    // the file system (sshfs does so): each copy goes out before it can be owed its date.
+    if (destinationRemote_ && !writer.sync(error))
         return Published::Failed;
     if (staging.temporary.empty()) {
         // A name that is taken or that the folder cannot hold says nothing about naming unnamed files.
@@ -617,7 +644,8 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
     } else if (!writer.close(error) || !folder.rename(staging.temporary, request.name, error)) {
         return Published::Failed;
     }
-    rememberNewCopy(request);
+    if (!sourceChanged)
+        rememberNewCopy(request, staging.id);
     return Published::Yes;
 }
 
@@ -764,7 +792,7 @@ void CopyEngine::discard(Staging& staging, os::Folder& folder)
         folder.remove(staging.temporary, ignored);
 }
 
-void CopyEngine::rememberNewCopy(const CopyRequest& request)
+void CopyEngine::rememberNewCopy(const CopyRequest& request, const os::FileId& written)
 {
     DestinationLevel& level = *request.destination;
     if (!level.deviceKnown) {
@@ -772,7 +800,8 @@ void CopyEngine::rememberNewCopy(const CopyRequest& request)
         level.device = level.folder->status(".", os::Links::Follow, ignored).id.device;
         level.deviceKnown = true;
     }
-    owedDates_.push_back({level.folder, level.device, request.name, request.copyModified, request.copyModifiedNanos});
+    owedDates_.push_back(
+        {level.folder, level.device, request.name, written, request.copyModified, request.copyModifiedNanos});
     bytesSinceCheckpoint_ += request.sourceSize;
 }
 
@@ -796,7 +825,30 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
     const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
     background_.add(Checkpoint(fs_, destinationPath_, device, std::move(owedDates_)));
     owedDates_.clear();
-    return background_.wait(ui_, &state_.abortRequested);
+    std::optional<CheckpointFailure> failure = background_.wait(ui_, &state_.abortRequested);
+    tellUnkeptDates();
+    return failure;
+}
+
+// Once a job: the copies look changed (or newer) on every run for one reason, and the
+// person must learn that a power cut is no longer guarded against on that disk.
+void CopyEngine::tellUnkeptDates()
+{
+    const std::optional<UnkeptDates> unkept = background_.takeUnkeptDates();
+    if (!unkept || unkeptDatesTold_)
+        return;
+    unkeptDatesTold_ = true;
+    const std::string text = texts::format(unkept->later ? texts::Id::DatesKeptLater : texts::Id::DatesNotKept,
+                                           {displayText(unkept->destination)});
+    appendLogLine(text);
+    ui_.reportWarning(text);
+}
+
+void CopyEngine::tellChangedSource(const CopyRequest& request)
+{
+    const std::string text = texts::format(texts::Id::SourceChangedWhileCopied, {displayText(request.sourcePath)});
+    appendLogLine(text);
+    ui_.reportWarning(text);
 }
 
 EntryResult CopyEngine::unreadableSource(const std::string& path, const std::error_code& error)
@@ -945,6 +997,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         if (!staging.writer)
             return writeFailed(request.destinationPath, error);
 
+        const os::FileStatus before = reader->status();
         // A file of more than one span moves on a thread of its own.
         SpanPump spans(fs_, clock_, std::move(reader), std::move(staging.writer), spanBytes_,
                        request.sourceSize > kMaxSpanBytes);
@@ -964,11 +1017,14 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
             ui_.playSound(Sound::Warning);
             return EntryResult::Aborted;
         }
-        const Published published = publish(staging, request, *folder, error);
+        const bool sourceChanged = changedWhileCopied(before, spans.sourceStatus());
+        const Published published = publish(staging, request, *folder, sourceChanged, error);
         if (published == Published::Yes) {
             wroteAnything_ = true;
             if (staging.id.inode != 0)
                 writtenFrom_.insert_or_assign(staging.id, request.sourcePath);
+            if (sourceChanged)
+                tellChangedSource(request);
             break;
         }
         discard(staging, *folder);

@@ -180,7 +180,8 @@ private:
     enum class Moved { Complete, ReadFailed, WriteFailed, Aborted };
     enum class Published { Yes, Failed, LinkUnavailable };
     Staging stage(os::Folder& folder, bool replacing, std::uint32_t permissions, std::error_code& error);
-    Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder, std::error_code& error);
+    Published publish(Staging& staging, const CopyRequest& request, os::Folder& folder, bool sourceChanged,
+                      std::error_code& error);
     void discard(Staging& staging, os::Folder& folder);
     Moved moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error);
     os::Folder* openDestination(DestinationLevel& level);
@@ -197,7 +198,10 @@ private:
                            const std::string& destinationFolder);
     EntryResult tellFailure(EntryResult result);
     EntryResult retryFailedFiles();
-    void rememberNewCopy(const CopyRequest& request);
+    void rememberNewCopy(const CopyRequest& request, const os::FileId& written);
+    void readDestinationVolume(os::Folder& root);
+    void tellChangedSource(const CopyRequest& request);
+    void tellUnkeptDates();
     bool checkpointDue() const;
 
     const CopySettings& settings_;
@@ -213,6 +217,10 @@ private:
     os::FileId destinationRoot_;
     bool destinationRootKnown_ = false;
     bool destinationKeepsLocalTimes_ = false;
+    // Reached over a network or through FUSE, where the checkpoint's flush of the whole
+    // file system may not reach the medium.
+    bool destinationRemote_ = false;
+    bool unkeptDatesTold_ = false;
     // Files this job wrote, by the source file each was copied from.
     std::unordered_map<os::FileId, std::string, FileIdHash> writtenFrom_;
     // Sources dated outside what every disk can hold are given the nearest bound.

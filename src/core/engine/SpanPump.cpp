@@ -138,6 +138,8 @@ std::unique_ptr<os::Writer> SpanPump::takeWriter()
 
 std::int64_t SpanPump::spanBytes() const { return state_->spanBytes; }
 
+os::FileStatus SpanPump::sourceStatus() { return state_->reader->status(); }
+
 bool SpanPump::idle() const
 {
     std::lock_guard lock(state_->mutex);

@@ -47,6 +47,8 @@ public:
     std::unique_ptr<os::Writer> takeWriter();
     // The span size the measured speed asks for now, once the spans have ended.
     std::int64_t spanBytes() const;
+    // What the source file is now, once the spans have ended.
+    os::FileStatus sourceStatus();
     // Whether no span is under way any more, and none will be.
     bool idle() const;
 

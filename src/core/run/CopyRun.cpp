@@ -332,9 +332,10 @@ private:
         numbers_.keptVersions += passed.keptVersions;
         if (engine.refusedNames() > 0)
             walkFailed_ = true;
+        // The last checkpoint may find dates the disk did not keep: that goes in the log too.
+        finishEngine();
         if (logToFile)
             log_.closeCopyLog();
-        finishEngine();
         unlock();
         pushFolderHistory(settings_);
         if (state_.abortRequested) {

@@ -51,6 +51,22 @@ const Entry kEntries[] = {
      "Done, but %1 files could not be copied."},
     {DestinationNewerWarning, "コピー先のファイルのほうが新しいのでコピーしませんでした: %1",
      "Not copied, the destination file is newer: %1"},
+    {SourceChangedWhileCopied, "[%1]はコピー中に変更されました。次回もう一度コピーします。",
+     "[%1] changed while it was copied: it will be copied again next time."},
+    {DatesNotKept,
+     "コピー先[%1]のディスクはファイルの日付を保持しません。コピーしたファイルは毎回変更されたように見え、"
+     "毎回コピーされます。停電に対する保護もファイルの日付が保持されることに頼っているため、"
+     "このディスクでは働きません。",
+     "The disk of the destination [%1] does not keep file dates: these files will look changed on every run and be "
+     "copied every time. The protection against power cuts relies on dates that stick, so it does not hold on this "
+     "disk."},
+    {DatesKeptLater,
+     "コピー先[%1]のディスクはファイルの日付を保持しません。コピーしたファイルはコピー元より新しく見え、"
+     "コピー元の変更がコピーされないことがあります。停電に対する保護もファイルの日付が保持されることに頼っているため、"
+     "このディスクでは働きません。",
+     "The disk of the destination [%1] does not keep file dates: these files will look newer than their sources, and "
+     "changes to the sources may not be copied. The protection against power cuts relies on dates that stick, so it "
+     "does not hold on this disk."},
     {StatusSearch, "ｻｰﾁ：%1", "Searched: %1"},
     {StatusCopied, "コピー：%1", "Copied: %1"},
     {StatusSize, "%1bytes", "%1 bytes"},

@@ -1,3 +1,4 @@
+#include "os/Errors.h"
 #include "os/FileSystem.h"
 #include "os/posix/PendingFile.h"
 #include "os/posix/PosixVolumes.h"
@@ -10,9 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -51,6 +54,18 @@ FileStatus toStatus(const struct stat& st)
     s.permissions = st.st_mode & 0777;
     s.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return s;
+}
+
+// The access time now beside the modification time given: FUSE file systems built on
+// libfuse 2 drop a change of the modification time alone, as UTIME_OMIT or UTIME_NOW
+// beside it would make it.
+std::array<struct timespec, 2> bothTimes(std::int64_t seconds, std::int32_t nanos)
+{
+    std::array<struct timespec, 2> times{};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = nanos;
+    return times;
 }
 
 class FdHolder {
@@ -115,11 +130,9 @@ public:
     explicit PosixReader(int fd) : fd_(fd)
     {
         struct stat st {};
-        if (::fstat(fd, &st) == 0) {
-            status_ = toStatus(st);
-            // Fewer allocated blocks than the size holds: the file has holes worth keeping.
+        // Fewer allocated blocks than the size holds: the file has holes worth keeping.
+        if (::fstat(fd, &st) == 0)
             sparse = S_ISREG(st.st_mode) && st.st_blocks * 512 < st.st_size;
-        }
     }
     std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
     {
@@ -135,14 +148,17 @@ public:
             }
         }
     }
-    FileStatus status() override { return status_; }
+    FileStatus status() override
+    {
+        struct stat st {};
+        return ::fstat(fd_.fd(), &st) == 0 ? toStatus(st) : FileStatus{};
+    }
     int fd() const { return fd_.fd(); }
     std::int64_t moved = 0;  // bytes taken by in-kernel copies
     bool sparse = false;
 
 private:
     FdHolder fd_;
-    FileStatus status_;  // as it was opened
 };
 
 class PosixWriter final : public Writer {
@@ -176,12 +192,7 @@ public:
 
     bool setModified(std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
-        struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1].tv_sec = static_cast<time_t>(seconds);
-        times[1].tv_nsec = nanos;
-        return check(::futimens(fd_.fd(), times) == 0, error);
+        return check(::futimens(fd_.fd(), bothTimes(seconds, nanos).data()) == 0, error);
     }
 
     bool sync(std::error_code& error) override { return check(::fdatasync(fd_.fd()) == 0, error); }
@@ -393,10 +404,30 @@ public:
         return check(::renameat2(fd_.fd(), name.c_str(), targetFd, targetName.c_str(), RENAME_NOREPLACE) == 0, error);
     }
 
-    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
+    // The times are set on the handle that was compared, so no file can take the name in
+    // between. O_NONBLOCK keeps a FIFO put at the name from hanging the open.
+    bool setModifiedIfSame(const std::string& name, const FileId& id, std::int64_t seconds, std::int32_t nanos,
+                           std::error_code& error) override
     {
-        struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanos}};
-        return check(::utimensat(fd_.fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0, error);
+        int fd = ::openat(fd_.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // A copy whose bits deny its owner reading (as its source's did) is reached by a
+        // handle that reads nothing, and dated through the handle's own name.
+        const bool pathOnly = fd < 0 && errno == EACCES;
+        if (pathOnly)
+            fd = ::openat(fd_.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        FdHolder file(fd);
+        struct stat st {};
+        if (!check(file.fd() >= 0 && ::fstat(file.fd(), &st) == 0, error))
+            return false;
+        if (!(toStatus(st).id == id)) {
+            error = platformError(Failure::FileNotFound);
+            return false;
+        }
+        const auto times = bothTimes(seconds, nanos);
+        if (!pathOnly)
+            return check(::futimens(file.fd(), times.data()) == 0, error);
+        const std::string handle = "/proc/self/fd/" + std::to_string(file.fd());
+        return check(::utimensat(AT_FDCWD, handle.c_str(), times.data(), 0) == 0, error);
     }
 
     bool removeStaleFile(const std::string& name, std::error_code& error) override

@@ -115,6 +115,16 @@ bool check(bool ok, std::error_code& error)
     return ok;
 }
 
+// The access time now beside the modification time given, as the POSIX layer sets them
+// for FUSE file systems that drop a change of the modification time alone.
+bool setBothTimes(HANDLE handle, std::int64_t seconds, std::int32_t nanos, std::error_code& error)
+{
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const FILETIME modified = win32::toFiletime(win32::toFileTime(seconds, nanos));
+    return check(::SetFileTime(handle, nullptr, &now, &modified), error);
+}
+
 // Each file is flushed before it is put in place, so a volume flush that needs an
 // administrator, or that the volume does not offer, may be refused without harm.
 bool flushVolume(const std::wstring& path, std::error_code& error)
@@ -189,7 +199,7 @@ private:
 
 class Win32Reader final : public Reader {
 public:
-    explicit Win32Reader(HANDLE handle) : handle_(handle) { statusOfHandle(handle, status_); }
+    explicit Win32Reader(HANDLE handle) : handle_(handle) {}
 
     std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
     {
@@ -203,11 +213,15 @@ public:
         return done;
     }
 
-    FileStatus status() override { return status_; }
+    FileStatus status() override
+    {
+        FileStatus status;
+        statusOfHandle(handle_.get(), status);
+        return status;
+    }
 
 private:
     Handle handle_;
-    FileStatus status_;  // as it was opened
 };
 
 // A file is written either as it is (logs, appends) or staged: created to be deleted when
@@ -238,9 +252,7 @@ public:
 
     bool setModified(std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
-        error.clear();
-        const FILETIME time = win32::toFiletime(win32::toFileTime(seconds, nanos));
-        return check(::SetFileTime(handle_.get(), nullptr, nullptr, &time), error);
+        return setBothTimes(handle_.get(), seconds, nanos, error);
     }
 
     bool sync(std::error_code& error) override { return check(::FlushFileBuffers(handle_.get()), error); }
@@ -595,13 +607,22 @@ public:
         return check(::MoveFileExW(child(path_, win32::widen(name)).c_str(), to.c_str(), 0), error);
     }
 
-    bool setModified(const std::string& name, std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
+    // The times are set on the handle that was compared, so no file can take the name in between.
+    bool setModifiedIfSame(const std::string& name, const FileId& id, std::int64_t seconds, std::int32_t nanos,
+                           std::error_code& error) override
     {
         error.clear();
-        Handle file(::CreateFileW(child(path_, win32::widen(name)).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        const FILETIME time = win32::toFiletime(win32::toFileTime(seconds, nanos));
-        return check(file.valid() && ::SetFileTime(file.get(), nullptr, nullptr, &time), error);
+        Handle file(::CreateFileW(child(path_, win32::widen(name)).c_str(),
+                                  FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        FileStatus status;
+        if (!file.valid() || !statusOfHandle(file.get(), status)) {
+            remember(error);
+            return false;
+        }
+        if (!(status.id == id) || isLink(file.get()))
+            return fail(error, Failure::FileNotFound);
+        return setBothTimes(file.get(), seconds, nanos, error);
     }
 
     // A run writing the file holds it open, and then it cannot be opened for deleting.
