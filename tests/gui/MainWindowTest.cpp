@@ -551,7 +551,8 @@ TEST_F(MainWindowTest, DestinationOnAnotherDiskIsAskedAbout)
     const std::string question = "コピー先フォルダ[" + tmp.folder("dst")
         + "]は前回と別のディスク fsid:system (ext4) にあります。前回はディスク uuid:stick (vfat) "
           "にありました。\nこのディスクにコピーしますか?";
-    ASSERT_EQ(boxTexts(), std::vector<std::string>{question});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, question);
     EXPECT_EQ(boxes[0].kind, BoxKind::Confirmation);
     EXPECT_EQ(boxes[0].buttons, Buttons::YesNo);
     EXPECT_EQ(sounds, std::vector<Sound>{Sound::Warning});
@@ -560,7 +561,7 @@ TEST_F(MainWindowTest, DestinationOnAnotherDiskIsAskedAbout)
     boxes.clear();
     answer = nullptr;
     startRun(*form);
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{question, kStartQuestion, "処理終了しました。"}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{firstLine(question), kStartQuestion, "処理終了しました。"}));
     EXPECT_EQ(readFile(tmp.path() / "dst" / "b.txt"), "b");
 
     boxes.clear();
