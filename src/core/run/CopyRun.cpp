@@ -118,7 +118,8 @@ private:
     Notice endNotice() const
     {
         if (failedFiles_ > 0 && unlistedFolders_ == 0) {
-            const Notice failed{Id::EndWithFailedFiles, {std::to_string(failedFiles_)}};
+            const Notice failed = failedFiles_ == 1 ? Notice{Id::EndWithOneFailedFile}
+                                                    : Notice{Id::EndWithFailedFiles, {std::to_string(failedFiles_)}};
             if (dryRun_)
                 return {Id::DryRunEnd, {texts::noticeText(failed), texts::text(Id::DryRunMark)}};
             return failed;

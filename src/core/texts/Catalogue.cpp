@@ -49,6 +49,8 @@ const Entry kEntries[] = {
     {FileFailed, "コピーできませんでした: %1: %2", "Not copied: %1: %2"},
     {EndWithFailedFiles, "処理終了しましたが、%1 個のファイルをコピーできませんでした。",
      "Done, but %1 files could not be copied."},
+    {EndWithOneFailedFile, "処理終了しましたが、1 個のファイルをコピーできませんでした。",
+     "Done, but 1 file could not be copied."},
     {DestinationNewerWarning, "コピー先のファイルのほうが新しいのでコピーしませんでした: %1",
      "Not copied, the destination file is newer: %1"},
     {SourceChangedWhileCopied, "[%1]はコピー中に変更されました。次回もう一度コピーします。",

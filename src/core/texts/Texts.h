@@ -54,6 +54,7 @@ enum class Id {
     FileTooLargeForFat,
     FileFailed,
     EndWithFailedFiles,
+    EndWithOneFailedFile,
     DestinationNewerWarning,
     SourceChangedWhileCopied,
     DatesNotKept,
