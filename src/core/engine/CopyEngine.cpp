@@ -318,10 +318,9 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
         if (const auto other =
                 clashingSource(destinationLevel, sourcePath, item.name, foldedTwin, destination.status)) {
             const EntryResult refused = refuseClash(withPaths(), *other);
-            ui_.fileDecided(FileDecision::Failed, request.sourceSize, logLine(request, request.destinationExists),
-                            true);
-            hooks_.appendLogLine(logLine(request, request.destinationExists, true),
-                                 logLine(request, request.destinationExists));
+            const std::string line = logLine(request, request.destinationExists);
+            ui_.fileDecided(FileDecision::Failed, request.sourceSize, line, true);
+            hooks_.appendLogLine(logLine(request, request.destinationExists, true), line);
             return tellFailure(refused);
         }
     }
@@ -448,14 +447,9 @@ bool CopyEngine::listsExactName(DestinationLevel& level, const std::string& name
 EntryResult CopyEngine::refuseClash(const CopyRequest& request, const std::string& otherSourcePath)
 {
     ++refusedNames_;
-    const std::string text = texts::format(texts::Id::NamesClashInDestination,
-                                           {displayText(otherSourcePath), displayText(request.sourcePath)});
-    failure_ = FileFailure{
-        {texts::Id::NamesClashInDestination, {displayText(otherSourcePath), displayText(request.sourcePath)}},
-        request.sourcePath,
-        text,
-        false,
-        false};
+    const Notice notice{texts::Id::NamesClashInDestination,
+                        {displayText(otherSourcePath), displayText(request.sourcePath)}};
+    failure_ = FileFailure{notice, request.sourcePath, texts::noticeText(notice), false, false};
     return EntryResult::NameRefused;
 }
 
@@ -906,8 +900,8 @@ bool CopyEngine::deferToTheJobsEnd(const std::string& sourceFolder, const std::s
 // a line in the log and on the terminal, and the walk goes on.
 EntryResult CopyEngine::tellFailure(EntryResult result)
 {
+    const bool goOn = keepsGoing();
     const FileFailure failure = std::move(*failure_);
-    const bool goOn = settings_.on(Switch::KeepGoing) && !failure.endsJob;
     failure_.reset();
     if (goOn || result == EntryResult::NameRefused)
         ++failedFiles_;
