@@ -250,11 +250,11 @@ ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)
     err_ << captionOf(BoxKind::Confirmation) << ": ";
     if (q.overwrite)
         err_ << texts::format(Id::CliConfirmOverwrite,
-                              {displayText(q.fileName), sizeText(q.destinationSize), dateText(q.destinationDate),
+                              {displayText(q.pathInJob), sizeText(q.destinationSize), dateText(q.destinationDate),
                                sizeText(q.sourceSize), dateText(q.sourceDate)});
     else
         err_ << texts::format(Id::CliConfirmNewFile,
-                              {displayText(q.fileName), sizeText(q.sourceSize), dateText(q.sourceDate)});
+                              {displayText(q.pathInJob), sizeText(q.sourceSize), dateText(q.sourceDate)});
     if (mode_.yes || !mode_.interactive) {
         err_ << " -> " << texts::text(mode_.yes ? Id::ConfirmYes : Id::ConfirmSkip) << '\n' << std::flush;
         return mode_.yes ? ConfirmAnswer::Yes : ConfirmAnswer::Skip;

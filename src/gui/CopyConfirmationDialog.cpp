@@ -75,17 +75,9 @@ void drawArrow(QPainter& painter, QPointF from, QPointF to)
 
 }  // namespace
 
-std::string nimbra::gui::pathInJob(const std::string& sourcePath, const std::string& sourceFolder,
-                                   const std::string& fileName)
-{
-    if (!sourceFolder.empty() && sourcePath.size() > sourceFolder.size() && sourcePath.starts_with(sourceFolder))
-        return nimbra::displayText(sourcePath.substr(sourceFolder.size()));
-    return nimbra::displayText(fileName);
-}
-
-CopyConfirmationDialog::CopyConfirmationDialog(const ConfirmQuestion& question, QWidget* owner,
-                                               const std::string& sourceFolder)
-    : QDialog(owner), shownPath_(nimbra::gui::pathInJob(question.sourcePath, sourceFolder, question.fileName))
+CopyConfirmationDialog::CopyConfirmationDialog(const ConfirmQuestion& question, QWidget* owner)
+    : QDialog(owner),
+      shownPath_(nimbra::displayText(question.pathInJob.empty() ? question.fileName : question.pathInJob))
 {
     setObjectName(QStringLiteral("OWCheckDlg"));
     setWindowTitle(uiText(Id::ConfirmOverwriteTitle));
@@ -102,10 +94,9 @@ CopyConfirmationDialog::CopyConfirmationDialog(const ConfirmQuestion& question, 
 
 // On the heap, because an owner that goes away while the question is open takes the
 // dialog with it; a run whose window is gone has nothing left to copy for.
-ConfirmAnswer CopyConfirmationDialog::ask(const ConfirmQuestion& question, QWidget* owner,
-                                          const std::string& sourceFolder)
+ConfirmAnswer CopyConfirmationDialog::ask(const ConfirmQuestion& question, QWidget* owner)
 {
-    QPointer<CopyConfirmationDialog> dialog = new CopyConfirmationDialog(question, owner, sourceFolder);
+    QPointer<CopyConfirmationDialog> dialog = new CopyConfirmationDialog(question, owner);
     dialog->exec();
     if (!dialog)
         return ConfirmAnswer::Abort;

@@ -11,26 +11,17 @@ class QPixmap;
 class QPushButton;
 class QStyle;
 
-// "sub/file.txt" for SOURCE/sub/file.txt in the job from SOURCE/; the name alone for a
-// path outside it.
-namespace nimbra::gui {
-std::string pathInJob(const std::string& sourcePath, const std::string& sourceFolder, const std::string& fileName);
-}
-
 // The copy confirmation: a fresh dialog for every question. It only shows the question
 // and hands back the choice; what the choice does to the run is the engine's business.
 class CopyConfirmationDialog : public QDialog {
     Q_OBJECT
 public:
-    // `sourceFolder`: the job's source, with its trailing separator; the file is named by
-    // its path below it.
-    CopyConfirmationDialog(const nimbra::ConfirmQuestion& question, QWidget* owner,
-                           const std::string& sourceFolder = {});
+    // The file is named by its path in the job, elided in the middle when long.
+    CopyConfirmationDialog(const nimbra::ConfirmQuestion& question, QWidget* owner);
     nimbra::ConfirmAnswer answer() const { return answer_; }
 
     // Shows the question modally and returns the user's choice.
-    static nimbra::ConfirmAnswer ask(const nimbra::ConfirmQuestion& question, QWidget* owner,
-                                     const std::string& sourceFolder = {});
+    static nimbra::ConfirmAnswer ask(const nimbra::ConfirmQuestion& question, QWidget* owner);
 
     // Two pages with exchange arrows, the rear one crossed out.
     static QPixmap overwritePicture();

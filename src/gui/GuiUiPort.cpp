@@ -44,6 +44,14 @@ void GuiUiPort::setPanel(nimbra::StatusPanel which, const std::string& text)
 void GuiUiPort::searchCountChanged(std::int64_t count)
 {
     setPanel(StatusPanel::SearchCount, texts::format(Id::StatusSearch, {std::to_string(count)}));
+    searched_ = count;
+    progressPending_ = true;
+}
+
+void GuiUiPort::entriesFound(std::int64_t count)
+{
+    found_ = count;
+    progressPending_ = true;
 }
 
 void GuiUiPort::fileStarted(const std::string& name, std::int64_t size)
@@ -98,6 +106,10 @@ void GuiUiPort::showPending()
         gaugePending_ = false;
         form_.setGauge(gauge_);
     }
+    if (progressPending_) {
+        progressPending_ = false;
+        form_.setRunProgress(searched_, found_);
+    }
     if (!lines_.isEmpty()) {
         form_.logDock()->appendLines(lines_);
         lines_.clear();
@@ -146,6 +158,7 @@ void GuiUiPort::dropPending()
     for (bool& pending : panelPending_)
         pending = false;
     gaugePending_ = false;
+    progressPending_ = false;
     lines_.clear();
 }
 
@@ -154,7 +167,7 @@ nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& quest
     if (windingDown())
         return nimbra::ConfirmAnswer::Abort;
     showPending();
-    return CopyConfirmationDialog::ask(question, &form_, form_.settings().text(nimbra::TextField::SourceFolder));
+    return CopyConfirmationDialog::ask(question, &form_);
 }
 
 void GuiUiPort::setJobLock(bool locked)
@@ -198,6 +211,6 @@ bool GuiUiPort::windingDown() const { return form_.closeRequested(); }
 
 bool GuiUiPort::hasPending() const
 {
-    return gaugePending_ || !lines_.isEmpty()
+    return gaugePending_ || progressPending_ || !lines_.isEmpty()
         || std::find(std::begin(panelPending_), std::end(panelPending_), true) != std::end(panelPending_);
 }

@@ -27,6 +27,7 @@ public:
     explicit GuiUiPort(MainWindow& form) : form_(form) {}
 
     void searchCountChanged(std::int64_t count) override;
+    void entriesFound(std::int64_t count) override;
     void fileStarted(const std::string& name, std::int64_t size) override;
     void copyCountChanged(std::int64_t count) override;
     void gaugeChanged(int percent, bool promptly) override;
@@ -61,6 +62,9 @@ private:
     bool panelPending_[kPanels] = {};
     int gauge_ = 0;
     bool gaugePending_ = false;
+    std::int64_t searched_ = 0;
+    std::int64_t found_ = 0;
+    bool progressPending_ = false;
     QStringList lines_;
     std::chrono::steady_clock::time_point nextFrame_{};
 };

@@ -10,7 +10,9 @@
 #include "gui/FileTypeIcon.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OptionsDialog.h"
+#include "gui/StartIcon.h"
 #include "gui/StartupPositionDialog.h"
+#include "gui/TaskbarProgress.h"
 #include "gui/UiText.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
@@ -56,6 +58,11 @@ constexpr int kIndent = 20;
 constexpr int kStatusWidths[4] = {80, 100, 100, 50};
 constexpr Id kStatusInitial[4] = {Id::StatusSearchInitial, Id::StatusNameInitial, Id::StatusSizeInitial,
                                   Id::StatusCountInitial};
+
+QString overallText(int percent)
+{
+    return QString::fromStdString(nimbra::texts::format(Id::OverallProgress, {std::to_string(percent)}));
+}
 
 QFont mainWindowFont()
 {
@@ -208,18 +215,18 @@ QIcon MainWindow::iconOf(const char* themeName, QStyle::StandardPixmap fallback)
 
 void MainWindow::createActions()
 {
-    auto makeAction = [this](const char* name, const QString& caption, const char* themeIcon,
-                             QStyle::StandardPixmap icon) {
-        auto* action = new QAction(iconOf(themeIcon, icon), caption, this);
+    auto makeAction = [this](const char* name, const QString& caption, const QIcon& icon) {
+        auto* action = new QAction(icon, caption, this);
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    exitAction_ = makeAction("EndAction", uiText(Id::ActionQuit), "application-exit", QStyle::SP_DialogCloseButton);
-    startAction_ = makeAction("CopStartAction", uiText(Id::ActionStart), "edit-copy", QStyle::SP_MediaPlay);
-    startupPositionAction_ =
-        makeAction("StartSetAction", uiText(Id::ActionStartupPosition), "preferences-desktop", QStyle::SP_DesktopIcon);
-    optionsAction_ = makeAction("OptionSetAction", uiText(Id::ActionOptions), "preferences-system",
-                                QStyle::SP_FileDialogDetailedView);
+    exitAction_ =
+        makeAction("EndAction", uiText(Id::ActionQuit), iconOf("application-exit", QStyle::SP_DialogCloseButton));
+    startAction_ = makeAction("CopStartAction", uiText(Id::ActionStart), nimbra::gui::startIcon());
+    startupPositionAction_ = makeAction("StartSetAction", uiText(Id::ActionStartupPosition),
+                                        iconOf("preferences-desktop", QStyle::SP_DesktopIcon));
+    optionsAction_ = makeAction("OptionSetAction", uiText(Id::ActionOptions),
+                                iconOf("preferences-system", QStyle::SP_FileDialogDetailedView));
     connect(exitAction_, &QAction::triggered, this, &MainWindow::exitProgram);
     connect(startAction_, &QAction::triggered, this, &MainWindow::start);
     connect(startupPositionAction_, &QAction::triggered, this, &MainWindow::chooseStartupPosition);
@@ -405,7 +412,14 @@ QWidget* MainWindow::createStatusArea()
     abortRunButton_->setObjectName(QStringLiteral("StopBitBtn"));
     binder_.bindEnabled(abortRunButton_, Control::StopButton);
     connect(abortRunButton_, &QPushButton::clicked, this, &MainWindow::requestStop);
+    // Beside the file's gauge, how far the whole run is.
+    overallProgressLabel_ = new QLabel(panel);
+    overallProgressLabel_->setObjectName(QStringLiteral("overallProgressLabel"));
+    overallProgressLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    overallProgressLabel_->setMinimumWidth(overallProgressLabel_->fontMetrics().horizontalAdvance(overallText(100))
+                                           + 4);
     row->addWidget(progressBar_, 1);
+    row->addWidget(overallProgressLabel_);
     row->addWidget(abortRunButton_);
     column->addLayout(row);
 
@@ -467,9 +481,28 @@ void MainWindow::clearRunDisplay()
     for (int i = 0; i < nimbra::kStatusPanelCount; ++i)
         statusPanels_[i]->setText(uiText(kStatusInitial[i]));
     progressBar_->setValue(0);
+    overallProgressLabel_->clear();
+    if (services_.taskbar)
+        services_.taskbar->hide(*this);
+}
+
+void MainWindow::takeFolders(const QString& source, const QString& destination)
+{
+    const char separator = nimbra::os::pathSeparator();
+    settings().setText(TextField::SourceFolder, nimbra::nativeSeparators(source.toStdString(), separator));
+    settings().setText(TextField::DestFolder, nimbra::nativeSeparators(destination.toStdString(), separator));
 }
 
 void MainWindow::setGauge(int percent) { progressBar_->setValue(std::clamp(percent, 0, 100)); }
+
+void MainWindow::setRunProgress(std::int64_t searched, std::int64_t found)
+{
+    const double done =
+        found > 0 ? std::clamp(static_cast<double>(searched) / static_cast<double>(found), 0.0, 1.0) : 0.0;
+    overallProgressLabel_->setText(overallText(static_cast<int>(done * 100)));
+    if (services_.taskbar)
+        services_.taskbar->show(*this, done);
+}
 
 void MainWindow::setJobLock(bool locked)
 {
@@ -489,6 +522,8 @@ void MainWindow::start()
     clearRunDisplay();
     const nimbra::RunOutcome outcome = run_.start();
     ui_.showPending();
+    if (services_.taskbar)
+        services_.taskbar->hide(*this);
     runActive_ = false;
     emit runEnded();
     const bool scriptRun = scriptToRestore_.has_value();

@@ -30,6 +30,9 @@ class OptionsDialog;
 namespace nimbra::os {
 class DriveService;
 }  // namespace nimbra::os
+namespace nimbra::gui {
+class TaskbarProgress;
+}  // namespace nimbra::gui
 
 // Names the program for the desktop and points Qt at the system icon theme.
 void prepareApplication();
@@ -37,8 +40,9 @@ void prepareApplication();
 // What the main window works with besides the session; tests replace the parts they
 // need to see.
 struct MainWindowServices {
-    nimbra::os::DriveService* drives = nullptr;  // no eject drives when null
-    std::function<QList<QRect>()> screens;       // the system's when empty; the primary first
+    nimbra::os::DriveService* drives = nullptr;       // no eject drives when null
+    nimbra::gui::TaskbarProgress* taskbar = nullptr;  // no progress on the taskbar when null
+    std::function<QList<QRect>()> screens;            // the system's when empty; the primary first
 };
 
 // The main window: the folder pair and main switches of the settings model, the
@@ -65,6 +69,8 @@ public:
     void setStatusText(nimbra::StatusPanel panel, const QString& text);
     QString statusText(nimbra::StatusPanel panel) const;
     void setGauge(int percent);
+    // The run as a whole: entries searched against those of the folders listed so far.
+    void setRunProgress(std::int64_t searched, std::int64_t found);
     void setJobLock(bool locked);
     // The user closed the window while a job ran; the job is being aborted.
     bool closeRequested() const { return closeRequested_; }
@@ -73,6 +79,8 @@ public:
     // Gives the chosen folder, or an empty text when cancelled.
     static std::function<QString(QWidget* owner, const QString& title, const QString& startFolder)> pickFolder;
 
+    // `nimbra SOURCE DEST`: the two boxes take the folders; the person still starts the run.
+    void takeFolders(const QString& source, const QString& destination);
     void start();
     // Runs the jobs of a script file as the start command does in script mode, then
     // closes the window. The stored script choice is put back before the settings are
@@ -157,6 +165,7 @@ private:
     QComboBox* sourceFolderBox_ = nullptr;
     QComboBox* driveBox_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    QLabel* overallProgressLabel_ = nullptr;
     QPushButton* abortRunButton_ = nullptr;
     QLabel* statusPanels_[nimbra::kStatusPanelCount] = {};
     QMainWindow* logDockSite_ = nullptr;

@@ -1,10 +1,9 @@
-#include "core/common/CopySettings.h"
-#include "core/common/Folders.h"
 #include "core/run/Session.h"
 #include "core/texts/Texts.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 #include "gui/SystemDrives.h"
+#include "gui/TaskbarProgress.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
@@ -89,19 +88,15 @@ int main(int argc, char* argv[])
 
     nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(), nimbra::os::logFolder());
     const auto drives = makeSystemDrives();
+    const auto taskbar = nimbra::gui::makeSystemTaskbarProgress();
     MainWindowServices services;
     services.drives = drives.get();
+    services.taskbar = taskbar.get();
     MainWindow mainWindow(session, services);
     if (mainWindow.startupFailed())
         return 1;
-    // `nimbra SOURCE DEST` fills the two boxes; the person still starts the run.
-    if (const QStringList folders = parser.positionalArguments(); folders.size() == 2) {
-        const char separator = nimbra::os::pathSeparator();
-        session.settings().setText(nimbra::TextField::SourceFolder,
-                                   nimbra::nativeSeparators(folders[0].toStdString(), separator));
-        session.settings().setText(nimbra::TextField::DestFolder,
-                                   nimbra::nativeSeparators(folders[1].toStdString(), separator));
-    }
+    if (const QStringList folders = parser.positionalArguments(); folders.size() == 2)
+        mainWindow.takeFolders(folders[0], folders[1]);
     mainWindow.show();
     if (parser.isSet(script)) {
         const std::string path = parser.value(script).toStdString();

@@ -69,6 +69,8 @@ class Listing {
 public:
     virtual ~Listing() = default;
     virtual bool next(ListedEntry& entry) = 0;
+    // Entries the listing holds in all, "." and ".." among them, gone through or not.
+    virtual std::size_t size() const = 0;
 };
 
 class Reader {

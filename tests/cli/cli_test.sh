@@ -40,8 +40,9 @@ timeout 20 "$cli" "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; r
 check "no terminal: cancelled" same "$rc" 3
 check "no terminal: answer shown" same "$(cat "$work/err")" "確認: コピー開始していいですか？ -> キャンセル"
 check "no terminal: nothing copied" same "$(cat "$work/dst/a.txt")" "old a"
-timeout 20 "$cli" --ask -y "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null; rc=$?
+timeout 20 "$cli" --ask -y "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
 check "ask with --yes" same "$rc" 0
+check "the question names the file's folder" grep -q "'sub/b.txt'" "$work/err"
 
 # Exit statuses of refusals and failures.
 "$cli" -y "$work/missing" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?

@@ -664,6 +664,19 @@ TEST_F(EngineTest, ConfirmationAnswers)
     EXPECT_EQ(ui.questions[0].fileName, "b.txt");
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "old");
     EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
+
+    // Of many files of one name only the folder tells which is meant.
+    writeFile(tmp.path() / "src/2024/03/b.txt", "b", newer);
+    writeFile(tmp.path() / "dst/2024/03/b.txt", "old", older);
+    settings.set(Switch::SubDirCopy, true);
+    state.abortRequested = false;
+    ui.questions.clear();
+    ui.confirmAnswers = {ConfirmAnswer::Skip, ConfirmAnswer::Skip, ConfirmAnswer::Skip};
+    EXPECT_EQ(search(), EntryResult::Done);
+    ASSERT_GE(ui.questions.size(), 2u);
+    EXPECT_EQ(ui.questions.front().pathInJob, "2024/03/b.txt");
+    EXPECT_EQ(ui.questions.front().fileName, "b.txt");
+    EXPECT_EQ(ui.questions.back().pathInJob, "b.txt");
 }
 
 TEST_F(EngineTest, LinksLoopsSpecialFilesAndDestinationInsideSource)

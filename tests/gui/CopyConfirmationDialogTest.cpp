@@ -186,17 +186,18 @@ TEST_F(CopyConfirmationDialogTest, TheFileIsNamedByItsPathInTheJob)
 #endif
     ConfirmQuestion q = overwriteQuestion();
     q.fileName = "file0042.txt";
-    q.sourcePath = "/src/2024/03/file0042.txt";
-    EXPECT_EQ(text(CopyConfirmationDialog(q, nullptr, "/src/"), "Label1"),
+    q.pathInJob = "2024/03/file0042.txt";
+    EXPECT_EQ(text(CopyConfirmationDialog(q, nullptr), "Label1"),
               QStringLiteral("コピー先には既に'2024/03/file0042.txt'ファイルが存在します。"));
-    EXPECT_EQ(nimbra::gui::pathInJob("/elsewhere/a.txt", "/src/", "a.txt"), "a.txt");
-    EXPECT_EQ(nimbra::gui::pathInJob("/src/a\x1b.txt", "/src/", "a\x1b.txt"), "a\\x1b.txt");
+    q.pathInJob = "a\x1b.txt";
+    EXPECT_EQ(text(CopyConfirmationDialog(q, nullptr), "Label1"),
+              QStringLiteral("コピー先には既に'a\\x1b.txt'ファイルが存在します。"));
 
     q.fileName = std::string(200, 'n') + ".txt";
-    q.sourcePath = "/src/deep/" + q.fileName;
+    q.pathInJob = "deep/" + q.fileName;
     for (bool overwrite : {true, false}) {
         q.overwrite = overwrite;
-        CopyConfirmationDialog dialog(q, nullptr, "/src/");
+        CopyConfirmationDialog dialog(q, nullptr);
         dialog.show();
         auto* line = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
         EXPECT_TRUE(line->text().contains(QStringLiteral("'deep/nnn"))) << line->text().toStdString();

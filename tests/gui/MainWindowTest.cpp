@@ -11,6 +11,7 @@
 #include "gui/MessageBoxes.h"
 #include "gui/OptionsDialog.h"
 #include "gui/StartupPositionDialog.h"
+#include "gui/TaskbarProgress.h"
 #include "os/Clock.h"
 #include "os/Paths.h"
 #include "support/FaultyFileSystem.h"
@@ -92,6 +93,14 @@ public:
 
 // A main window on a 1024×768 screen over temporary user folders, with every message
 // box and sound recorded and answered here.
+// Records what the taskbar entry would show: a share done, or -1 for hidden.
+class FakeTaskbar : public gui::TaskbarProgress {
+public:
+    void show(QWidget&, double done) override { shown.push_back(done); }
+    void hide(QWidget&) override { shown.push_back(-1); }
+    std::vector<double> shown;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     TempDir tmp;
@@ -491,15 +500,26 @@ TEST_F(MainWindowTest, EachRunReportsItsOwnNumbers)
     writeFile(tmp.path() / "src" / "c.doc", "c", localTime(2024, 3, 1));
     writeFile(tmp.path() / "src" / "n.txt", "older", localTime(2020, 1, 1));
     writeFile(tmp.path() / "dst" / "n.txt", "edited in the backup", localTime(2024, 3, 1));
-    auto form = start();
+    FakeTaskbar taskbar;
+    MainWindowServices services;
+    services.taskbar = &taskbar;
+    auto form = start(services);
     form->show();
     prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
     auto* stop = child<QPushButton>(*form, "StopBitBtn");
     auto* gauge = child<QProgressBar>(*form, "Gauge1");
+    auto* overall = child<QLabel>(*form, "overallProgressLabel");
     startRun(*form);
     EXPECT_EQ(boxes.back().text, "処理終了しました。\nコピー 3、最新 0、スキップ 0、失敗 0、コピー先が新しい 1");
     EXPECT_EQ(form->statusText(StatusPanel::CopyCount), QStringLiteral("コピー：3"));
     EXPECT_FALSE(stop->isEnabled());
+    // The whole run's progress: beside the gauge, and on the taskbar entry until the run ends.
+    EXPECT_EQ(overall->text(), QStringLiteral("全体 100%"));
+    ASSERT_GE(taskbar.shown.size(), 3u);
+    EXPECT_EQ(taskbar.shown.end()[-2], 1.0);
+    EXPECT_EQ(taskbar.shown.back(), -1);
+    EXPECT_TRUE(std::is_sorted(taskbar.shown.begin() + 1, taskbar.shown.end() - 1))
+        << "one folder: the share only grows";
 
     // A run that copies nothing shows no count of the run before, even while it asks.
     form->settings().set(Switch::ExtCheck, true);
@@ -507,19 +527,20 @@ TEST_F(MainWindowTest, EachRunReportsItsOwnNumbers)
     form->settings().setText(extensionField(0), "txt");
     writeFile(tmp.path() / "src" / "d.doc", "d", localTime(2024, 3, 1));
     struct Seen {
-        QString count, file;
+        QString count, file, overall;
         int gauge = -1;
         bool stop = false;
     } atStart;
     answer = [&](const BoxRequest& box) {
         if (box.text == kStartQuestion)
             atStart = {form->statusText(StatusPanel::CopyCount), form->statusText(StatusPanel::FileName),
-                       gauge->value(), stop->isEnabled()};
+                       overall->text(), gauge->value(), stop->isEnabled()};
         return Answer::Ok;
     };
     startRun(*form);
     EXPECT_EQ(atStart.count, QStringLiteral("コピー数："));
     EXPECT_EQ(atStart.file, QStringLiteral("ファイル名："));
+    EXPECT_EQ(atStart.overall, QString());
     EXPECT_EQ(atStart.gauge, 0);
     EXPECT_EQ(boxes.back().text,
               "コピーするファイルはありませんでした。\nコピー 0、最新 3、スキップ 1、失敗 0、コピー先が新しい 1");
@@ -913,6 +934,30 @@ TEST_F(MainWindowTest, BrowseButtonsPutOneTrailingSeparator)
     EXPECT_EQ(itemsOf(source), (std::vector<std::string>{"/kept/"})) << "the list is not changed";
     EXPECT_EQ(form->settings().text(TextField::SourceFolder),
               QDir::toNativeSeparators(QStringLiteral("/data/")).toStdString());
+}
+
+// The system's taskbar entry (the Windows taskbar, a dock's launcher entry) takes the
+// run's progress where there is none to show it on, as on a server or in a test.
+TEST_F(MainWindowTest, TheSystemsTaskbarProgressIsHarmlessWithoutATaskbar)
+{
+    auto form = start();
+    form->show();
+    const auto taskbar = gui::makeSystemTaskbarProgress();
+    taskbar->show(*form, 0.5);
+    taskbar->show(*form, 1.0);
+    taskbar->hide(*form);
+}
+
+// `nimbra SOURCE DEST` shows the two folders, in the system's separators, and starts nothing.
+TEST_F(MainWindowTest, FoldersGivenOnTheCommandLineFillTheBoxes)
+{
+    auto form = start();
+    form->takeFolders(QStringLiteral("/data/表"), QStringLiteral("/media/usb/backup/"));
+    EXPECT_EQ(child<QComboBox>(*form, "CopyMotoComboBox")->currentText(),
+              QDir::toNativeSeparators(QStringLiteral("/data/表")));
+    EXPECT_EQ(child<QComboBox>(*form, "CopySakiComboBox")->currentText(),
+              QDir::toNativeSeparators(QStringLiteral("/media/usb/backup/")));
+    EXPECT_EQ(form->runState().searchCount, 0) << "no run started";
 }
 
 TEST_F(MainWindowTest, FolderPickerOpensAtTheBoxFolderElseAtHome)

@@ -18,6 +18,7 @@ public:
             ++counter_;
         return more;
     }
+    std::size_t size() const override { return inner_->size(); }
 
 private:
     std::unique_ptr<Listing> inner_;

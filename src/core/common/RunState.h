@@ -16,6 +16,9 @@ struct RunState {
     std::atomic<bool> abortRequested{false};
     std::int32_t copyCount = 0;
     std::int32_t searchCount = 0;
+    // Entries of the folders listed so far in the run, those searched among them: the
+    // walk lists each folder before it goes through it.
+    std::int64_t foundCount = 0;
     RunMode runMode = RunMode::Interactive;
     std::string currentFileName;
 };

@@ -16,6 +16,9 @@ namespace nimbra {
 struct ConfirmQuestion {
     bool overwrite = false;
     std::string fileName;  // name part of the source path
+    // The source's path below the job's source folder: of many files of one name only the
+    // folder tells which one is meant.
+    std::string pathInJob;
     std::string sourcePath;
     std::string destinationPath;
     std::int64_t sourceSize = 0;
@@ -61,6 +64,9 @@ public:
 
     // Entries the walk has looked at so far in this run.
     virtual void searchCountChanged(std::int64_t count) = 0;
+    // Entries of the folders listed so far in this run: the searched count against it is
+    // how far the run is, as far as it can be known without a walk ahead.
+    virtual void entriesFound(std::int64_t count) { (void)count; }
     // A file's transfer begins.
     virtual void fileStarted(const std::string& name, std::int64_t size) = 0;
     virtual void fileProgress(std::int64_t bytesDone) { (void)bytesDone; }

@@ -158,6 +158,7 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
 {
     walkPath_.clear();
     const std::string sourcePath = withTrailing(source, sep_);
+    sourceRoot_ = sourcePath;
     DestinationLevel root;
     root.path = withTrailing(destination, sep_);
     // A destination that is not there yet is made when the first copy needs it.
@@ -207,8 +208,12 @@ EntryResult CopyEngine::walk(os::Folder& source, const std::string& sourcePath, 
         return EntryResult::Aborted;
     std::error_code error;
     auto listing = source.list(error);
-    if (!listing)
+    if (!listing) {
         reportUnlistedFolder(sourcePath, error);
+    } else {
+        state_.foundCount += static_cast<std::int64_t>(listing->size());
+        ui_.entriesFound(state_.foundCount);
+    }
     os::ListedEntry item;
     int counter = 0;
     bool first = true;
@@ -491,6 +496,8 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
         ConfirmQuestion question;
         question.overwrite = request.destinationExists;
         question.fileName = namePart(request.sourcePath, sep_);
+        question.pathInJob = request.sourcePath.starts_with(sourceRoot_) ? request.sourcePath.substr(sourceRoot_.size())
+                                                                         : question.fileName;
         question.sourcePath = request.sourcePath;
         question.destinationPath = request.destinationPath;
         question.sourceSize = request.sourceSize;

@@ -213,6 +213,7 @@ private:
     EngineHooks hooks_;
     char sep_;
     std::vector<os::FileId> walkPath_;
+    std::string sourceRoot_;  // the job's source folder, with its trailing separator
     std::string destinationPath_;
     os::FileId destinationRoot_;
     bool destinationRootKnown_ = false;

@@ -85,6 +85,7 @@ private:
         state_.runMode = RunMode::Interactive;
         state_.copyCount = 0;
         state_.searchCount = 0;
+        state_.foundCount = 0;
         const bool scriptMode = settings_.on(Switch::ScriptFileLoad);
         if (scriptMode) {
             const std::string& path = settings_.text(TextField::ScriptFileName);

@@ -71,6 +71,7 @@ const Entry kEntries[] = {
      "does not hold on this disk."},
     {StatusSearch, "ｻｰﾁ：%1", "Searched: %1"},
     {StatusCopied, "コピー：%1", "Copied: %1"},
+    {OverallProgress, "全体 %1%", "Overall %1%"},
     {StatusSize, "%1bytes", "%1 bytes"},
 
     {ScriptFileMissing, "スクリプトファイル[%1]がありません。", "The script file [%1] does not exist."},

@@ -61,6 +61,7 @@ enum class Id {
     DatesKeptLater,
     StatusSearch,
     StatusCopied,
+    OverallProgress,
     StatusSize,
 
     // The run

@@ -30,7 +30,8 @@ ConfirmQuestion sampleQuestion(bool overwrite)
     question.overwrite = overwrite;
     question.fileName = overwrite ? "報告書.txt" : "setup.exe";
     const std::string folder = overwrite ? "2024" + std::string(1, QDir::separator().toLatin1()) : std::string();
-    question.sourcePath = samplePlaces().documents + folder + question.fileName;
+    question.pathInJob = folder + question.fileName;
+    question.sourcePath = samplePlaces().documents + question.pathInJob;
     question.destinationPath = samplePlaces().stickDocuments + folder + question.fileName;
     question.sourceSize = overwrite ? 56789 : 1048576;
     question.sourceDate = FileDate::fromParts(2024, 3, 1, overwrite ? 14 : 0, overwrite ? 30 : 0, 0).value();
@@ -59,11 +60,9 @@ std::vector<DemoDialog> makeDemoDialogs(CopySettings& settings, QWidget* owner)
     std::vector<DemoDialog> dialogs;
     dialogs.push_back({QStringLiteral("options"), std::make_unique<OptionsDialog>(settings, owner)});
     dialogs.push_back(
-        {QStringLiteral("confirm-overwrite"),
-         std::make_unique<CopyConfirmationDialog>(sampleQuestion(true), owner, samplePlaces().documents)});
+        {QStringLiteral("confirm-overwrite"), std::make_unique<CopyConfirmationDialog>(sampleQuestion(true), owner)});
     dialogs.push_back(
-        {QStringLiteral("confirm-newfile"),
-         std::make_unique<CopyConfirmationDialog>(sampleQuestion(false), owner, samplePlaces().documents)});
+        {QStringLiteral("confirm-newfile"), std::make_unique<CopyConfirmationDialog>(sampleQuestion(false), owner)});
     return dialogs;
 }
 

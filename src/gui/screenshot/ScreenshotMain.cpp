@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -45,6 +47,19 @@ public:
     nimbra::EjectResult eject(const std::string&) override { return nimbra::EjectResult::Ejected; }
 };
 
+// The menu where the options are found, opened as a click on it opens it.
+bool saveSettingsMenu(MainWindow& form, const QDir& folder)
+{
+    const QList<QAction*> menus = form.menuBar()->actions();
+    if (menus.size() < 2 || !menus[1]->menu())
+        return false;
+    QMenu& settings = *menus[1]->menu();
+    settings.popup(form.mapToGlobal(form.menuBar()->actionGeometry(menus[1]).bottomLeft()));
+    const bool saved = save(settings, folder, QStringLiteral("settings-menu"));
+    settings.hide();
+    return saved;
+}
+
 void fillSampleRun(MainWindow& form)
 {
     const auto& places = nimbra::gui::samplePlaces();
@@ -60,6 +75,7 @@ void fillSampleRun(MainWindow& form)
     form.setStatusText(nimbra::StatusPanel::FileSize, panel(Id::StatusSize, " 56,789"));
     form.setStatusText(nimbra::StatusPanel::CopyCount, panel(Id::StatusCopied, "2"));
     form.setGauge(60);
+    form.setRunProgress(12, 30);
     // A run is going on: Stop is there to press.
     settings.setEnabled(nimbra::Control::StopButton, true);
     const std::string size = nimbra::texts::text(Id::LogSizeShown);
@@ -95,6 +111,7 @@ int main(int argc, char* argv[])
     MainWindow form(session, services);
     fillSampleRun(form);
     saved &= save(form, folder, QStringLiteral("main-window"));
+    saved &= saveSettingsMenu(form, folder);
 
     nimbra::AppSettings positionSettings(session.fileSystem(),
                                          QDir(home.path()).filePath(QStringLiteral("sample.ini")).toStdString());

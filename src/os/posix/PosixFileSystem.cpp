@@ -119,6 +119,8 @@ public:
         return true;
     }
 
+    std::size_t size() const override { return names_.size() + 2; }
+
 private:
     FdHolder dir_;
     std::vector<std::string> names_;

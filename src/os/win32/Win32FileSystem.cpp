@@ -192,6 +192,8 @@ public:
         return true;
     }
 
+    std::size_t size() const override { return entries_.size(); }
+
 private:
     std::vector<ListedEntry> entries_;
     std::size_t index_ = 0;
