@@ -54,7 +54,8 @@ struct Volume {
 
 struct ListedEntry {
     std::string name;
-    FileStatus status;
+    FileStatus status;  // of what the name leads to
+    bool link = false;  // the name is a symbolic link (a reparse point on Windows)
 };
 
 // Every call below that can fail takes a trailing `error`, in the manner of

@@ -1105,6 +1105,60 @@ TEST_F(EngineTest, ADiskThatDoesNotKeepDatesIsToldOncePerJob)
     }
 }
 
+// On a network disk each look-up by name is a trip over the wire: there each destination
+// folder is read once, and the decisions are the ones that look-ups by name give.
+TEST_F(EngineTest, OnARemoteDiskEachDestinationFolderIsReadOnceWithTheSameDecisions)
+{
+    settings.set(Switch::SubDirCopy, true);
+    struct Outcome {
+        std::vector<std::string> copied;
+        std::string linkTarget, replacedLink, edited, deep;
+        std::int64_t lookUps = 0;
+    };
+    auto runOn = [&](bool remote) {
+        fs::remove_all(tmp.path() / "src");
+        fs::remove_all(tmp.path() / "dst");
+        for (const char* name : {"same.txt", "older.txt", "edited.txt", "link.txt", "sub/deep.txt"})
+            writeFile(tmp.path() / "src" / name, "source", newer);
+        writeFile(tmp.path() / "src/fresh.txt", "fresh", newer);
+        writeFile(tmp.path() / "src/CASE.txt", "upper", newer);
+        writeFile(tmp.path() / "dst/same.txt", "source", newer);
+        writeFile(tmp.path() / "dst/older.txt", "old", older);
+        writeFile(tmp.path() / "dst/edited.txt", "edited in the backup", newer + 3600);
+        writeFile(tmp.path() / "dst/target.txt", "the link's own", older);
+        fs::create_symlink("target.txt", tmp.path() / "dst/link.txt");
+        writeFile(tmp.path() / "dst/case.txt", "lower", older);
+        writeFile(tmp.path() / "dst/sub/deep.txt", "old", older);
+        faulty.volume = os::Volume{"server:/backup", remote ? "fuse.sshfs" : "ext4", false, remote};
+        faulty.counts = {};
+        ui.decisions.clear();
+        EXPECT_EQ(search(), EntryResult::Done);
+        Outcome outcome;
+        for (const auto& [decision, line] : ui.decisions)
+            if (decision == FileDecision::Copied)
+                outcome.copied.push_back(line.substr(line.find("src/"), line.find(',') - line.find("src/")));
+        outcome.linkTarget = readFile(tmp.path() / "dst/target.txt");
+        outcome.replacedLink =
+            fs::is_symlink(tmp.path() / "dst/link.txt") ? "link" : readFile(tmp.path() / "dst/link.txt");
+        outcome.edited = readFile(tmp.path() / "dst/edited.txt");
+        outcome.deep = readFile(tmp.path() / "dst/sub/deep.txt");
+        outcome.lookUps = faulty.counts.status;
+        return outcome;
+    };
+    const Outcome local = runOn(false);
+    const Outcome remote = runOn(true);
+    EXPECT_EQ(remote.copied, local.copied);
+    EXPECT_EQ(local.copied.size(), 5u);  // older, link, fresh, CASE (its own name here), deep
+    for (const Outcome& o : {local, remote}) {
+        EXPECT_EQ(o.linkTarget, "the link's own") << "a link is replaced, never written through";
+        EXPECT_EQ(o.replacedLink, "source");
+        EXPECT_EQ(o.edited, "edited in the backup");
+        EXPECT_EQ(o.deep, "source");
+    }
+    EXPECT_GE(local.lookUps, 9);
+    EXPECT_LE(remote.lookUps, local.lookUps - 5) << "the listing answers for the plain names";
+}
+
 TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
 {
     const int folders = 200, perFolder = 100;
@@ -1115,13 +1169,22 @@ TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
             writeFile(tmp.path() / "dst" / rel, "", older);
         }
     }
-    faulty.counts = {};
-    EXPECT_EQ(search(), EntryResult::Done);
     const std::int64_t entries = folders * perFolder + folders;
-    EXPECT_EQ(faulty.counts.listed, entries);      // source side: the listing's own look-up
-    EXPECT_LE(faulty.counts.status, entries + 2);  // destination side, and the two roots
-    EXPECT_EQ(faulty.counts.opens, 0);
-    EXPECT_TRUE(ui.logWindow.empty());
+    for (bool remote : {false, true}) {
+        faulty.volume = os::Volume{"server:/backup", remote ? "nfs4" : "ext4", false, remote};
+        faulty.counts = {};
+        EXPECT_EQ(search(), EntryResult::Done);
+        if (remote) {
+            // Both sides listed, each entry looked up by its listing alone.
+            EXPECT_EQ(faulty.counts.listed, 2 * entries);
+            EXPECT_LE(faulty.counts.status, 2);  // the two roots
+        } else {
+            EXPECT_EQ(faulty.counts.listed, entries);      // source side: the listing's own look-up
+            EXPECT_LE(faulty.counts.status, entries + 2);  // destination side, and the two roots
+        }
+        EXPECT_EQ(faulty.counts.opens, 0);
+        EXPECT_TRUE(ui.logWindow.empty());
+    }
 }
 
 }  // namespace

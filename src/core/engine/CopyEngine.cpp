@@ -41,20 +41,22 @@ constexpr std::int64_t kCheckpointMicros = 5'000'000;
 // Folders the run makes stay writable for the run itself, whatever their source allows.
 constexpr std::uint32_t kOwnerAll = 0700;
 
-// What stands at a file's name in the destination, as the decisions see it.
-struct DestinationEntry {
-    os::FileStatus status;  // of the name itself, links not followed
-    bool present = false;   // something the copy would replace
-    bool folder = false;
-    bool writable = true;
-    std::int64_t size = 0;
-    std::int64_t modified = 0;
-    bool hasDate = false;
-};
-
 // A link is never written through: it is replaced by the copy. One that leads to a file
 // is decided on that file's date; any other counts as no file, and so does a name that
 // cannot be looked at: the copy then meets the reason itself.
+DestinationEntry entryOf(const os::FileStatus& there)
+{
+    DestinationEntry entry;
+    entry.status = there;
+    entry.folder = there.kind == os::EntryKind::Folder;
+    entry.present = there.exists() && !entry.folder;
+    entry.writable = there.writable();
+    entry.size = there.size;
+    entry.modified = there.modified;
+    entry.hasDate = entry.present;
+    return entry;
+}
+
 DestinationEntry lookAt(os::Folder* folder, const std::string& name)
 {
     DestinationEntry entry;
@@ -73,13 +75,12 @@ DestinationEntry lookAt(os::Folder* folder, const std::string& name)
         }
         return entry;
     }
-    entry.folder = there.kind == os::EntryKind::Folder;
-    entry.present = there.exists() && !entry.folder;
-    entry.writable = there.writable();
-    entry.size = there.size;
-    entry.modified = there.modified;
-    entry.hasDate = entry.present;
-    return entry;
+    return entryOf(there);
+}
+
+bool isAscii(const std::string& name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -297,7 +298,7 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
     request.sourceSize = item.status.size;
     setEffectiveTimes(request, item.status);
 
-    const DestinationEntry destination = lookAt(destinationLevel.folder.get(), item.name);
+    const DestinationEntry destination = lookAtDestination(destinationLevel, item.name);
     request.destinationPresent = destination.present;
     request.destinationExists = destination.hasDate;
     if (destination.hasDate) {
@@ -375,10 +376,8 @@ EntryResult CopyEngine::checkFolderEntry(const os::ListedEntry& item, Destinatio
     bool onPath = std::find(walkPath_.begin(), walkPath_.end(), item.status.id) != walkPath_.end();
     if (onPath || (destinationRootKnown_ && item.status.id == destinationRoot_))
         return EntryResult::Done;
-    os::FileStatus destination;
-    std::error_code ignored;  // what cannot be looked at counts as nothing there
-    if (destinationLevel.folder)
-        destination = destinationLevel.folder->status(item.name, os::Links::DoNotFollow, ignored);
+    // What cannot be looked at counts as nothing there.
+    const os::FileStatus destination = lookAtDestination(destinationLevel, item.name).status;
     if (destination.kind == os::EntryKind::Folder)
         return EntryResult::WalkFolder;
     if (!settings_.createSubDirInEffect())
@@ -435,8 +434,53 @@ std::optional<std::string> CopyEngine::clashingSource(DestinationLevel& level, c
     return sourcePath + *foldedTwin;
 }
 
+// A look-up costs a trip over the network on a remote disk: there each folder is read once,
+// and a name is looked up by itself only where the listing cannot decide alone: a link,
+// which is looked at where it leads, and a name that a file system ignoring case (or
+// normalising Unicode) may take for another one, listed or written by this job since.
+DestinationEntry CopyEngine::lookAtDestination(DestinationLevel& level, const std::string& name)
+{
+    const ListedFolder* listed = listingOf(level);
+    if (listed == nullptr)
+        return lookAt(level.folder.get(), name);
+    if (const auto found = listed->entries.find(name); found != listed->entries.end()) {
+        if (found->second.link)
+            return lookAt(level.folder.get(), name);
+        return entryOf(found->second.status);
+    }
+    const std::string folded = lowerCase(name);
+    if (!isAscii(name) || listed->foldedNames.contains(folded) || level.foldedNames.contains(folded))
+        return lookAt(level.folder.get(), name);
+    return DestinationEntry{};
+}
+
+const ListedFolder* CopyEngine::listingOf(DestinationLevel& level)
+{
+    if (!destinationRemote_ || !level.folder)
+        return nullptr;
+    if (!level.listingTried) {
+        level.listingTried = true;
+        std::error_code error;  // then each name is looked up by itself, and meets the reason
+        if (auto listing = level.folder->list(error)) {
+            auto listed = std::make_unique<ListedFolder>();
+            os::ListedEntry item;
+            while (listing->next(item)) {
+                if (isDotEntry(item.name))
+                    continue;
+                listed->foldedNames.insert(lowerCase(item.name));
+                std::string name = item.name;
+                listed->entries.emplace(std::move(name), std::move(item));
+            }
+            level.listing = std::move(listed);
+        }
+    }
+    return level.listing.get();
+}
+
 bool CopyEngine::listsExactName(DestinationLevel& level, const std::string& name)
 {
+    if (const ListedFolder* listed = listingOf(level))
+        return listed->entries.contains(name);
     std::error_code ignored;  // a folder that cannot be listed cannot show that it keeps both
     auto listing = level.folder->list(ignored);
     os::ListedEntry item;

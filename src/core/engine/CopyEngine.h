@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace nimbra {
@@ -37,6 +38,24 @@ struct EngineHooks {
     std::function<void(const std::string& line, const std::string& shown)> appendLogLine;
 };
 
+// What stands at a file's name in the destination, as the decisions see it.
+struct DestinationEntry {
+    os::FileStatus status;  // of the name itself, links not followed
+    bool present = false;   // something the copy would replace
+    bool folder = false;
+    bool writable = true;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+    bool hasDate = false;
+};
+
+// A destination folder read once, where each look-up by name would cost a trip over the
+// network: its entries by name, and which names it holds in any case.
+struct ListedFolder {
+    std::unordered_map<std::string, os::ListedEntry> entries;
+    std::unordered_set<std::string> foldedNames;
+};
+
 // One level of the destination as the walk goes down: opened when it exists, made when
 // the first file needs it.
 struct DestinationLevel {
@@ -53,6 +72,10 @@ struct DestinationLevel {
     // The source files of this level by their lower-cased names: a destination that
     // ignores case would make two of them one file.
     std::unordered_map<std::string, std::string> foldedNames;
+    // On a remote destination, the folder's listing, read at the first look-up; none
+    // when it could not be read, and the names are then looked up one by one.
+    std::unique_ptr<ListedFolder> listing;
+    bool listingTried = false;
     // Where this level's replaced files are kept in this run's versions folder.
     std::shared_ptr<os::Folder> versions;
     std::error_code versionsError;
@@ -169,6 +192,8 @@ private:
     EntryResult refuseClash(const CopyRequest& request, const std::string& otherSourcePath);
     FileDate displayDate(std::int64_t seconds) const;
     bool listsExactName(DestinationLevel& level, const std::string& name);
+    DestinationEntry lookAtDestination(DestinationLevel& level, const std::string& name);
+    const ListedFolder* listingOf(DestinationLevel& level);
     void setEffectiveTimes(CopyRequest& request, const os::FileStatus& source);
     void showSearchCount();
 

@@ -111,11 +111,13 @@ public:
             entry.name = std::move(names_[index_ - 2]);
         }
         ++index_;
+        // The name itself first: only a link costs a second look-up, at what it leads to.
         struct stat st {};
-        if (::fstatat(dir_.fd(), entry.name.c_str(), &st, 0) == 0)
-            entry.status = toStatus(st);
-        else
-            entry.status = FileStatus{};
+        bool found = ::fstatat(dir_.fd(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        entry.link = found && S_ISLNK(st.st_mode);
+        if (entry.link)
+            found = ::fstatat(dir_.fd(), entry.name.c_str(), &st, 0) == 0;
+        entry.status = found ? toStatus(st) : FileStatus{};
         return true;
     }
 

@@ -429,8 +429,8 @@ public:
             for (std::size_t offset = 0;;) {
                 const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
                 const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-                ListedEntry entry{win32::narrow(name), {}};
-                if (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                ListedEntry entry{win32::narrow(name), {}, (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
+                if (entry.link)
                     entry.status = followedStatus(child(path_, std::wstring(name)), error);  // None when dangling
                 else
                     entry.status =
