@@ -52,11 +52,9 @@ int run(const nimbra::cli::Options& options)
                                       : options.yes      ? nimbra::NewDestinationRule::Refuse
                                                          : nimbra::NewDestinationRule::Ask);
 
-    nimbra::os::installInterruptHandler(session.state().abortRequested);
+    nimbra::os::installInterruptHandler();
     const auto started = nimbra::cli::TerminalUi::Clock::now();
     RunOutcome outcome = copyRun.start();
-    // Ctrl-C ends the run at once, but not the program: a stopped job's checkpoint ends first.
-    copyRun.finishBackgroundWork();
     std::cout.flush();
     ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started, copyRun.numbers());
     return nimbra::exitStatusOf(outcome);

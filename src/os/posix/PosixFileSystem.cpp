@@ -18,7 +18,6 @@
 #include <ctime>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace nimbra::os {
@@ -216,17 +215,13 @@ public:
 
     // The last close of a file without a name throws its cached pages away, and waits for
     // those the disk is writing: for a large copy that is a few hundred milliseconds on a
-    // busy disk, which a stop must not wait for.
+    // busy disk. So the close is left to the destructor, which the core runs on its worker;
+    // the name, if any, is the caller's to remove.
     void discard() override
     {
-        if (fd_.fd() < 0)
-            return;
-        const int fd = fd_.release();
-        try {
-            std::thread([fd] { ::close(fd); }).detach();
-        } catch (const std::system_error&) {
-            ::close(fd);
-        }
+        if (pending_)
+            posix::forgetPendingFile();
+        pending_ = false;
     }
 
     int fd() const { return fd_.fd(); }
