@@ -50,14 +50,16 @@ TEST(WorkerTest, AStopEndsTheWaitAndATasksOwnStopEndsTheTask)
     });
     running.wait();
     std::thread stopper([&] { stop.request(); });
-    EXPECT_FALSE(worker.wait(ui, [&] { return task->ended(); }, stop.token()));
+    EXPECT_FALSE(worker.wait(
+        ui, [&] { return task->ended(); }, stop.token()));
     stopper.join();
     EXPECT_FALSE(task->ended());
 
     stop.clear();
     EXPECT_FALSE(stop.requested());
     task->requestStop();
-    EXPECT_TRUE(worker.wait(ui, [&] { return task->ended(); }, stop.token()));
+    EXPECT_TRUE(worker.wait(
+        ui, [&] { return task->ended(); }, stop.token()));
 }
 
 }  // namespace

@@ -1192,7 +1192,8 @@ TEST(GuiUiPortTest, AWaitKeepsTheWindowAnsweringUntilTheTaskEndsOrAStop)
     std::stop_source stop;
     QTimer::singleShot(0, &form, [&] { stop.request_stop(); });
     const auto held = worker.post([&](std::stop_token) { release.wait(); });
-    EXPECT_FALSE(worker.wait(ui, [&] { return held->ended(); }, stop.get_token()));
+    EXPECT_FALSE(worker.wait(
+        ui, [&] { return held->ended(); }, stop.get_token()));
     released.set_value();
     worker.waitForAll(ui);
 }

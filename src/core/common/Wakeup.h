@@ -45,7 +45,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable woken_;
-    std::uint64_t wakes_ = 0;                           // under the mutex
+    std::uint64_t wakes_ = 0;                              // under the mutex
     std::vector<const std::function<void()>*> listeners_;  // under the mutex
 };
 

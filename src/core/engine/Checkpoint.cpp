@@ -82,13 +82,15 @@ std::optional<UnkeptDates> Checkpoint::readBack(const std::vector<const OwedDate
 void PendingCheckpoints::add(Checkpoint checkpoint)
 {
     auto outcome = std::make_shared<CheckpointOutcome>();
-    worker_.post([checkpoint = std::move(checkpoint), outcome](std::stop_token) mutable { *outcome = checkpoint.run(); });
+    worker_.post(
+        [checkpoint = std::move(checkpoint), outcome](std::stop_token) mutable { *outcome = checkpoint.run(); });
     outcomes_.push_back(std::move(outcome));
 }
 
 std::optional<CheckpointFailure> PendingCheckpoints::wait(UiPort& ui, std::stop_token stop)
 {
-    if (!worker_.wait(ui, [this] { return worker_.idle(); }, stop))
+    if (!worker_.wait(
+            ui, [this] { return worker_.idle(); }, stop))
         return std::nullopt;
     std::optional<CheckpointFailure> failure;
     for (const auto& outcome : std::exchange(outcomes_, {})) {

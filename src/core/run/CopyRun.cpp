@@ -45,8 +45,8 @@ public:
         NewDestinationRule newDestinationRule)
         : settings_(session.settings()), state_(session.state()), fs_(session.fileSystem()), clock_(session.clock()),
           worker_(session.worker()), records_(session.destinationRecords()), ui_(ui), log_(log),
-          checkpoints_(checkpoints), dryRun_(dryRun),
-          newDestinationRule_(newDestinationRule), versionsRun_(versionsRunName(clock_.now(), clock_))
+          checkpoints_(checkpoints), dryRun_(dryRun), newDestinationRule_(newDestinationRule),
+          versionsRun_(versionsRunName(clock_.now(), clock_))
     {
         // Whoever else sets the box after "yes to all" (the person, a job line) decides it.
         settingsTicket_ = settings_.subscribe([this](const SettingsChange& change) {

@@ -36,6 +36,8 @@ int exitStatusOf(RunOutcome outcome);
 
 // What the "コピー開始" command does: one job with the settings as they stand, or the
 // jobs of the script file in script mode.
+//
+// Threads: the interface thread; requestStop on any thread.
 class CopyRun {
 public:
     CopyRun(Session& session, UiPort& ui);

@@ -451,6 +451,8 @@ private:
     Shared& shared_;
 };
 
+// Threads: as FileSystem.h says; `Shared` is changed only by copySpan and createUnnamed,
+// which never run on two threads at once.
 class PosixFileSystem final : public FileSystem {
 public:
     PosixFileSystem()

@@ -107,8 +107,7 @@ void waitForWake()
     };
     ::poll(&bell, 1, -1);  // an interrupt ends it too (EINTR), which the caller wants to see
     char wakes[64];
-    while (::read(pipe.readEnd, wakes, sizeof wakes) > 0) {
-    }
+    while (::read(pipe.readEnd, wakes, sizeof wakes) > 0) {}
 }
 
 void wakeTerminal()
