@@ -89,8 +89,8 @@ void PendingCheckpoints::add(Checkpoint checkpoint)
 
 std::optional<CheckpointFailure> PendingCheckpoints::wait(UiPort& ui, std::stop_token stop)
 {
-    if (!worker_.wait(
-            ui, [this] { return worker_.idle(); }, stop))
+    const auto allEnded = [this] { return worker_.idle(); };
+    if (!worker_.wait(ui, allEnded, stop))
         return std::nullopt;
     std::optional<CheckpointFailure> failure;
     for (const auto& outcome : std::exchange(outcomes_, {})) {
