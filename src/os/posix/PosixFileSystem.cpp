@@ -215,14 +215,10 @@ public:
 
     // The last close of a file without a name throws its cached pages away, and waits for
     // those the disk is writing: for a large copy that is a few hundred milliseconds on a
-    // busy disk. So the close is left to the destructor, which the core runs on its worker;
-    // the name, if any, is the caller's to remove.
-    void discard() override
-    {
-        if (pending_)
-            posix::forgetPendingFile();
-        pending_ = false;
-    }
+    // busy disk. So the close is left to the destructor, which the core runs on its worker.
+    // The name, if any, is the caller's to remove, and its removal forgets the pending
+    // file: neither this nor the destructor touches it, as they may run on the worker.
+    void discard() override { pending_ = false; }
 
     int fd() const { return fd_.fd(); }
 
