@@ -2,6 +2,8 @@
 
 #include "core/common/UiPort.h"
 
+#include <utility>
+
 namespace nimbra {
 
 Worker::Worker() : thread_([this](std::stop_token stop) { run(stop); }) {}
@@ -60,9 +62,10 @@ bool Worker::wait(UiPort& ui, const std::function<bool()>& ended, std::stop_toke
     return ended();
 }
 
-void Worker::waitForAll(UiPort& ui)
+bool Worker::waitForAll(UiPort& ui, std::stop_token stop)
 {
-    wait(ui, [this] { return idle(); });
+    const auto allEnded = [this] { return idle(); };
+    return wait(ui, allEnded, std::move(stop));
 }
 
 bool Worker::block(const std::function<bool()>& ended, std::optional<std::chrono::microseconds> within)

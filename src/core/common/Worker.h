@@ -72,8 +72,8 @@ public:
     // front end keeps answering meanwhile (its stop button among others). `ended` is asked
     // on this thread, at first and after each piece of news.
     bool wait(UiPort& ui, const std::function<bool()>& ended, std::stop_token stop = {});
-    // Waits for every task given so far, the front end answering meanwhile.
-    void waitForAll(UiPort& ui);
+    // Waits as `wait` does for every task given so far.
+    bool waitForAll(UiPort& ui, std::stop_token stop = {});
     // Waits as `wait` does, but without the front end: for a wait that is short unless the
     // disk holds it up, at most `within` when given. Whether `ended()` holds.
     bool block(const std::function<bool()>& ended, std::optional<std::chrono::microseconds> within = std::nullopt);

@@ -89,8 +89,7 @@ void PendingCheckpoints::add(Checkpoint checkpoint)
 
 std::optional<CheckpointFailure> PendingCheckpoints::wait(UiPort& ui, std::stop_token stop)
 {
-    const auto allEnded = [this] { return worker_.idle(); };
-    if (!worker_.wait(ui, allEnded, stop))
+    if (!worker_.waitForAll(ui, std::move(stop)))
         return std::nullopt;
     std::optional<CheckpointFailure> failure;
     for (const auto& outcome : std::exchange(outcomes_, {})) {
