@@ -107,10 +107,21 @@ void TerminalUi::searchCountChanged(std::int64_t count)
     drawProgress(false);
 }
 
+// An interrupt is the run's stop.
 void TerminalUi::processEvents()
 {
     if (os::interruptCount() > 0)
-        state_.abortRequested = true;
+        state_.stop.request();
+}
+
+// Blocks, but not past an interrupt: Ctrl-C ends a wait for the disk at once.
+void TerminalUi::waitUntil(const std::function<bool()>& ended, Wakeup& wakeup)
+{
+    const Wakeup::Listener bell(wakeup, [] { os::wakeTerminal(); });
+    while (!ended()) {
+        os::waitForWake();
+        processEvents();
+    }
 }
 
 void TerminalUi::fileStarted(const std::string& name, std::int64_t size)
@@ -186,7 +197,7 @@ void TerminalUi::setJobLock(bool locked)
 Answer TerminalUi::automaticAnswer(Buttons buttons) const
 {
     // After Ctrl-C every question is declined, so the run ends as soon as it can.
-    const bool accept = mode_.yes && !state_.abortRequested;
+    const bool accept = mode_.yes && !state_.stop.requested();
     switch (buttons) {
     case Buttons::Ok: return Answer::Ok;
     case Buttons::OkCancel: return accept ? Answer::Ok : Answer::Cancel;
@@ -228,7 +239,7 @@ Answer TerminalUi::notify(const Notice& notice)
     const Buttons buttons = form.buttons;
     clearProgress();
     processEvents();
-    const bool asked = !(buttons == Buttons::Ok || mode_.yes || !mode_.interactive || state_.abortRequested);
+    const bool asked = !(buttons == Buttons::Ok || mode_.yes || !mode_.interactive || state_.stop.requested());
     if (!asked && mode_.quiet && !worthTellingWhenQuiet(notice, buttons, mode_.yes))
         return automaticAnswer(buttons);
     err_ << captionOf(form.kind) << ": " << texts::noticeText(notice);

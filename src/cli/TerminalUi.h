@@ -20,6 +20,8 @@ namespace nimbra::cli {
 
 // The run shown on a terminal: log lines on standard output, message boxes as
 // "CAPTION: TEXT" lines on standard error, and a redrawn progress line.
+//
+// Threads: the interface thread; waitUntil's bell is rung from the worker too.
 class TerminalUi : public UiPort {
 public:
     using Id = texts::Id;
@@ -53,6 +55,7 @@ public:
     void fileStarted(const std::string& name, std::int64_t size) override;
     void fileProgress(std::int64_t bytesDone) override;
     void fileDecided(FileDecision decision, std::int64_t size, const std::string& line, bool logged) override;
+    void waitUntil(const std::function<bool()>& ended, Wakeup& wakeup) override;
     bool listsEveryDecision() const override { return mode_.verbose; }
     bool showsLogFileLines() const override { return true; }
 

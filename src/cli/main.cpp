@@ -19,6 +19,22 @@ namespace {
 
 using nimbra::RunOutcome;
 
+// The run from its start to its end, what a stop left running included: Ctrl-C ends the
+// run at once, but not the program, and a stopped job's checkpoint ends first.
+RunOutcome copy(nimbra::Session& session, nimbra::UiPort& ui, const nimbra::cli::Options& options,
+                nimbra::RunNumbers& numbers)
+{
+    nimbra::CopyRun copyRun(session, ui);
+    copyRun.setDryRun(options.dryRun);
+    // A run that answers its questions itself has nobody to ask about an unplugged disk.
+    copyRun.setNewDestinationRule(options.newDestination ? nimbra::NewDestinationRule::Accept
+                                      : options.yes      ? nimbra::NewDestinationRule::Refuse
+                                                         : nimbra::NewDestinationRule::Ask);
+    const RunOutcome outcome = copyRun.start();
+    numbers = copyRun.numbers();
+    return outcome;
+}
+
 int run(const nimbra::cli::Options& options)
 {
     nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(),
@@ -45,20 +61,13 @@ int run(const nimbra::cli::Options& options)
     if (int width = nimbra::os::terminalWidth(nimbra::os::Stream::Error); width > 0)
         mode.columns = width;
     nimbra::cli::TerminalUi ui(session.state(), mode, std::cout, std::cerr, nimbra::os::readInputLine);
-    nimbra::CopyRun copyRun(session, ui);
-    copyRun.setDryRun(options.dryRun);
-    // A run that answers its questions itself has nobody to ask about an unplugged disk.
-    copyRun.setNewDestinationRule(options.newDestination ? nimbra::NewDestinationRule::Accept
-                                      : options.yes      ? nimbra::NewDestinationRule::Refuse
-                                                         : nimbra::NewDestinationRule::Ask);
 
-    nimbra::os::installInterruptHandler(session.state().abortRequested);
+    nimbra::os::installInterruptHandler();
     const auto started = nimbra::cli::TerminalUi::Clock::now();
-    RunOutcome outcome = copyRun.start();
-    // Ctrl-C ends the run at once, but not the program: a stopped job's checkpoint ends first.
-    copyRun.finishBackgroundWork();
+    nimbra::RunNumbers numbers;
+    const RunOutcome outcome = copy(session, ui, options, numbers);
     std::cout.flush();
-    ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started, copyRun.numbers());
+    ui.showSummary(nimbra::cli::TerminalUi::Clock::now() - started, numbers);
     return nimbra::exitStatusOf(outcome);
 }
 

@@ -14,7 +14,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <thread>
 
 using nimbra::Answer;
 using nimbra::Buttons;
@@ -193,18 +192,21 @@ void GuiUiPort::fileDecided(nimbra::FileDecision decision, std::int64_t, const s
         appendLogWindow(nimbra::texts::format(nimbra::texts::Id::DestinationNewerWarning, {line}));
 }
 
-bool GuiUiPort::waitFor(const std::function<bool()>& task)
+// The window's own event loop runs until the worker's news (or a click on the stop
+// button) answers the question; each wake only posts a look to this thread.
+void GuiUiPort::waitUntil(const std::function<bool()>& ended, nimbra::Wakeup& wakeup)
 {
     showPending();
     QEventLoop loop;
-    bool result = false;
-    std::thread helper([&] {
-        result = task();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    helper.join();
-    return result;
+    const nimbra::Wakeup::Listener listener(
+        wakeup, [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    while (!ended()) {
+        // An application that is quitting runs no loop any more: nothing is left to answer.
+        if (loop.exec() < 0) {
+            wakeup.block(ended);
+            return;
+        }
+    }
 }
 
 bool GuiUiPort::windingDown() const { return form_.closeRequested(); }

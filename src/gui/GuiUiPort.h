@@ -22,6 +22,8 @@ constexpr int kStatusPanelCount = 4;
 // points, at most once per frame of the display, so that a run of many small files is
 // not held up by painting; before any question, wait or end of a job the widgets are
 // brought up to date, so the person sees the run as it stands.
+//
+// Threads: the interface thread; a wait's wakes are posted to it from the worker.
 class GuiUiPort : public nimbra::UiPort {
 public:
     explicit GuiUiPort(MainWindow& form) : form_(form) {}
@@ -39,7 +41,7 @@ public:
     void clearLog() override;
     void appendLogWindow(const std::string& line) override;
     void fileDecided(nimbra::FileDecision decision, std::int64_t size, const std::string& line, bool logged) override;
-    bool waitFor(const std::function<bool()>& task) override;
+    void waitUntil(const std::function<bool()>& ended, nimbra::Wakeup& wakeup) override;
     nimbra::Answer runEnded(const nimbra::Notice& notice, const nimbra::RunNumbers& numbers) override;
 
     // Forgets what the last run reported and not yet shown.

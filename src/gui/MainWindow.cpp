@@ -175,8 +175,10 @@ MainWindow::MainWindow(nimbra::Session& session, MainWindowServices services)
 
 MainWindow::~MainWindow()
 {
-    // The windows call back into this one and the run reports into them: they go first,
-    // while this window's parts still exist.
+    // The run ends first: it waits for what a stopped job left running and tells a failed
+    // checkpoint while the windows it reports into still exist. The windows call back into
+    // this one: they go next, while this window's parts still exist.
+    run_.reset();
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -184,7 +186,7 @@ void MainWindow::initialise()
 {
     nimbra::CopySettings& settings = session_.settings();
     nimbra::AppSettings& saved = session_.savedSettings();
-    session_.state().abortRequested = false;
+    session_.state().stop.clear();
     session_.state().copyCount = 0;
     showExtraCommands_ = false;
     settings.setEnabled(Control::StopButton, false);
@@ -520,7 +522,7 @@ void MainWindow::start()
         return;
     runActive_ = true;
     clearRunDisplay();
-    const nimbra::RunOutcome outcome = run_.start();
+    const nimbra::RunOutcome outcome = run_->start();
     ui_.showPending();
     if (services_.taskbar)
         services_.taskbar->hide(*this);
@@ -548,7 +550,7 @@ void MainWindow::runScriptThenClose(const std::string& path)
     start();
 }
 
-void MainWindow::requestStop() { run_.requestStop(); }
+void MainWindow::requestStop() { run_->requestStop(); }
 
 void MainWindow::exitProgram() { close(); }
 
@@ -652,7 +654,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The running job is aborted first; the run closes the window again when it
         // has ended, and only then are the settings written.
         closeRequested_ = true;
-        run_.requestStop();
+        run_->requestStop();
         event->ignore();
         return;
     }
@@ -666,9 +668,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // A stopped job's checkpoint may still run: the window goes at once, the program when
-    // the checkpoint has ended.
-    hide();
-    run_.finishBackgroundWork();
+    // the checkpoint has ended (the run waits for it as it ends).
     event->accept();
 }
 

@@ -136,7 +136,7 @@ private:
     MainWindowServices services_;
     nimbra::gui::SettingsBinder binder_{session_.settings()};
     GuiUiPort ui_{*this};
-    nimbra::CopyRun run_{session_, ui_};
+    std::optional<nimbra::CopyRun> run_{std::in_place, session_, ui_};
 
     bool showExtraCommands_ = false;
     bool startupFailed_ = false;

@@ -21,7 +21,9 @@ public:
     virtual LocalTime toLocal(std::int64_t secondsSinceEpoch) = 0;
     virtual std::int64_t fromLocal(const LocalTime& local) = 0;
     // A count of microseconds that only grows, for measuring how long work takes.
-    // A clock that does not keep one (a test's) lets no time pass.
+    // A clock that does not keep one (a test's) lets no time pass. Threads: also called on
+    // the session's worker, which measures a large file's spans, but never by two threads
+    // at once.
     virtual std::int64_t steadyMicroseconds() { return 0; }
 };
 

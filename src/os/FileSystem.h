@@ -58,6 +58,16 @@ struct ListedEntry {
     bool link = false;  // the name is a symbolic link (a reparse point on Windows)
 };
 
+// Threads: the interface thread makes every call, except these, which may run on the
+// session's worker (core/common/Worker.h) while the interface thread goes on:
+// - FileSystem::copySpan with its Reader and Writer (a large file's spans),
+// - FileSystem::flush, and Folder::flush, setModifiedIfSame and status (checkpoints),
+// - Writer::discard, and the destruction of any Writer, Reader or Folder (a file given up,
+//   what a checkpoint or a span held).
+// A Reader, Writer or Listing is used by one thread at a time, and copySpan is never
+// called by two threads at once (it may keep a buffer of the file system's); the
+// FileSystem and its Folders otherwise take calls from both threads at once.
+
 // Every call below that can fail takes a trailing `error`, in the manner of
 // std::filesystem's non-throwing calls: it keeps its return value (false, nullptr, -1),
 // sets `error` to the system's own code on a failure and clears it on success.
@@ -97,9 +107,10 @@ public:
     virtual bool close(std::error_code& error) = 0;
     // Which file this is, wherever it is named by now.
     virtual FileId id(std::error_code& error) = 0;
-    // Closes a file whose data is given up, without keeping it: it has no name, or it is
-    // removed next. Freeing a large file's data may take the disk's time, so that may go
-    // on after the call has returned.
+    // Gives up the file's data without keeping it: it has no name, or the caller removes
+    // the name next. What stays of it (a large file's cached pages, which may take the
+    // disk's time to free) goes when the writer is destroyed, so the caller may destroy it
+    // where nobody waits for it.
     virtual void discard() = 0;
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <string>
 
 namespace nimbra::os {
@@ -15,10 +14,17 @@ void prepareStandardStreams();
 // The width of the terminal behind the stream in columns; 0 when it is not known.
 int terminalWidth(Stream stream);
 
-// Ctrl-C and SIGTERM: the first one sets `abort`, so that the program can stop
-// cleanly; the second one removes a file being written and ends the process at once.
-void installInterruptHandler(std::atomic<bool>& abort);
+// Ctrl-C and SIGTERM: the first one is counted (the program then stops cleanly) and
+// ends a waitForWake; the second one removes a file being written and ends the process
+// at once.
+void installInterruptHandler();
 int interruptCount();
+
+// The terminal's wait for work on other threads: waitForWake returns once wakeTerminal
+// has been called (on any thread) or an interrupt has come since it last returned, and
+// may return without either.
+void waitForWake();
+void wakeTerminal();
 
 // Reads one line from standard input; false at its end or when interrupted.
 bool readInputLine(std::string& line);

@@ -23,7 +23,7 @@ protected:
     // The engine as a run builds it, with the run's confirmation.
     CopyEngine makeEngine()
     {
-        return CopyEngine(settings, state, faulty, os::systemClock(), ui, background, runHooks());
+        return CopyEngine(settings, state, faulty, os::systemClock(), ui, session.worker(), checkpoints, runHooks());
     }
     EngineHooks runHooks()
     {
@@ -50,7 +50,7 @@ protected:
 
     const std::int64_t older = localTime(2004, 5, 1, 18, 0, 0);
     const std::int64_t newer = localTime(2004, 5, 6, 9, 8, 7);
-    BackgroundWork background;
+    PendingCheckpoints checkpoints{session.worker()};
 };
 
 TEST_F(EngineTest, SearchCountShowsAfterFirstEntryTenthEntriesAndEnd)
@@ -400,7 +400,7 @@ TEST_F(EngineTest, SpansFollowTheMeasuredSpeedAndProgressStaysBlockExact)
         SteppingClock clock(c.microsPerLook);
         ui.gaugeRepaints.clear();
         faulty.counts = {};
-        CopyEngine engine(settings, state, faulty, clock, ui, background, {});
+        CopyEngine engine(settings, state, faulty, clock, ui, session.worker(), checkpoints, {});
         EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
         EXPECT_EQ(faulty.counts.smallestSpan, c.smallest);
         EXPECT_EQ(faulty.counts.largestSpan, c.largest);
@@ -533,7 +533,7 @@ TEST_F(EngineTest, NewFileThatFailsOrIsAbortedLeavesNothing)
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
 
     faulty.faults.writeFailsAfter = -1;
-    ui.onProcessEvents = [&] { state.abortRequested = true; };
+    ui.onProcessEvents = [&] { state.stop.request(); };
     EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty());
     EXPECT_EQ(ui.logWindow.back(), "Aborted!");
@@ -556,10 +556,10 @@ TEST_F(EngineTest, LargeFileEndingMidwayLeavesTheOldFile)
               (std::vector<std::string>{kUnreadableIo + ("\n" + src) + "a.bin",
                                         "このファイルシステムには大きすぎるファイルです\n" + dst + "a.bin"}));
     faulty.faults.writeFailsAfter = -1;
-    ui.onProcessEvents = [&] { state.abortRequested = true; };
+    ui.onProcessEvents = [&] { state.stop.request(); };
     EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_EQ(ui.logWindow.back(), "Aborted!");
-    background.wait(ui);  // what the stop left running
+    session.worker().waitForAll(ui);  // what the stop left running
     EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
     EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"a.bin"});
 }
@@ -594,7 +594,7 @@ TEST_F(EngineTest, AbortAtAChosenBlockKeepsOldFile)
     int calls = 0;
     ui.onProcessEvents = [&] {
         if (++calls == 2)
-            state.abortRequested = true;  // the stop button, after block 20
+            state.stop.request();  // the stop button, after block 20
     };
     EXPECT_EQ(search(), EntryResult::Failed);
     EXPECT_EQ(readFile(tmp.path() / "dst/a.bin"), "old");
@@ -609,15 +609,15 @@ TEST_F(EngineTest, AbortAtAChosenBlockKeepsOldFile)
 TEST_F(EngineTest, AbortBeforeTheTransferTouchesNothing)
 {
     writeFile(tmp.path() / "src/a.txt", "a", newer);
-    state.abortRequested = true;
+    state.stop.request();
     EXPECT_EQ(search(), EntryResult::Aborted);  // noticed as the walk begins
     EXPECT_TRUE(ui.events.empty());
 
-    state.abortRequested = false;
-    auto engine = CopyEngine(settings, state, faulty, os::systemClock(), ui, background,
+    state.stop.clear();
+    auto engine = CopyEngine(settings, state, faulty, os::systemClock(), ui, session.worker(), checkpoints,
                              {nullptr,
                               [&](const ConfirmQuestion&) {
-                                  state.abortRequested = true;
+                                  state.stop.request();
                                   return true;
                               },
                               nullptr});
@@ -659,7 +659,7 @@ TEST_F(EngineTest, ConfirmationAnswers)
     ui.questions.clear();
     ui.confirmAnswers = {ConfirmAnswer::Abort};
     EXPECT_EQ(search(), EntryResult::Failed);
-    EXPECT_TRUE(state.abortRequested);
+    EXPECT_TRUE(state.stop.requested());
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0].fileName, "b.txt");
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "old");
@@ -1091,7 +1091,7 @@ TEST_F(EngineTest, ADiskThatDoesNotKeepDatesIsToldOncePerJob)
         ui.logWindow.clear();
         {
             SteppingClock slow(5'000'000);  // a checkpoint after every file
-            CopyEngine engine(settings, state, faulty, slow, ui, background, runHooks());
+            CopyEngine engine(settings, state, faulty, slow, ui, session.worker(), checkpoints, runHooks());
             EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
             finishJob(engine);
         }

@@ -258,11 +258,11 @@ public:
         if (onProcessEvents)
             onProcessEvents();
     }
-    bool waitFor(const std::function<bool()>& task) override
+    void waitUntil(const std::function<bool()>& ended, Wakeup& wakeup) override
     {
         if (onWait)
             onWait();
-        return task();
+        UiPort::waitUntil(ended, wakeup);
     }
     void playSound(Sound sound) override
     {

@@ -25,7 +25,7 @@ class Win32LayerTest : public FolderPairTest {
 protected:
     EntryResult search()
     {
-        CopyEngine engine(settings, state, *native, os::systemClock(), ui, background, {});
+        CopyEngine engine(settings, state, *native, os::systemClock(), ui, session.worker(), checkpoints, {});
         EntryResult result = engine.searchFolder(src, dst);
         EXPECT_FALSE(engine.finishDurably());
         return result;
@@ -36,7 +36,7 @@ protected:
     std::error_code error;
     const std::int64_t newer = localTime(2020, 6, 1);
     const std::int64_t older = localTime(2010, 6, 1);
-    BackgroundWork background;
+    PendingCheckpoints checkpoints{session.worker()};
 };
 
 TEST_F(Win32LayerTest, NamesWindowsCannotHoldAreRefused)

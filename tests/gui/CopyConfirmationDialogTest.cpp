@@ -301,7 +301,7 @@ TEST_F(CopyConfirmationDialogTest, YesToAllCopiesTheRestOfTheRunWithoutAsking)
               QStringList({"a.txt", "b.txt", "c.txt"}));
     EXPECT_TRUE(settings.on(nimbra::Switch::CopyCheck)) << "for that run only";
     EXPECT_TRUE(settings.enabled(nimbra::Control::OWCheck));
-    EXPECT_FALSE(state.abortRequested);
+    EXPECT_FALSE(state.stop.requested());
 }
 
 }  // namespace

@@ -46,6 +46,7 @@
 #include <QPlainTextEdit>
 
 #include <future>
+#include <stop_token>
 
 namespace {
 
@@ -1216,20 +1217,30 @@ TEST(MessageBoxesTest, ABoxIsNeverNarrowerThanItsCaption)
     texts::setLanguage(Language::Japanese);
 }
 
-TEST(GuiUiPortTest, WaitForKeepsTheWindowAnsweringUntilTheTaskEnds)
+TEST(GuiUiPortTest, AWaitKeepsTheWindowAnsweringUntilTheTaskEndsOrAStop)
 {
     TempDir tmp;
     Session session(os::makeNativeFileSystem(), os::systemClock(), os::logFolder());
     MainWindow form(session);
     GuiUiPort ui(form);
+    Worker& worker = session.worker();
     std::promise<void> answered;
+    std::future<void> answer = answered.get_future();
     // The task can end only after an event posted to the window has been handled.
     QTimer::singleShot(0, &form, [&] { answered.set_value(); });
-    EXPECT_TRUE(ui.waitFor([&] {
-        answered.get_future().wait();
-        return true;
-    }));
-    EXPECT_FALSE(ui.waitFor([] { return false; }));
+    const auto task = worker.post([&](std::stop_token) { answer.wait(); });
+    EXPECT_TRUE(worker.wait(ui, [&] { return task->ended(); }));
+
+    // A stop the window takes (its stop button) ends the wait while the task goes on.
+    std::promise<void> released;
+    std::future<void> release = released.get_future();
+    std::stop_source stop;
+    QTimer::singleShot(0, &form, [&] { stop.request_stop(); });
+    const auto held = worker.post([&](std::stop_token) { release.wait(); });
+    EXPECT_FALSE(worker.wait(
+        ui, [&] { return held->ended(); }, stop.get_token()));
+    released.set_value();
+    worker.waitForAll(ui);
 }
 
 }  // namespace

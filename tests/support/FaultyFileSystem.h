@@ -13,6 +13,9 @@ namespace nimbra::os {
 // Wraps a file system, counts its calls and makes chosen operations fail, so that
 // disk-full, read and create failures can be produced where permission bits cannot.
 // Rules see whole paths, also for what goes through an open folder.
+//
+// Threads: as FileSystem.h says; a test sets the faults and reads the counts while the
+// worker is idle.
 class FaultyFileSystem final : public FileSystem {
 public:
     using Rule = std::function<bool(const std::string& path)>;

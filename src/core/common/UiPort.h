@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/common/FileDate.h"
+#include "core/common/Wakeup.h"
 #include "core/texts/Notices.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +57,8 @@ std::string numbersText(const RunNumbers& numbers);
 
 // What a run tells the front end that shows it: facts, never pixels or wording. Each
 // front end turns them into its own panels, boxes or terminal lines.
+//
+// Threads: the interface thread alone; the worker never calls a front end.
 class UiPort {
 public:
     virtual ~UiPort() = default;
@@ -96,8 +97,11 @@ public:
     // without a log window shows it too.
     virtual void reportWarning(const std::string& text) { (void)text; }
 
-    // Runs a blocking task (a flush to the medium) while the window keeps answering.
-    virtual bool waitFor(const std::function<bool()>& task) { return task(); }
+    // The interface thread waits for the worker (a flush to the medium, a span the disk
+    // holds up) until `ended()` holds, and the front end keeps answering meanwhile: the
+    // window runs its events, the terminal blocks. `ended` is asked on this thread, at
+    // first and after each wake of `wakeup`. The one way a front end waits.
+    virtual void waitUntil(const std::function<bool()>& ended, Wakeup& wakeup) { wakeup.block(ended); }
 
     // A file the walk decided on, with its line in the log's form. `logged`: the same line
     // goes to the log next. Files found up to date are told only to a front end that
@@ -117,11 +121,5 @@ public:
         return notify(notice);
     }
 };
-
-// Waits for work on another thread while the front end keeps answering, until it has
-// ended or, with `stop`, until that is set; false for the stop. `endedWithin(d)` waits at
-// most `d` for the end and tells whether it came.
-bool waitUnlessStopped(UiPort& ui, const std::atomic<bool>* stop,
-                       const std::function<bool(std::chrono::milliseconds)>& endedWithin);
 
 }  // namespace nimbra

@@ -1,6 +1,9 @@
 #include "core/engine/Checkpoint.h"
 
+#include "core/common/Worker.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace nimbra {
 namespace {
@@ -16,7 +19,7 @@ constexpr std::int64_t kDateSlackNanos = 2'000'000'000;
 
 Checkpoint::Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
                        std::vector<OwedDate> owed)
-    : fs_(&fs), destination_(std::move(destination)), destinationDevice_(destinationDevice), owed_(std::move(owed))
+    : fs_(fs), destination_(std::move(destination)), destinationDevice_(destinationDevice), owed_(std::move(owed))
 {
 }
 
@@ -33,7 +36,7 @@ CheckpointOutcome Checkpoint::run()
     }
     std::error_code error;
     auto flushAll = [&] {
-        return fs_->flush(destination_, error)
+        return fs_.flush(destination_, error)
             && std::all_of(otherMedia.begin(), otherMedia.end(),
                            [&](os::Folder* folder) { return folder->flush(error); });
     };
@@ -75,5 +78,29 @@ std::optional<UnkeptDates> Checkpoint::readBack(const std::vector<const OwedDate
     }
     return std::nullopt;
 }
+
+void PendingCheckpoints::add(Checkpoint checkpoint)
+{
+    auto outcome = std::make_shared<CheckpointOutcome>();
+    worker_.post(
+        [checkpoint = std::move(checkpoint), outcome](std::stop_token) mutable { *outcome = checkpoint.run(); });
+    outcomes_.push_back(std::move(outcome));
+}
+
+std::optional<CheckpointFailure> PendingCheckpoints::wait(UiPort& ui, std::stop_token stop)
+{
+    if (!worker_.waitForAll(ui, std::move(stop)))
+        return std::nullopt;
+    std::optional<CheckpointFailure> failure;
+    for (const auto& outcome : std::exchange(outcomes_, {})) {
+        if (!failure)
+            failure = outcome->failure;
+        if (!unkeptDates_)
+            unkeptDates_ = outcome->unkeptDates;
+    }
+    return failure;
+}
+
+std::optional<UnkeptDates> PendingCheckpoints::takeUnkeptDates() { return std::exchange(unkeptDates_, std::nullopt); }
 
 }  // namespace nimbra

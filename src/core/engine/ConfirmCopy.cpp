@@ -17,7 +17,7 @@ bool confirmCopy(const CopySettings& settings, RunState& state, UiPort& ui, cons
         if (onYesToAll)
             onYesToAll();
         return true;
-    case ConfirmAnswer::Abort: state.abortRequested = true; return false;
+    case ConfirmAnswer::Abort: state.stop.request(); return false;
     case ConfirmAnswer::Skip: return false;
     }
     return false;

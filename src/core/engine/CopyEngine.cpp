@@ -6,6 +6,7 @@
 #include "core/common/RunState.h"
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
+#include "core/common/Worker.h"
 #include "core/engine/ConfirmCopy.h"
 #include "core/engine/DateRule.h"
 #include "core/engine/ExtensionFilter.h"
@@ -136,8 +137,8 @@ FileDate parseFilterDay(const std::string& text)
 }
 
 CopyEngine::CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
-                       BackgroundWork& background, EngineHooks hooks)
-    : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), background_(background),
+                       Worker& worker, PendingCheckpoints& checkpoints, EngineHooks hooks)
+    : settings_(settings), state_(state), fs_(fs), clock_(clock), ui_(ui), worker_(worker), checkpoints_(checkpoints),
       hooks_(std::move(hooks)), sep_(fs.separator())
 {
     if (!hooks_.checkExtension)
@@ -205,7 +206,7 @@ void CopyEngine::reportUnlistedFolder(const std::string& path, const std::error_
 
 EntryResult CopyEngine::walk(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination)
 {
-    if (state_.abortRequested)
+    if (state_.stop.requested())
         return EntryResult::Aborted;
     std::error_code error;
     auto listing = source.list(error);
@@ -550,7 +551,7 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
         question.destinationDate = request.destinationDate;
         copy = hooks_.confirmCopy(question);
     }
-    if (state_.abortRequested)
+    if (state_.stop.requested())
         return EntryResult::Aborted;
     if (!copy)
         return EntryResult::Done;
@@ -829,9 +830,13 @@ bool CopyEngine::removeTree(os::Folder& parent, const std::string& name)
 // Whatever stops a removal here, the leftover has its own name: the next run removes it.
 void CopyEngine::discard(Staging& staging, os::Folder& folder)
 {
-    if (staging.writer)
+    if (staging.writer) {
         staging.writer->discard();
-    staging.writer.reset();
+        // Closing it frees what it held, which for a large file may wait for the disk.
+        worker_.post([writer = std::shared_ptr<os::Writer>(std::move(staging.writer))](std::stop_token) mutable {
+            writer.reset();
+        });
+    }
     std::error_code ignored;
     if (!staging.temporary.empty())
         folder.remove(staging.temporary, ignored);
@@ -868,9 +873,9 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
         return std::nullopt;
     std::error_code ignored;  // a device that cannot be told costs a flush too many, never one too few
     const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
-    background_.add(Checkpoint(fs_, destinationPath_, device, std::move(owedDates_)));
+    checkpoints_.add(Checkpoint(fs_, destinationPath_, device, std::move(owedDates_)));
     owedDates_.clear();
-    std::optional<CheckpointFailure> failure = background_.wait(ui_, &state_.abortRequested);
+    std::optional<CheckpointFailure> failure = checkpoints_.wait(ui_, state_.stop.token());
     tellUnkeptDates();
     return failure;
 }
@@ -879,7 +884,7 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
 // person must learn that a power cut is no longer guarded against on that disk.
 void CopyEngine::tellUnkeptDates()
 {
-    const std::optional<UnkeptDates> unkept = background_.takeUnkeptDates();
+    const std::optional<UnkeptDates> unkept = checkpoints_.takeUnkeptDates();
     if (!unkept || unkeptDatesTold_)
         return;
     unkeptDatesTold_ = true;
@@ -997,7 +1002,7 @@ EntryResult CopyEngine::retryFailedFiles()
 {
     retrying_ = true;
     for (const FailedFile& file : std::exchange(failedOnce_, {})) {
-        if (state_.abortRequested)
+        if (state_.stop.requested())
             return EntryResult::Aborted;
         std::error_code error;
         auto folder = fs_.openFolder(file.sourceFolder, error);
@@ -1043,13 +1048,12 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
             return writeFailed(request.destinationPath, error);
 
         const os::FileStatus before = reader->status();
-        // A file of more than one span moves on a thread of its own.
-        SpanPump spans(fs_, clock_, std::move(reader), std::move(staging.writer), spanBytes_,
-                       request.sourceSize > kMaxSpanBytes);
+        // A file of more than one span moves on the worker.
+        SpanPump spans(request.sourceSize > kMaxSpanBytes ? &worker_ : nullptr, fs_, clock_, std::move(reader),
+                       std::move(staging.writer), spanBytes_);
         const Moved moved = moveBytes(spans, request.sourceSize, error);
-        if (moved == Moved::Aborted && spans.giveUp()) {
-            background_.keep(std::move(spans));  // the stop waits no longer for the span under way
-        } else {
+        // A stop waits no longer for the span under way: the worker discards the file after it.
+        if (moved != Moved::Aborted || !spans.giveUp()) {
             staging.writer = spans.takeWriter();
             spanBytes_ = spans.spanBytes();
         }
@@ -1108,11 +1112,11 @@ CopyEngine::Moved CopyEngine::moveBytes(SpanPump& spans, std::int64_t sourceSize
             }
             ui_.processEvents();
         }
-        return !state_.abortRequested;
+        return !state_.stop.requested();
     };
 
     for (;;) {
-        const std::optional<SpanPump::Progress> progress = spans.next(total, ui_, state_.abortRequested);
+        const std::optional<SpanPump::Progress> progress = spans.next(total, ui_, state_.stop.token());
         if (!progress)
             return Moved::Aborted;
         if (progress->total > total) {

@@ -3,7 +3,7 @@
 #include "core/common/FileDate.h"
 #include "core/common/StagedFile.h"
 #include "core/common/UiPort.h"
-#include "core/engine/BackgroundWork.h"
+#include "core/engine/Checkpoint.h"
 #include "core/engine/EntryResult.h"
 #include "core/texts/Notices.h"
 #include "os/FileSystem.h"
@@ -21,7 +21,9 @@
 namespace nimbra {
 
 class CopySettings;
+class SpanPump;
 class UiPort;
+class Worker;
 struct RunState;
 struct ConfirmQuestion;
 enum class FileDecision;
@@ -136,8 +138,10 @@ public:
     static constexpr std::int64_t kMaxSpanBytes = 1024 * 1024;
     static constexpr std::int64_t kSpanMicroseconds = 50000;
 
+    // `worker`: the session's, for a large file's spans, the checkpoints and the files
+    // given up; `checkpoints`: the run's, which tells what a stop leaves untold.
     CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
-               BackgroundWork& background, EngineHooks hooks);
+               Worker& worker, PendingCheckpoints& checkpoints, EngineHooks hooks);
 
     // Walks one job's folder pair. The destination folder itself is never walked as
     // source, and no folder is entered twice on one path.
@@ -234,7 +238,8 @@ private:
     os::FileSystem& fs_;
     os::Clock& clock_;
     UiPort& ui_;
-    BackgroundWork& background_;
+    Worker& worker_;
+    PendingCheckpoints& checkpoints_;
     EngineHooks hooks_;
     char sep_;
     std::vector<os::FileId> walkPath_;

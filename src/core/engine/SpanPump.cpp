@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 namespace nimbra {
 namespace {
@@ -38,39 +36,48 @@ struct SpanPump::State {
     {
     }
 
+    Progress progressNow()
+    {
+        std::lock_guard lock(mutex);
+        return progress;
+    }
+
+    // The session's: the session ends its worker before them.
     os::FileSystem& fs;
     os::Clock& clock;
+    // The spans task's while it runs, like spanBytes.
     std::unique_ptr<os::Reader> reader;
     std::unique_ptr<os::Writer> writer;
-    std::int64_t spanBytes;  // the thread's own while it runs
+    std::int64_t spanBytes;
 
     std::mutex mutex;
-    std::condition_variable moved;
-    Progress progress;   // under the mutex
-    bool ended = false;  // under the mutex: no span under way, and none to come
-    std::atomic<bool> stop{false};
+    Progress progress;  // under the mutex
 };
 
-SpanPump::SpanPump(os::FileSystem& fs, os::Clock& clock, std::unique_ptr<os::Reader> reader,
-                   std::unique_ptr<os::Writer> writer, std::int64_t spanBytes, bool ownThread)
-    : state_(std::make_unique<State>(fs, clock, std::move(reader), std::move(writer), spanBytes))
+SpanPump::SpanPump(Worker* worker, os::FileSystem& fs, os::Clock& clock, std::unique_ptr<os::Reader> reader,
+                   std::unique_ptr<os::Writer> writer, std::int64_t spanBytes)
+    : state_(std::make_shared<State>(fs, clock, std::move(reader), std::move(writer), spanBytes)), worker_(worker)
 {
-    if (ownThread)
-        thread_ = std::thread(pump, std::ref(*state_));
-    else
-        state_->ended = true;  // spans move only when asked, on the asking thread
+    if (worker_ == nullptr)
+        return;  // spans move only when asked, on the asking thread
+    spans_ = worker_->post([state = state_, worker = worker_](std::stop_token stop) {
+        Progress progress;
+        while (progress.status == Status::Moved && !stop.stop_requested()) {
+            progress = step(*state, progress.total);
+            {
+                std::lock_guard lock(state->mutex);
+                state->progress = progress;
+            }
+            worker->tell();
+        }
+    });
 }
-
-SpanPump::SpanPump(SpanPump&&) noexcept = default;
 
 SpanPump::~SpanPump()
 {
-    if (!state_)
+    if (givenUp_ || !state_->writer)
         return;
-    state_->stop = true;
-    if (thread_.joinable())
-        thread_.join();
-    if (state_->writer)
+    if (!giveUp())
         state_->writer->discard();
 }
 
@@ -87,63 +94,43 @@ SpanPump::Progress SpanPump::step(State& state, std::int64_t total)
     return {total + span.bytes, span.status, {}};
 }
 
-void SpanPump::pump(State& state)
-{
-    Progress progress;
-    while (progress.status == Status::Moved && !state.stop) {
-        progress = step(state, progress.total);
-        {
-            std::lock_guard lock(state.mutex);
-            state.progress = progress;
-        }
-        state.moved.notify_all();
-    }
-    // A file given up is let go of at once, not when the run looks at it again.
-    if (state.stop)
-        state.writer->discard();
-    {
-        std::lock_guard lock(state.mutex);
-        state.ended = true;
-    }
-    state.moved.notify_all();
-}
-
-std::optional<SpanPump::Progress> SpanPump::next(std::int64_t seen, UiPort& ui, const std::atomic<bool>& stop)
+std::optional<SpanPump::Progress> SpanPump::next(std::int64_t seen, UiPort& ui, std::stop_token stop)
 {
     State& state = *state_;
-    if (!thread_.joinable())
+    if (!spans_)
         return step(state, seen);
-    auto newsWithin = [&](auto within) {
-        std::unique_lock lock(state.mutex);
-        return state.moved.wait_for(lock, within, [&] { return state.ended || state.progress.total > seen; });
-    };
-    if (!newsWithin(kPatience) && !waitUnlessStopped(ui, &stop, newsWithin))
+    auto news = [&] { return spans_->ended() || state.progressNow().total > seen; };
+    if (!worker_->block(news, kPatience) && !worker_->wait(ui, news, stop))
         return std::nullopt;
-    std::lock_guard lock(state.mutex);
-    return state.progress;
+    return state.progressNow();
 }
 
 bool SpanPump::giveUp()
 {
-    state_->stop = true;
-    return !idle();
+    givenUp_ = true;
+    if (!spans_ || spans_->ended())
+        return false;
+    spans_->requestStop();
+    // Queued behind the spans, so it comes once the span under way has ended. Closing a
+    // large file given up frees its cached pages, which may wait for the disk: neither
+    // the stop nor the window waits for that.
+    worker_->post([state = state_](std::stop_token) {
+        if (state->writer)
+            state->writer->discard();
+        state->writer.reset();
+    });
+    return true;
 }
 
 std::unique_ptr<os::Writer> SpanPump::takeWriter()
 {
-    if (thread_.joinable())
-        thread_.join();
+    if (spans_)
+        worker_->block([this] { return spans_->ended(); });
     return std::move(state_->writer);
 }
 
 std::int64_t SpanPump::spanBytes() const { return state_->spanBytes; }
 
 os::FileStatus SpanPump::sourceStatus() { return state_->reader->status(); }
-
-bool SpanPump::idle() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->ended;
-}
 
 }  // namespace nimbra

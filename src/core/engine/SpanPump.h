@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/common/Worker.h"
 #include "os/FileSystem.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <system_error>
-#include <thread>
 
 namespace nimbra {
 
@@ -17,9 +18,12 @@ namespace os {
 class Clock;
 }
 
-// The bytes of one file, moved span by span. A large file's spans move on a thread of
-// their own: a span the disk holds up (while it writes back other data, say) keeps the
-// copy waiting, but not the window, and a stop need not wait for it to end.
+// The bytes of one file, moved span by span. A large file's spans are a task on the
+// session's worker: a span the disk holds up (while it writes back other data, say) keeps
+// the copy waiting, but not the window, and a stop need not wait for it to end.
+//
+// Threads: made, asked and given up on the interface thread; a large file's spans move on
+// the worker, and a file given up during a span is discarded there once the span has ended.
 class SpanPump {
 public:
     // How far the spans have come, and how they ended.
@@ -29,18 +33,20 @@ public:
         std::error_code error;  // of a failed span
     };
 
-    // `spanBytes`: the size the speed measured so far asks for.
-    SpanPump(os::FileSystem& fs, os::Clock& clock, std::unique_ptr<os::Reader> reader,
-             std::unique_ptr<os::Writer> writer, std::int64_t spanBytes, bool ownThread);
-    SpanPump(SpanPump&&) noexcept;
-    SpanPump& operator=(SpanPump&&) = delete;
-    // Stops the spans and waits for the one under way; a writer still held is discarded.
+    // `spanBytes`: the size the speed measured so far asks for. `worker`: moves the spans;
+    // without one they move when asked, on the asking thread.
+    SpanPump(Worker* worker, os::FileSystem& fs, os::Clock& clock, std::unique_ptr<os::Reader> reader,
+             std::unique_ptr<os::Writer> writer, std::int64_t spanBytes);
+    SpanPump(const SpanPump&) = delete;
+    SpanPump& operator=(const SpanPump&) = delete;
+    // A file neither taken nor given up is given up.
     ~SpanPump();
 
     // The progress past `seen` bytes, or the end. When that takes longer than a span
     // should, the front end answers meanwhile, and a `stop` ends the wait with nothing.
-    std::optional<Progress> next(std::int64_t seen, UiPort& ui, const std::atomic<bool>& stop);
-    // No span after the one under way; true while that one goes on.
+    std::optional<Progress> next(std::int64_t seen, UiPort& ui, std::stop_token stop);
+    // No span after the one under way. True while that one goes on: the worker then
+    // discards the file once it has ended, and nothing here may be asked any more.
     bool giveUp();
 
     // Waits for the spans to end: the file written, to be named or discarded.
@@ -49,16 +55,16 @@ public:
     std::int64_t spanBytes() const;
     // What the source file is now, once the spans have ended.
     os::FileStatus sourceStatus();
-    // Whether no span is under way any more, and none will be.
-    bool idle() const;
 
 private:
     struct State;
     static Progress step(State& state, std::int64_t total);
-    static void pump(State& state);
 
-    std::unique_ptr<State> state_;
-    std::thread thread_;
+    // Shared with the worker's tasks, which may outlive this pump when the file is given up.
+    std::shared_ptr<State> state_;
+    Worker* worker_;
+    std::shared_ptr<Worker::Task> spans_;
+    bool givenUp_ = false;
 };
 
 }  // namespace nimbra

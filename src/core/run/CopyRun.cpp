@@ -6,6 +6,7 @@
 #include "core/common/RunState.h"
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
+#include "core/common/Worker.h"
 #include "core/engine/ConfirmCopy.h"
 #include "core/engine/CopyEngine.h"
 #include "core/run/Session.h"
@@ -40,11 +41,12 @@ struct Disk {
 // One run from its start to its end; it releases what it holds on every way out.
 class Run {
 public:
-    Run(Session& session, UiPort& ui, CopyLog& log, BackgroundWork& background, bool dryRun,
+    Run(Session& session, UiPort& ui, CopyLog& log, PendingCheckpoints& checkpoints, bool dryRun,
         NewDestinationRule newDestinationRule)
         : settings_(session.settings()), state_(session.state()), fs_(session.fileSystem()), clock_(session.clock()),
-          records_(session.destinationRecords()), ui_(ui), log_(log), background_(background), dryRun_(dryRun),
-          newDestinationRule_(newDestinationRule), versionsRun_(versionsRunName(clock_.now(), clock_))
+          worker_(session.worker()), records_(session.destinationRecords()), ui_(ui), log_(log),
+          checkpoints_(checkpoints), dryRun_(dryRun), newDestinationRule_(newDestinationRule),
+          versionsRun_(versionsRunName(clock_.now(), clock_))
     {
         // Whoever else sets the box after "yes to all" (the person, a job line) decides it.
         settingsTicket_ = settings_.subscribe([this](const SettingsChange& change) {
@@ -313,7 +315,7 @@ private:
         // The run owns the job's engine, so that an error anywhere in the job still finds
         // what the engine wrote and makes it durable.
         CopyEngine& engine = engine_.emplace(
-            settings_, state_, fs_, clock_, ui_, background_,
+            settings_, state_, fs_, clock_, ui_, worker_, checkpoints_,
             EngineHooks{nullptr, confirmationHook(), [this](const std::string& line, const std::string& shown) {
                             log_.appendLogLine(line, shown);
                         }});
@@ -321,9 +323,9 @@ private:
         const bool keepVersions = settings_.on(Switch::KeepVersions) && !dryRun_;
         if (keepVersions)
             engine.keepVersionsIn(versionsRun_);
-        if (stopsWalk(engine.searchFolder(source, destination)) && !state_.abortRequested)
+        if (stopsWalk(engine.searchFolder(source, destination)) && !state_.stop.requested())
             walkFailed_ = true;
-        if (keepVersions && !state_.abortRequested && !settings_.text(TextField::VersionDays).empty())
+        if (keepVersions && !state_.stop.requested() && !settings_.text(TextField::VersionDays).empty())
             engine.pruneVersions(strToInt(settings_.text(TextField::VersionDays)));
         unlistedFolders_ += engine.unlistedFolders();
         failedFiles_ += engine.failedFiles();
@@ -340,7 +342,7 @@ private:
             log_.closeCopyLog();
         unlock();
         pushFolderHistory(settings_);
-        if (state_.abortRequested) {
+        if (state_.stop.requested()) {
             ui_.notify({Id::RunAborted});
             return RunOutcome::Aborted;
         }
@@ -386,7 +388,7 @@ private:
 
     void lock()
     {
-        state_.abortRequested = false;
+        state_.stop.clear();
         settings_.setEnabled(Control::StopButton, true);
         ui_.setJobLock(true);
         locked_ = true;
@@ -422,10 +424,11 @@ private:
     RunState& state_;
     os::FileSystem& fs_;
     os::Clock& clock_;
+    Worker& worker_;
     DestinationRecords& records_;
     UiPort& ui_;
     CopyLog& log_;
-    BackgroundWork& background_;
+    PendingCheckpoints& checkpoints_;
     const bool dryRun_;
     const NewDestinationRule newDestinationRule_;
     // The folder of this run in each job's versions folder, named by the run's start.
@@ -462,31 +465,34 @@ void pushHistory(CopySettings& settings, History history, TextField box)
 
 CopyRun::CopyRun(Session& session, UiPort& ui)
     : session_(session), ui_(ui),
-      log_(session.settings(), session.fileSystem(), session.clock(), ui, session.logFolder())
+      log_(session.settings(), session.fileSystem(), session.clock(), ui, session.logFolder()),
+      checkpoints_(session.worker())
 {
 }
+
+CopyRun::~CopyRun() { finishBackgroundWork(); }
 
 RunOutcome CopyRun::start()
 {
     // A copy of this run could otherwise be dated by an earlier checkpoint before its data
     // is on the medium. A stop (or a close of the window) given during that wait is this
     // run's, and ends it before it asks or copies anything.
-    session_.state().abortRequested = false;
+    session_.state().stop.clear();
     finishBackgroundWork();
-    if (session_.state().abortRequested)
+    if (session_.state().stop.requested())
         return RunOutcome::Aborted;
     numbers_ = {};
-    Run run(session_, ui_, log_, background_, dryRun_, newDestinationRule_);
+    Run run(session_, ui_, log_, checkpoints_, dryRun_, newDestinationRule_);
     const RunOutcome outcome = run.execute();
     numbers_ = run.numbers();
     return outcome;
 }
 
-void CopyRun::requestStop() { session_.state().abortRequested = true; }
+void CopyRun::requestStop() { session_.state().stop.request(); }
 
 void CopyRun::finishBackgroundWork()
 {
-    if (const std::optional<CheckpointFailure> refused = background_.wait(ui_))
+    if (const std::optional<CheckpointFailure> refused = checkpoints_.wait(ui_))
         ui_.notify(writeFailureNotice(refused->destination, refused->error));
 }
 

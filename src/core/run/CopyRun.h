@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/UiPort.h"
-#include "core/engine/BackgroundWork.h"
+#include "core/engine/Checkpoint.h"
 #include "core/log/CopyLog.h"
 
 #include <string>
@@ -36,17 +36,24 @@ int exitStatusOf(RunOutcome outcome);
 
 // What the "コピー開始" command does: one job with the settings as they stand, or the
 // jobs of the script file in script mode.
+//
+// Threads: the interface thread; requestStop on any thread.
 class CopyRun {
 public:
     CopyRun(Session& session, UiPort& ui);
+    // Waits for what a stop left running and tells a medium that refused its checkpoint:
+    // the program never ends before its checkpoints.
+    ~CopyRun();
+    CopyRun(const CopyRun&) = delete;
+    CopyRun& operator=(const CopyRun&) = delete;
 
     // Waits first for what an earlier stop left running.
     RunOutcome start();
-    // The stop button: only sets AbortRequested. The run then ends without waiting for the
-    // medium: its checkpoint goes on in the background.
+    // The stop button: asks the run to stop, from any thread. The run then ends without
+    // waiting for the medium: its checkpoint goes on on the session's worker.
     void requestStop();
-    // Waits for what a stop left running and reports a medium that refused a checkpoint;
-    // the program calls it before it ends.
+    // Waits for what a stop left running and reports a medium that refused a checkpoint.
+    // The next start and the end of the run do so themselves.
     void finishBackgroundWork();
 
     // Jobs ask nothing, write nothing and flush nothing; the log shows what would be copied.
@@ -66,7 +73,7 @@ private:
     bool dryRun_ = false;
     RunNumbers numbers_;
     NewDestinationRule newDestinationRule_ = NewDestinationRule::Ask;
-    BackgroundWork background_;
+    PendingCheckpoints checkpoints_;
 };
 
 // Puts each folder box's text at the head of its history unless it is there already.

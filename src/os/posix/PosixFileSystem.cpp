@@ -18,7 +18,6 @@
 #include <ctime>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace nimbra::os {
@@ -220,18 +219,10 @@ public:
 
     // The last close of a file without a name throws its cached pages away, and waits for
     // those the disk is writing: for a large copy that is a few hundred milliseconds on a
-    // busy disk, which a stop must not wait for.
-    void discard() override
-    {
-        if (fd_.fd() < 0)
-            return;
-        const int fd = fd_.release();
-        try {
-            std::thread([fd] { ::close(fd); }).detach();
-        } catch (const std::system_error&) {
-            ::close(fd);
-        }
-    }
+    // busy disk. So the close is left to the destructor, which the core runs on its worker.
+    // The name, if any, is the caller's to remove, and its removal forgets the pending
+    // file: neither this nor the destructor touches it, as they may run on the worker.
+    void discard() override { pending_ = false; }
 
     int fd() const { return fd_.fd(); }
 
@@ -460,6 +451,8 @@ private:
     Shared& shared_;
 };
 
+// Threads: as FileSystem.h says; `Shared` is changed only by copySpan and createUnnamed,
+// which never run on two threads at once.
 class PosixFileSystem final : public FileSystem {
 public:
     PosixFileSystem()

@@ -2,8 +2,11 @@
 
 #include "os/posix/PendingFile.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -11,7 +14,36 @@ namespace nimbra::os {
 namespace {
 
 std::atomic<int> interrupts{0};  // lock-free, so safe to touch in a signal handler
-std::atomic<bool>* abortFlag = nullptr;
+
+// The bell of the terminal's wait: a byte in the pipe is a wake. Writing to a pipe is
+// safe in a signal handler, and the pipe keeps a wake that came before the wait began.
+struct WakePipe {
+    WakePipe()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            readEnd = ends[0];
+            writeEnd = ends[1];
+        }
+    }
+    int readEnd = -1;
+    int writeEnd = -1;
+};
+
+const WakePipe& wakePipe()
+{
+    static const WakePipe pipe;
+    return pipe;
+}
+
+void ring(int writeEnd)
+{
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &wake, 1);  // a full pipe rings already
+}
+
+// Set before the handler is installed, so that the handler never makes the pipe.
+int interruptBell = -1;
 
 extern "C" void onInterrupt(int signal)
 {
@@ -19,8 +51,9 @@ extern "C" void onInterrupt(int signal)
         posix::removePendingFile();
         ::_exit(128 + signal);
     }
-    if (abortFlag != nullptr)
-        abortFlag->store(true);
+    const int savedErrno = errno;
+    ring(interruptBell);
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -47,9 +80,9 @@ int terminalWidth(Stream stream)
     return size.ws_col;
 }
 
-void installInterruptHandler(std::atomic<bool>& abort)
+void installInterruptHandler()
 {
-    abortFlag = &abort;
+    interruptBell = wakePipe().writeEnd;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -60,6 +93,28 @@ void installInterruptHandler(std::atomic<bool>& abort)
 }
 
 int interruptCount() { return interrupts.load(); }
+
+void waitForWake()
+{
+    const WakePipe& pipe = wakePipe();
+    if (pipe.readEnd < 0) {
+        // No pipe to be had: the caller looks again a little later.
+        ::poll(nullptr, 0, 10);
+        return;
+    }
+    struct pollfd bell {
+        pipe.readEnd, POLLIN, 0
+    };
+    ::poll(&bell, 1, -1);  // an interrupt ends it too (EINTR), which the caller wants to see
+    char wakes[64];
+    while (::read(pipe.readEnd, wakes, sizeof wakes) > 0) {}
+}
+
+void wakeTerminal()
+{
+    if (const int writeEnd = wakePipe().writeEnd; writeEnd >= 0)
+        ring(writeEnd);
+}
 
 bool readInputLine(std::string& line)
 {

@@ -280,8 +280,8 @@ public:
     }
 
     // A staged file keeps its name for as long as its handle is open, so the close is
-    // what takes the partial file away: it cannot be left to go on later. A large file
-    // given up during a span is discarded on the thread that moved its spans.
+    // what takes the partial file away: it cannot be left to the destructor. A large file
+    // given up during a span is discarded on the worker, once that span has ended.
     void discard() override { handle_.reset(); }
 
     // Gives the staged file its name, which nothing may hold yet.
@@ -665,6 +665,7 @@ private:
     Shared& shared_;
 };
 
+// Threads: as FileSystem.h says.
 class Win32FileSystem final : public FileSystem {
 public:
     char separator() const override { return '\\'; }

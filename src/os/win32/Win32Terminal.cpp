@@ -2,6 +2,7 @@
 
 #include "os/win32/Win32Api.h"
 
+#include <atomic>
 #include <iostream>
 #include <streambuf>
 
@@ -12,11 +13,18 @@ namespace {
 constexpr UINT kInterruptedStatus = 130;
 
 std::atomic<int> interrupts{0};
-std::atomic<bool>* abortFlag = nullptr;
 HANDLE mainThread = nullptr;  // where a question may wait for a line
 
-// Runs on a thread of its own. The first interrupt asks the run to stop and gives up a
-// question waiting for its line; the second ends the process at once. Its staged files were
+// The bell of the terminal's wait; it keeps a wake that came before the wait began.
+HANDLE wakeEvent()
+{
+    static const HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return event;
+}
+
+// Runs on a thread of its own, the system's. The first interrupt asks the run to stop,
+// wakes a wait and gives up a question waiting for its line; the second ends the process
+// at once. Its staged files were
 // opened to be deleted on closing, so ending it leaves none of them behind.
 BOOL WINAPI onControl(DWORD type)
 {
@@ -25,8 +33,7 @@ BOOL WINAPI onControl(DWORD type)
         return FALSE;
     if (interrupts.fetch_add(1) + 1 >= 2 || type != CTRL_C_EVENT)
         ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
-    if (abortFlag != nullptr)
-        abortFlag->store(true);
+    ::SetEvent(wakeEvent());
     if (mainThread != nullptr)
         ::CancelSynchronousIo(mainThread);
     return TRUE;
@@ -148,9 +155,9 @@ void prepareStandardStreams()
     std::cerr.rdbuf(&error);
 }
 
-void installInterruptHandler(std::atomic<bool>& abort)
+void installInterruptHandler()
 {
-    abortFlag = &abort;
+    wakeEvent();  // made before any interrupt can want it
     if (mainThread == nullptr)
         ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &mainThread, 0, FALSE,
                           DUPLICATE_SAME_ACCESS);
@@ -158,6 +165,20 @@ void installInterruptHandler(std::atomic<bool>& abort)
 }
 
 int interruptCount() { return interrupts.load(); }
+
+void waitForWake()
+{
+    if (const HANDLE event = wakeEvent())
+        ::WaitForSingleObject(event, INFINITE);
+    else
+        ::Sleep(10);  // no event to be had: the caller looks again a little later
+}
+
+void wakeTerminal()
+{
+    if (const HANDLE event = wakeEvent())
+        ::SetEvent(event);
+}
 
 // A console gives its lines as UTF-16 (ReadConsoleW), so that Japanese answers arrive
 // whole; a pipe or a file gives bytes.
