@@ -669,7 +669,7 @@ TEST_F(EngineTest, ConfirmationAnswers)
     writeFile(tmp.path() / "src/2024/03/b.txt", "b", newer);
     writeFile(tmp.path() / "dst/2024/03/b.txt", "old", older);
     settings.set(Switch::SubDirCopy, true);
-    state.abortRequested = false;
+    state.stop.clear();
     ui.questions.clear();
     ui.confirmAnswers = {ConfirmAnswer::Skip, ConfirmAnswer::Skip, ConfirmAnswer::Skip};
     EXPECT_EQ(search(), EntryResult::Done);
