@@ -665,7 +665,9 @@ TEST_F(EngineTest, ConfirmationAnswers)
     EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "old");
     EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "a");
 
-    // Of many files of one name only the folder tells which is meant.
+    // Of many files of one name only the folder tells which is meant. The stopped job's
+    // checkpoint ends first, as a run waits for it.
+    session.worker().block([&] { return session.worker().idle(); });
     writeFile(tmp.path() / "src/2024/03/b.txt", "b", newer);
     writeFile(tmp.path() / "dst/2024/03/b.txt", "old", older);
     settings.set(Switch::SubDirCopy, true);

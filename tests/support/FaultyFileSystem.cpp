@@ -1,10 +1,15 @@
 #include "support/FaultyFileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace nimbra::os {
 namespace {
+
+// A checkpoint on the worker looks at files while the next walk goes on: the counts are
+// kept with atomic steps, and read by a test once the worker is idle.
+void countOne(std::int64_t& count) { std::atomic_ref<std::int64_t>(count).fetch_add(1, std::memory_order_relaxed); }
 
 class CountingListing final : public Listing {
 public:
@@ -15,7 +20,7 @@ public:
     {
         bool more = inner_->next(entry);
         if (more && entry.name != "." && entry.name != "..")
-            ++counter_;
+            countOne(counter_);
         return more;
     }
     std::size_t size() const override { return inner_->size(); }
@@ -91,7 +96,7 @@ public:
     }
     bool sync(std::error_code& error) override
     {
-        ++fs_.counts.syncs;
+        countOne(fs_.counts.syncs);
         return inner->sync(error);
     }
     bool close(std::error_code& error) override { return inner->close(error); }
@@ -126,14 +131,14 @@ public:
 
     std::unique_ptr<Listing> list(std::error_code& error) override
     {
-        ++fs_.counts.lists;
+        countOne(fs_.counts.lists);
         if (fs_.fail(fs_.faults.failList, path_, error))
             return nullptr;
         return fs_.wrap(inner_->list(error));
     }
     FileStatus status(const std::string& name, Links links, std::error_code& error) override
     {
-        ++fs_.counts.status;
+        countOne(fs_.counts.status);
         return inner_->status(name, links, error);
     }
     std::unique_ptr<Folder> openFolder(const std::string& name, Links links, std::error_code& error) override
@@ -146,7 +151,7 @@ public:
     }
     std::unique_ptr<Reader> openRead(const std::string& name, std::error_code& error) override
     {
-        ++fs_.counts.opens;
+        countOne(fs_.counts.opens);
         if (fs_.fail(fs_.faults.failOpenRead, at(name), error))
             return nullptr;
         return fs_.wrap(inner_->openRead(name, error));
@@ -154,14 +159,14 @@ public:
     std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,
                                       std::error_code& error) override
     {
-        ++fs_.counts.creates;
+        countOne(fs_.counts.creates);
         if (fs_.fail(fs_.faults.failCreate, at(name), error))
             return nullptr;
         return fs_.wrap(inner_->createNew(name, permissions, error));
     }
     std::unique_ptr<Writer> createUnnamed(std::uint32_t permissions, std::error_code& error) override
     {
-        ++fs_.counts.creates;
+        countOne(fs_.counts.creates);
         if (fs_.fail(fs_.faults.failCreate, path_, error))
             return nullptr;
         return fs_.wrap(inner_->createUnnamed(permissions, error));
@@ -272,7 +277,7 @@ std::unique_ptr<Folder> FaultyFileSystem::wrap(std::unique_ptr<Folder> folder, s
 
 FileStatus FaultyFileSystem::status(const std::string& path, std::error_code& error)
 {
-    ++counts.status;
+    countOne(counts.status);
     return inner_.status(path, error);
 }
 
@@ -291,7 +296,7 @@ bool FaultyFileSystem::makeFolder(const std::string& path, std::error_code& erro
 
 std::unique_ptr<Reader> FaultyFileSystem::openRead(const std::string& path, std::error_code& error)
 {
-    ++counts.opens;
+    countOne(counts.opens);
     if (fail(faults.failOpenRead, path, error))
         return nullptr;
     return wrap(inner_.openRead(path, error));

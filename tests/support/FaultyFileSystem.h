@@ -14,8 +14,8 @@ namespace nimbra::os {
 // disk-full, read and create failures can be produced where permission bits cannot.
 // Rules see whole paths, also for what goes through an open folder.
 //
-// Threads: as FileSystem.h says; a test sets the faults and reads the counts while the
-// worker is idle.
+// Threads: as FileSystem.h says; the counts go up in atomic steps, and a test sets the
+// faults and reads the counts while the worker is idle.
 class FaultyFileSystem final : public FileSystem {
 public:
     using Rule = std::function<bool(const std::string& path)>;
