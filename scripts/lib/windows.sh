@@ -9,19 +9,7 @@ cache=${NIMBRA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nimbra-windows}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 
-install_missing() {  # install_missing PACKAGE...
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  ((${#missing[@]})) || return 0
-  echo "windows: installing ${missing[*]}" >&2
-  local sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@" >/dev/null
-}
-
+source "$root/scripts/lib/packages.sh"
 install_missing g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build ccache zip unzip
 qt=$("$root/scripts/build-qt-mingw" | tail -n 1)
 mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
