@@ -676,7 +676,7 @@ TEST_F(EngineTest, ConfirmationAnswers)
     ui.confirmAnswers = {ConfirmAnswer::Skip, ConfirmAnswer::Skip, ConfirmAnswer::Skip};
     EXPECT_EQ(search(), EntryResult::Done);
     ASSERT_GE(ui.questions.size(), 2u);
-    EXPECT_EQ(ui.questions.front().pathInJob, "2024/03/b.txt");
+    EXPECT_EQ(ui.questions.front().pathInJob, (fs::path("2024") / "03" / "b.txt").string());
     EXPECT_EQ(ui.questions.front().fileName, "b.txt");
     EXPECT_EQ(ui.questions.back().pathInJob, "b.txt");
 }
@@ -1111,6 +1111,9 @@ TEST_F(EngineTest, ADiskThatDoesNotKeepDatesIsToldOncePerJob)
 // folder is read once, and the decisions are the ones that look-ups by name give.
 TEST_F(EngineTest, OnARemoteDiskEachDestinationFolderIsReadOnceWithTheSameDecisions)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "making links on Windows needs a privilege";
+#endif
     settings.set(Switch::SubDirCopy, true);
     struct Outcome {
         std::vector<std::string> copied;
