@@ -1,6 +1,7 @@
 #include "gui/GuiUiPort.h"
 
 #include "core/common/FileDate.h"
+#include "core/common/Text.h"
 #include "core/texts/Texts.h"
 #include "gui/CopyConfirmationDialog.h"
 #include "gui/CopyLogDock.h"
@@ -117,13 +118,15 @@ void GuiUiPort::showPending()
 
 void GuiUiPort::playSound(nimbra::Sound sound)
 {
-    if (!windingDown())
+    if (!windingDown() && !unattended_)
         nimbra::gui::playSound(sound);
 }
 
 Answer GuiUiPort::notify(const nimbra::Notice& notice)
 {
     const nimbra::NoticeForm form = texts::formOf(notice.message);
+    if (unattended_)
+        return answerUnattended(notice, form.buttons);
     if (windingDown()) {
         switch (form.buttons) {
         case Buttons::OkCancel: return Answer::Cancel;
@@ -142,7 +145,9 @@ Answer GuiUiPort::notify(const nimbra::Notice& notice)
 // The end words stay as they are on their own line; the numbers say what they cover.
 Answer GuiUiPort::runEnded(const nimbra::Notice& notice, const nimbra::RunNumbers& numbers)
 {
-    if (windingDown())
+    if (unattended_)
+        unattended_->endText = texts::noticeText(notice);
+    if (windingDown() || unattended_)
         return Answer::Ok;
     const nimbra::NoticeForm form = texts::formOf(notice.message);
     if (form.sound)
@@ -161,8 +166,31 @@ void GuiUiPort::dropPending()
     lines_.clear();
 }
 
+// The run was asked for by whoever set it up, so its start needs no answer; a question of
+// the job's own is the person's to answer, and nobody is there: it counts as "no".
+Answer GuiUiPort::answerUnattended(const nimbra::Notice& notice, Buttons buttons)
+{
+    if (notice.message == Id::StartQuestion)
+        return Answer::Ok;
+    const std::string text = texts::noticeText(notice);
+    if (buttons == Buttons::Ok) {
+        unattended_->notices.push_back(text);
+        form_.appendToRunLog(text);
+        return Answer::Ok;
+    }
+    unattended_->declined.push_back(text);
+    form_.appendToRunLog(texts::format(Id::CompanionAnsweredNo, {text}));
+    return buttons == Buttons::OkCancel ? Answer::Cancel : Answer::No;
+}
+
 nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& question)
 {
+    if (unattended_) {
+        const std::string path = nimbra::displayText(question.pathInJob);
+        unattended_->unconfirmedFiles.push_back(path);
+        form_.appendToRunLog(texts::format(Id::CompanionFileNotConfirmed, {path}));
+        return nimbra::ConfirmAnswer::Skip;
+    }
     if (windingDown())
         return nimbra::ConfirmAnswer::Abort;
     showPending();

@@ -6,8 +6,20 @@
 #include <QStringList>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 class MainWindow;
+
+// What a run that nobody watches met instead of its boxes: the questions it counted as
+// "no", the files it did not copy because they asked for a confirmation, the notices it
+// would have shown, and its end words.
+struct UnattendedReport {
+    std::vector<std::string> declined;
+    std::vector<std::string> unconfirmedFiles;
+    std::vector<std::string> notices;
+    std::string endText;
+};
 
 namespace nimbra {
 // The main window's status bar, left to right.
@@ -44,6 +56,10 @@ public:
     void waitUntil(const std::function<bool()>& ended, nimbra::Wakeup& wakeup) override;
     nimbra::Answer runEnded(const nimbra::Notice& notice, const nimbra::RunNumbers& numbers) override;
 
+    // While a report is given, the run is unattended: no box, no dialog, no sound; the
+    // start question is taken as given, every other question counts as "no". Null ends it.
+    void answerUnattended(UnattendedReport* report) { unattended_ = report; }
+
     // Forgets what the last run reported and not yet shown.
     void dropPending();
 
@@ -57,7 +73,10 @@ private:
     bool hasPending() const;
     void setPanel(nimbra::StatusPanel panel, const std::string& text);
 
+    nimbra::Answer answerUnattended(const nimbra::Notice& notice, nimbra::Buttons buttons);
+
     MainWindow& form_;
+    UnattendedReport* unattended_ = nullptr;
     static constexpr int kPanels = nimbra::kStatusPanelCount;
     static constexpr int kCostShare = 10;  // a frame's cost times this is the least time to the next
     QString panels_[kPanels];

@@ -4,6 +4,8 @@
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
 #include "core/media/Drives.h"
+#include "core/run/Schedule.h"
+#include "gui/AutomaticBackupDialog.h"
 #include "gui/CopyLogDock.h"
 #include "gui/DesktopIntegration.h"
 #include "gui/EjectAction.h"
@@ -14,6 +16,7 @@
 #include "gui/StartupPositionDialog.h"
 #include "gui/TaskbarProgress.h"
 #include "gui/UiText.h"
+#include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
 
@@ -253,6 +256,9 @@ void MainWindow::createMenus()
     env->setObjectName(QStringLiteral("MenuEnv"));
     menuItemFor(startupPositionAction_, "MenuEnvStartSet", env);
     optionsMenuItem_ = menuItemFor(optionsAction_, "MenuEnvOption", env);
+    QAction* automaticBackup = env->addAction(uiText(Id::MenuAutomaticBackup));
+    automaticBackup->setObjectName(QStringLiteral("MenuEnvAutomaticBackup"));
+    connect(automaticBackup, &QAction::triggered, this, &MainWindow::openAutomaticBackup);
 
     helpMenu_ = menuBar()->addMenu(uiText(Id::MenuHelp));
     helpMenu_->setObjectName(QStringLiteral("MenuHelp"));
@@ -516,10 +522,12 @@ void MainWindow::setJobLock(bool locked)
 
 // ---- handlers ----
 
-void MainWindow::start()
+void MainWindow::start() { runOnce(); }
+
+std::optional<nimbra::RunOutcome> MainWindow::runOnce()
 {
     if (runActive_)
-        return;
+        return std::nullopt;
     runActive_ = true;
     clearRunDisplay();
     const nimbra::RunOutcome outcome = run_->start();
@@ -537,6 +545,28 @@ void MainWindow::start()
     }
     if (closeRequested_ || scriptRun)
         close();
+    return outcome;
+}
+
+std::optional<UnattendedRun> MainWindow::runUnattended()
+{
+    if (runActive_)
+        return std::nullopt;
+    UnattendedRun result;
+    const std::string logBefore = run_->log().lastPath();
+    ui_.answerUnattended(&result.report);
+    run_->setNewDestinationRule(nimbra::NewDestinationRule::Refuse);
+    const std::optional<nimbra::RunOutcome> outcome = runOnce();
+    run_->setNewDestinationRule(nimbra::NewDestinationRule::Ask);
+    ui_.answerUnattended(nullptr);
+    result.outcome = outcome.value_or(nimbra::RunOutcome::Aborted);
+    result.numbers = run_->numbers();
+    // A named log file is appended to, so the same path is this run's too when the log was on.
+    const std::string& logAfter = run_->log().lastPath();
+    const bool named = session_.settings().on(Switch::LogFileNameSet);
+    if (session_.settings().on(Switch::LogFileCreate) && !logAfter.empty() && (logAfter != logBefore || named))
+        result.logFile = logAfter;
+    return result;
 }
 
 void MainWindow::runScriptThenClose(const std::string& path)
@@ -561,6 +591,24 @@ void MainWindow::chooseStartupPosition()
 }
 
 void MainWindow::openOptions() { optionsDialog_->exec(); }
+
+void MainWindow::openAutomaticBackup()
+{
+    AutomaticBackupDialog dialog(session_.savedSettings(), services_.autostartPlace, this);
+    const nimbra::CompanionSettings before = dialog.values();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A new schedule counts from now, not from a run of the old one.
+    if (!nimbra::sameSchedule(before, dialog.values())) {
+        try {
+            nimbra::ScheduleState(session_.fileSystem(), nimbra::currentScheduleStatePath(nimbra::os::pathSeparator()))
+                .setSince(session_.clock().now());
+        } catch (const nimbra::PlatformError&) {
+            // the companion then counts from its own start
+        }
+    }
+    emit companionSettingsChanged();
+}
 
 void MainWindow::showCopyLog(bool checked)
 {
@@ -650,6 +698,14 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (closesToTray_) {
+        // A run goes on unseen; what the window shows is on the disk before it goes.
+        if (!startupFailed_)
+            saveSettingsForExit();
+        hide();
+        event->ignore();
+        return;
+    }
     if (runActive_) {
         // The running job is aborted first; the run closes the window again when it
         // has ended, and only then are the settings written.
@@ -661,6 +717,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     closeRequested_ = false;
     if (startupFailed_) {
         event->accept();
+        emit closed();
         return;
     }
     if (!saveSettingsForExit()) {
@@ -670,6 +727,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A stopped job's checkpoint may still run: the window goes at once, the program when
     // the checkpoint has ended (the run waits for it as it ends).
     event->accept();
+    emit closed();
 }
 
 // The window can always be closed: a settings file that could not be read is never

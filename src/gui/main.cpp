@@ -1,4 +1,5 @@
 #include "core/run/Session.h"
+#include "gui/Companion.h"
 #include "core/texts/Texts.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
@@ -80,6 +81,8 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     const QCommandLineOption script(QStringLiteral("script"), text(Id::GuiScriptOption), QStringLiteral("FILE"));
     parser.addOption(script);
+    const QCommandLineOption background(QStringLiteral("background"), text(Id::GuiBackgroundOption));
+    parser.addOption(background);
     parser.addPositionalArgument(QStringLiteral("SOURCE DEST"), text(Id::GuiFolderArguments),
                                  QStringLiteral("[SOURCE DEST]"));
     parser.process(app);
@@ -97,7 +100,16 @@ int main(int argc, char* argv[])
         return 1;
     if (const QStringList folders = parser.positionalArguments(); folders.size() == 2)
         mainWindow.takeFolders(folders[0], folders[1]);
-    mainWindow.show();
+    std::unique_ptr<nimbra::gui::Companion> companion;
+    if (parser.isSet(background)) {
+        // The tray keeps the program; the window comes and goes.
+        QApplication::setQuitOnLastWindowClosed(false);
+        nimbra::gui::CompanionServices companionServices;
+        companion = std::make_unique<nimbra::gui::Companion>(session, mainWindow, std::move(companionServices));
+        companion->start();
+    } else {
+        mainWindow.show();
+    }
     if (parser.isSet(script)) {
         const std::string path = parser.value(script).toStdString();
         QTimer::singleShot(0, &mainWindow, [&mainWindow, path] {

@@ -101,6 +101,12 @@ std::optional<std::int64_t> nextScheduledRun(const CompanionSettings& settings, 
     return std::nullopt;
 }
 
+bool sameSchedule(const CompanionSettings& first, const CompanionSettings& second)
+{
+    return first.scheduleKind == second.scheduleKind && first.scheduleTime == second.scheduleTime
+        && first.scheduleHours == second.scheduleHours;
+}
+
 bool reminderDue(std::optional<std::int64_t> lastCompletion, int days, std::int64_t now)
 {
     if (days <= 0)

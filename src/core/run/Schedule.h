@@ -26,6 +26,9 @@ std::optional<int> parseTimeOfDay(std::string_view text);
 std::optional<std::int64_t> nextScheduledRun(const CompanionSettings& settings, std::int64_t since, std::int64_t now,
                                              os::Clock& clock);
 
+// Whether two settings give the same schedule (a change of it counts anew from its change).
+bool sameSchedule(const CompanionSettings& first, const CompanionSettings& second);
+
 // Whether the person is to be reminded that the job has not completed for `days` days;
 // a job that never completed is overdue too. `days` 0 never reminds.
 bool reminderDue(std::optional<std::int64_t> lastCompletion, int days, std::int64_t now);

@@ -228,6 +228,34 @@ enum class Id {
     GuiFolderArguments,
     GuiHelpOption,
 
+    // The companion
+    MenuAutomaticBackup,
+    AutomaticBackupTitle,
+    AutoStartWithDesktop,
+    AutoScheduleOff,
+    AutoScheduleDaily,
+    AutoScheduleEvery,
+    AutoScheduleHours,
+    AutoReminderDays,
+    AutoRunWhenDiskArrives,
+    AutoEjectAfterDiskRun,
+    AutoTimeInvalid,
+    AutostartNotWritten,
+    TrayOpenWindow,
+    TrayRunNow,
+    TrayToolTip,
+    TrayMissing,
+    CompanionRunCompleted,
+    CompanionRunWithFailures,
+    CompanionRunNotCompleted,
+    CompanionAnsweredNo,
+    CompanionFileNotConfirmed,
+    CompanionOpenLog,
+    ReminderTitle,
+    ReminderOverdue,
+    ReminderNever,
+    GuiBackgroundOption,
+
     Count
 };
 
