@@ -83,12 +83,14 @@ Companion::Companion(Session& session, MainWindow& window, CompanionServices ser
         services_.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     if (!services_.openFile)
         services_.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    if (!services_.endProgram)
+        services_.endProgram = [] { QCoreApplication::quit(); };
     scheduleTimer_.setSingleShot(true);
     connect(&scheduleTimer_, &QTimer::timeout, this, &Companion::scheduleTimeout);
     reminderTimer_.setInterval(kReminderInterval);
     connect(&reminderTimer_, &QTimer::timeout, this, &Companion::checkReminder);
     window_.setClosesToTray(true);
-    connect(&window_, &MainWindow::closed, this, [] { QCoreApplication::quit(); });
+    connect(&window_, &MainWindow::closed, this, [this] { services_.endProgram(); });
     connect(&window_, &MainWindow::companionSettingsChanged, this, &Companion::reloadSettings);
 }
 

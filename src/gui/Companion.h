@@ -34,6 +34,8 @@ struct CompanionServices {
     std::function<std::optional<std::int64_t>(const std::string& destination)> lastCompletion;
     // Opens a log file with the desktop's program for it.
     std::function<void(const QString& path)> openFile;
+    // Ends the program's event loop once the window has closed for good.
+    std::function<void()> endProgram;
 };
 
 // `nimbra --background`: the program without a window, with an icon in the tray whose menu
