@@ -35,8 +35,7 @@ constexpr int kIndent = 20;
 }  // namespace
 
 AutomaticBackupDialog::AutomaticBackupDialog(nimbra::AppSettings& saved, QString autostartPlace, QWidget* parent)
-    : QDialog(parent), saved_(saved), autostartPlace_(std::move(autostartPlace)),
-      values_(saved.readCompanionSettings())
+    : QDialog(parent), saved_(saved), autostartPlace_(std::move(autostartPlace)), values_(saved.readCompanionSettings())
 {
     setObjectName(QStringLiteral("AutomaticBackupForm"));
     setWindowTitle(uiText(Id::AutomaticBackupTitle));

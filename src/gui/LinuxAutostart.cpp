@@ -63,8 +63,9 @@ bool DesktopAutostart::apply(bool on, const QString& programPath, QString& failu
         failure = entry.errorString();
         return false;
     }
-    const QString content = QStringLiteral("[Desktop Entry]\nType=Application\nName=Nimbra\n"
-                                           "Exec=%1\nIcon=nimbra\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+    const QString content = QStringLiteral(
+                                "[Desktop Entry]\nType=Application\nName=Nimbra\n"
+                                "Exec=%1\nIcon=nimbra\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
                                 .arg(execValue(programPath));
     entry.write(content.toUtf8());
     if (!entry.commit()) {

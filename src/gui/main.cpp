@@ -1,6 +1,6 @@
 #include "core/run/Session.h"
-#include "gui/Companion.h"
 #include "core/texts/Texts.h"
+#include "gui/Companion.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 #include "gui/SystemDrives.h"

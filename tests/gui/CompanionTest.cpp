@@ -87,9 +87,10 @@ protected:
     // The settings file: the job's folder pair and switches, then `more` lines.
     void storeSettings(const std::string& more, bool confirm = false)
     {
-        writeFile(tmp.path() / "config/Nimbra/nimbra.ini",
-                  "[Selection]\nNewFileCopy=1\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=" + std::string(confirm ? "1" : "0")
-                      + "\nOWCheck=0\n[SourceDir]\n01=" + source + "\n[DestDir]\n01=" + destination + "\n" + more);
+        writeFile(
+            tmp.path() / "config/Nimbra/nimbra.ini",
+            "[Selection]\nNewFileCopy=1\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=" + std::string(confirm ? "1" : "0")
+                + "\nOWCheck=0\n[SourceDir]\n01=" + source + "\n[DestDir]\n01=" + destination + "\n" + more);
     }
 
     void storeSince(std::int64_t since)
@@ -201,8 +202,8 @@ TEST_F(CompanionTest, UnattendedRunCountsQuestionsAsNoAndReportsThem)
         QString told;
         bool completed;
     } cases[] = {
-        {"a destination to be made", false, false, "", qformat(Id::CompanionAnsweredNo, {texts::text(Id::DestinationCreateQuestion)}),
-         false},
+        {"a destination to be made", false, false, "",
+         qformat(Id::CompanionAnsweredNo, {texts::text(Id::DestinationCreateQuestion)}), false},
         {"a copy to confirm", true, true, "", qformat(Id::CompanionFileNotConfirmed, {"a.txt"}), true},
         {"a destination gone with its disk", false, false, dest + "\tvolume=uuid:1234\ttype=ext4\n",
          qformat(Id::DestinationGoneRefused, {displayText(dest), "uuid:1234 (ext4)"}), false},
@@ -256,7 +257,8 @@ TEST_F(CompanionTest, TrayMenuOpensTheWindowRunsTheJobAndQuits)
     std::vector<QString> items;
     for (QAction* action : menu->actions())
         items.push_back(action->text());
-    EXPECT_EQ(items, (std::vector<QString>{qtext(Id::TrayOpenWindow), qtext(Id::TrayRunNow), {}, qtext(Id::ActionQuit)}));
+    EXPECT_EQ(items,
+              (std::vector<QString>{qtext(Id::TrayOpenWindow), qtext(Id::TrayRunNow), {}, qtext(Id::ActionQuit)}));
     auto trigger = [menu](const char* name) { menu->findChild<QAction*>(QLatin1String(name))->trigger(); };
 
     EXPECT_FALSE(window->isVisible());
@@ -415,9 +417,9 @@ TEST_F(CompanionTest, NotificationGoesToTheDesktopServiceAndItsClickOpensTheLog)
     const auto received = service.received();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].summary, qtext(Id::CompanionRunCompleted));
-    EXPECT_EQ(received[0].body.toStdString(), texts::text(Id::EndNothingToCopy) + "\n"
-                                                  + numbersText({0, 0, 1, 0, 0, 0}) + "\n"
-                                                  + texts::format(Id::CompanionFileNotConfirmed, {"a.txt"}));
+    EXPECT_EQ(received[0].body.toStdString(),
+              texts::text(Id::EndNothingToCopy) + "\n" + numbersText({0, 0, 1, 0, 0, 0}) + "\n"
+                  + texts::format(Id::CompanionFileNotConfirmed, {"a.txt"}));
     EXPECT_EQ(received[0].actions, (QStringList{QStringLiteral("default"), qtext(Id::CompanionOpenLog)}));
 
     FakeNotifications::click(serviceBus, received[0].id);
