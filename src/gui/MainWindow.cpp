@@ -699,11 +699,11 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (closesToTray_) {
-        // A run goes on unseen; what the window shows is on the disk before it goes.
-        if (!startupFailed_)
-            saveSettingsForExit();
-        hide();
+        // A run goes on unseen; what the window shows is on the disk before it goes, unless
+        // the person keeps it open after a refused write.
         event->ignore();
+        if (startupFailed_ || saveSettingsForExit())
+            hide();
         return;
     }
     if (runActive_) {
