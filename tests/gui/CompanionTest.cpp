@@ -3,6 +3,7 @@
 #include "core/run/Schedule.h"
 #include "core/run/Session.h"
 #include "core/settings/AppSettings.h"
+#include "core/settings/DestinationRecords.h"
 #include "core/texts/Texts.h"
 #include "gui/AutomaticBackupDialog.h"
 #include "gui/Companion.h"
@@ -205,7 +206,8 @@ TEST_F(CompanionTest, UnattendedRunCountsQuestionsAsNoAndReportsThem)
         {"a destination to be made", false, false, "",
          qformat(Id::CompanionAnsweredNo, {texts::text(Id::DestinationCreateQuestion)}), false},
         {"a copy to confirm", true, true, "", qformat(Id::CompanionFileNotConfirmed, {"a.txt"}), true},
-        {"a destination gone with its disk", false, false, dest + "\tvolume=uuid:1234\ttype=ext4\n",
+        {"a destination gone with its disk", false, false,
+         destinationLine({dest, {{"volume", "uuid:1234"}, {"type", "ext4"}}}) + "\n",
          qformat(Id::DestinationGoneRefused, {displayText(dest), "uuid:1234 (ext4)"}), false},
     };
     for (const auto& c : cases) {
