@@ -60,21 +60,24 @@ AutomaticBackupDialog::AutomaticBackupDialog(nimbra::AppSettings& saved, QString
     reminderRow->addWidget(reminderDays);
     column->addLayout(reminderRow);
 
-    addCheckBox(column, "RunWhenDiskArrivesCheckBox", Id::AutoRunWhenDiskArrives,
-                &CompanionSettings::runWhenDiskArrives);
-    addCheckBox(column, "EjectAfterDiskRunCheckBox", Id::AutoEjectAfterDiskRun, &CompanionSettings::ejectAfterDiskRun,
-                kIndent);
+    QCheckBox* diskRun = addCheckBox(column, "RunWhenDiskArrivesCheckBox", Id::AutoRunWhenDiskArrives,
+                                     &CompanionSettings::runWhenDiskArrives);
+    QCheckBox* eject = addCheckBox(column, "EjectAfterDiskRunCheckBox", Id::AutoEjectAfterDiskRun,
+                                   &CompanionSettings::ejectAfterDiskRun, kIndent);
+    // The eject belongs to the run when the disk arrives.
+    connect(diskRun, &QCheckBox::toggled, eject, &QCheckBox::setEnabled);
     column->addStretch();
     QLayout* buttons = createButtons();
     column->addLayout(buttons);
     column->setAlignment(buttons, Qt::AlignHCenter);
 
     binder_.loadAll();
+    eject->setEnabled(diskRun->isChecked());
     followScheduleChoice();
 }
 
-void AutomaticBackupDialog::addCheckBox(QBoxLayout* column, const char* name, Id caption,
-                                        bool CompanionSettings::*value, int indent)
+QCheckBox* AutomaticBackupDialog::addCheckBox(QBoxLayout* column, const char* name, Id caption,
+                                              bool CompanionSettings::*value, int indent)
 {
     auto* box = new QCheckBox(uiText(caption), this);
     box->setObjectName(QLatin1String(name));
@@ -84,6 +87,7 @@ void AutomaticBackupDialog::addCheckBox(QBoxLayout* column, const char* name, Id
     row->setContentsMargins(indent, 0, 0, 0);
     row->addWidget(box);
     column->addLayout(row);
+    return box;
 }
 
 QLayout* AutomaticBackupDialog::createSchedulePart()

@@ -8,6 +8,7 @@
 
 class QBoxLayout;
 class QButtonGroup;
+class QCheckBox;
 class QLineEdit;
 
 namespace nimbra {
@@ -30,8 +31,8 @@ public:
 private:
     QLayout* createSchedulePart();
     QLayout* createButtons();
-    void addCheckBox(QBoxLayout* column, const char* name, nimbra::texts::Id caption,
-                     bool nimbra::CompanionSettings::*value, int indent = 0);
+    QCheckBox* addCheckBox(QBoxLayout* column, const char* name, nimbra::texts::Id caption,
+                           bool nimbra::CompanionSettings::*value, int indent = 0);
     // The time and the hours take input only while their choice is made.
     void followScheduleChoice();
     bool applyAutostart();

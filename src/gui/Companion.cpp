@@ -5,6 +5,7 @@
 #include "core/common/Text.h"
 #include "core/run/Session.h"
 #include "gui/MainWindow.h"
+#include "gui/MessageBoxes.h"
 #include "gui/UiText.h"
 #include "os/Clock.h"
 #include "os/Paths.h"
@@ -12,6 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMenu>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -97,8 +101,12 @@ Companion::Companion(Session& session, MainWindow& window, CompanionServices ser
 // The notifier may hold on to the tray icon: it goes first.
 Companion::~Companion() { notifier_.reset(); }
 
-void Companion::start()
+bool Companion::start()
 {
+    if (!takeOnlyCompanionLock()) {
+        showMessageBox(nullptr, BoxKind::Information, texts::text(Id::CompanionAlreadyRunning), Buttons::Ok);
+        return false;
+    }
     if (services_.trayAvailable())
         createTray();
     notifier_ = services_.makeNotifier(tray_.get());
@@ -107,6 +115,21 @@ void Companion::start()
     armSchedule();
     checkReminder();
     reminderTimer_.start();
+    return true;
+}
+
+// Held in the state folder for as long as the companion runs; a system without a state
+// folder has nowhere to keep it, and runs the companion unguarded.
+bool Companion::takeOnlyCompanionLock()
+{
+    const std::string statePath = currentScheduleStatePath(os::pathSeparator());
+    if (statePath.empty())
+        return true;
+    const QString folder = QFileInfo(QString::fromStdString(statePath)).path();
+    QDir().mkpath(folder);
+    onlyCompanion_ = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("companion.lock")));
+    onlyCompanion_->setStaleLockTime(0);
+    return onlyCompanion_->tryLock();
 }
 
 void Companion::createTray()

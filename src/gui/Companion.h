@@ -15,6 +15,7 @@
 #include <string>
 
 class MainWindow;
+class QLockFile;
 class QMenu;
 class QSystemTrayIcon;
 struct UnattendedRun;
@@ -50,7 +51,9 @@ public:
     ~Companion() override;
 
     // The icon, or the one notice that there is no tray; then the schedule and the reminder.
-    void start();
+    // False, after telling the person, when another companion of theirs runs already: two
+    // would run the same job into the same folder.
+    bool start();
 
     QSystemTrayIcon* trayIcon() const { return tray_.get(); }
     QMenu* trayMenu() const { return menu_.get(); }
@@ -70,6 +73,7 @@ signals:
     void runFinished(nimbra::gui::RunTrigger trigger, bool completed);
 
 private:
+    bool takeOnlyCompanionLock();
     void createTray();
     void armSchedule();
     void scheduleTimeout();
@@ -80,6 +84,7 @@ private:
     Session& session_;
     MainWindow& window_;
     CompanionServices services_;
+    std::unique_ptr<QLockFile> onlyCompanion_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<DesktopNotifier> notifier_;

@@ -106,7 +106,8 @@ int main(int argc, char* argv[])
         QApplication::setQuitOnLastWindowClosed(false);
         nimbra::gui::CompanionServices companionServices;
         companion = std::make_unique<nimbra::gui::Companion>(session, mainWindow, std::move(companionServices));
-        companion->start();
+        if (!companion->start())
+            return 0;
     } else {
         mainWindow.show();
     }

@@ -291,6 +291,19 @@ TEST_F(CompanionTest, WithoutATraySaysSoOnceAndKeepsTheSchedule)
     EXPECT_EQ(companion->nextScheduledRun(), clock.now() + 4 * 3600);
 }
 
+TEST_F(CompanionTest, SecondCompanionOfTheSamePersonSaysSoAndDoesNotStart)
+{
+    storeSettings("[Companion]\nScheduleKind=2\nScheduleHours=4\n");
+    auto first = startCompanion();
+    MainWindow otherWindow(*session);
+    Companion second(*session, otherWindow, CompanionServices{});
+    EXPECT_FALSE(second.start());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, texts::text(Id::CompanionAlreadyRunning));
+    EXPECT_EQ(second.nextScheduledRun(), std::nullopt);
+    EXPECT_EQ(second.trayIcon(), nullptr);
+}
+
 TEST_F(CompanionTest, ReminderWhenTheJobHasNotCompletedForTheDaysSet)
 {
     const std::int64_t day = 24 * 3600;

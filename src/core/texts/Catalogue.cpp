@@ -376,6 +376,8 @@ const Entry kEntries[] = {
     {ReminderNever, "%1 へのバックアップはまだ一度も完了していません。", "No backup to %1 has completed yet."},
     {GuiBackgroundOption, "ウィンドウなしで起動し、トレイのアイコンからスケジュールどおりにジョブを実行します。",
      "Starts without a window, with an icon in the tray, and runs the job on its schedule."},
+    {CompanionAlreadyRunning, "Nimbra の自動バックアップはもう動いています。",
+     "Nimbra's automatic backup is running already."},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(Id::Count), "one row for every text");

@@ -255,6 +255,7 @@ enum class Id {
     ReminderOverdue,
     ReminderNever,
     GuiBackgroundOption,
+    CompanionAlreadyRunning,
 
     Count
 };
