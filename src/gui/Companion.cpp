@@ -98,8 +98,7 @@ Companion::Companion(Session& session, MainWindow& window, CompanionServices ser
     connect(&window_, &MainWindow::companionSettingsChanged, this, &Companion::reloadSettings);
 }
 
-// The notifier may hold on to the tray icon: it goes first.
-Companion::~Companion() { notifier_.reset(); }
+Companion::~Companion() = default;
 
 bool Companion::start()
 {

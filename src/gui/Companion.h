@@ -87,6 +87,7 @@ private:
     std::unique_ptr<QLockFile> onlyCompanion_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    // After the tray icon, which it may show its messages on, so that it goes first.
     std::unique_ptr<DesktopNotifier> notifier_;
     ScheduleState scheduleState_;
     std::optional<std::int64_t> since_;  // what the schedule counts from
