@@ -4,6 +4,7 @@
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
 #include "core/run/Session.h"
+#include "core/script/Script.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 #include "gui/UiText.h"
@@ -256,25 +257,42 @@ void Companion::tellRun(const UnattendedRun& run)
     });
 }
 
+// The destination folders of the job: the window's, or those of the script's job lines.
+std::vector<std::string> Companion::jobDestinations()
+{
+    CopySettings& settings = session_.settings();
+    if (!settings.on(Switch::ScriptFileLoad))
+        return {settings.text(TextField::DestFolder)};
+    try {
+        return scriptDestinations(ScriptReader::open(session_.fileSystem(), settings.text(TextField::ScriptFileName)),
+                                  session_.clock());
+    } catch (const PlatformError&) {
+        return {};  // the script's run tells what is wrong with it
+    }
+}
+
 void Companion::checkReminder()
 {
     const int days = session_.savedSettings().readCompanionSettings().reminderDays;
-    CopySettings& settings = session_.settings();
-    // A script's jobs are read only when it runs.
-    if (days <= 0 || !services_.lastCompletion || settings.on(Switch::ScriptFileLoad))
+    if (days <= 0 || !services_.lastCompletion)
         return;
     const char separator = os::pathSeparator();
-    const std::string folder = typedFolder(settings.text(TextField::DestFolder), separator, os::homeFolder());
-    if (folder.empty())
-        return;
-    const std::optional<std::int64_t> last = services_.lastCompletion(withTrailing(folder, separator));
-    if (!reminderDue(last, days, session_.clock().now()))
-        return;
-    const std::string shown = displayText(folder);
-    const std::string text = last ? texts::format(Id::ReminderOverdue, {shown, std::to_string(days)})
-                                  : texts::format(Id::ReminderNever, {shown});
-    notifier_->show(uiText(Id::ReminderTitle), QString::fromStdString(text), uiText(Id::TrayOpenWindow),
-                    [this] { openWindow(); });
+    const std::int64_t now = session_.clock().now();
+    QStringList overdue;
+    for (const std::string& destination : jobDestinations()) {
+        const std::string folder = typedFolder(destination, separator, os::homeFolder());
+        if (folder.empty())
+            continue;
+        const std::optional<std::int64_t> last = services_.lastCompletion(withTrailing(folder, separator));
+        if (!reminderDue(last, days, now))
+            continue;
+        const std::string shown = displayText(folder);
+        overdue << QString::fromStdString(last ? texts::format(Id::ReminderOverdue, {shown, std::to_string(days)})
+                                               : texts::format(Id::ReminderNever, {shown}));
+    }
+    if (!overdue.isEmpty())
+        notifier_->show(uiText(Id::ReminderTitle), overdue.join(QLatin1Char('\n')), uiText(Id::TrayOpenWindow),
+                        [this] { openWindow(); });
 }
 
 }  // namespace nimbra::gui

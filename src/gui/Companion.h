@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class MainWindow;
 class QLockFile;
@@ -78,6 +79,7 @@ private:
     void armSchedule();
     void scheduleTimeout();
     void tellRun(const UnattendedRun& run);
+    std::vector<std::string> jobDestinations();
     std::int64_t scheduleSince(std::int64_t now);
     void keepSince(std::int64_t since);
 

@@ -339,6 +339,26 @@ TEST_F(CompanionTest, ReminderWhenTheJobHasNotCompletedForTheDaysSet)
     }
 }
 
+TEST_F(CompanionTest, ReminderInScriptModeNamesEachJobLineOverdue)
+{
+    const std::string overdue = tmp.folder("old");
+    const std::string recent = tmp.folder("new");
+    const fs::path script = tmp.path() / "jobs.txt";
+    writeFile(script,
+              "0,\"" + source + "\",\"" + overdue + "\",0,0,0,0,0,0,0,0,0\n0,\"" + source + "\",\"" + recent
+                  + "\",0,0,0,0,0,0,0,0,0\n");
+    storeSettings("[Option]\nScriptFileLoad=1\nScriptFileName=" + nativeText(script) + "\n");
+    CompanionServices services;
+    services.lastCompletion = [&](const std::string& folder) -> std::optional<std::int64_t> {
+        if (folder == recent)
+            return clock.now() - 3600;
+        return std::nullopt;
+    };
+    auto companion = startCompanion(services);
+    ASSERT_EQ(summaries(), std::vector<QString>{qtext(Id::ReminderTitle)});
+    EXPECT_EQ(notifier->shown[0].body.toStdString(), texts::format(Id::ReminderNever, {displayText(overdue)}));
+}
+
 // The Run values of a key of the test's own: the real one starts programs at log-in.
 QString testAutostartPlace()
 {
