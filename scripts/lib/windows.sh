@@ -61,6 +61,13 @@ start_display() {
   [ -z "${WINEPREFIX:-}" ] || restart_wine
 }
 
+# stop_wine_and_display: ends the server of start_wine and the display of start_display, for
+# a script's clean-up.
+stop_wine_and_display() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+
 # removable_drive FOLDER: a removable drive R: over FOLDER, labelled NIMBRA, in the prefix of
 # start_wine, there for every program that follows.
 removable_drive() {

@@ -7,11 +7,7 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
 passed=0 failed=0
 
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-same() { [ "$1" == "$2" ] || { echo "  expected: $2"; echo "  actual:   $1"; return 1; }; }
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 fresh() {
   rm -rf "$work/src" "$work/dst"
@@ -418,5 +414,4 @@ check "source is a file" same "$rc:$(cat "$work/err")" "2:警告: コピーも�
 check "destination is a file" same "$rc:$(cat "$work/err")" "2:警告: コピー先はフォルダではなくファイルです。"
 check "destination file left" same "$(cat "$work/dst/a.txt")" "old a"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+end_checks
