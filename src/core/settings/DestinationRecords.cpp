@@ -8,6 +8,7 @@
 #include "os/Paths.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace nimbra {
@@ -93,6 +94,30 @@ bool validFieldName(std::string_view name)
     });
 }
 
+// The fields of a completion. "how" is "done", or "failures" when something failed on the way.
+constexpr const char* kCompletedField = "completed";
+constexpr const char* kHowField = "how";
+constexpr const char* kCopiedField = "copied";
+constexpr const char* kFailedField = "failed";
+constexpr const char* kKeptField = "kept";
+constexpr const char* kUpToDateField = "up-to-date";
+constexpr std::string_view kDone = "done";
+constexpr std::string_view kWithFailures = "failures";
+
+template <typename Number>
+std::optional<Number> numberField(const DestinationRecord& record, std::string_view name)
+{
+    const std::string* text = record.field(name);
+    if (text == nullptr)
+        return std::nullopt;
+    Number value{};
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
 std::vector<std::string_view> splitTabs(std::string_view line)
 {
     std::vector<std::string_view> pieces;
@@ -124,6 +149,31 @@ void DestinationRecord::setField(const std::string& name, std::string value)
         }
     }
     fields.emplace_back(name, std::move(value));
+}
+
+std::vector<DestinationRecord::Field> completionFields(const Completion& completion)
+{
+    return {
+        {kCompletedField, std::to_string(completion.utcSeconds)},
+        {kHowField, std::string(completion.withFailures ? kWithFailures : kDone)},
+        {kCopiedField, std::to_string(completion.copied)},
+        {kUpToDateField, std::to_string(completion.upToDate)},
+        {kFailedField, std::to_string(completion.failed)},
+        {kKeptField, std::to_string(completion.versionsKept)},
+    };
+}
+
+std::optional<Completion> completionOf(const DestinationRecord& record)
+{
+    const std::optional<std::int64_t> when = numberField<std::int64_t>(record, kCompletedField);
+    if (!when)
+        return std::nullopt;
+    auto count = [&](std::string_view name) { return numberField<std::uint64_t>(record, name).value_or(0); };
+    Completion completion{*when, count(kCopiedField), count(kFailedField), count(kKeptField), count(kUpToDateField)};
+    // A later version's word for another way of ending is no clean end.
+    const std::string* how = record.field(kHowField);
+    completion.withFailures = completion.failed > 0 || (how != nullptr && *how != kDone);
+    return completion;
 }
 
 std::optional<DestinationRecord> parseDestinationLine(std::string_view line)
@@ -166,7 +216,7 @@ std::string destinationLine(const DestinationRecord& record)
 
 DestinationRecords::DestinationRecords(os::FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
 
-std::optional<std::vector<std::string>> DestinationRecords::readLines(std::error_code& error)
+std::optional<std::vector<std::string>> DestinationRecords::readLines(std::error_code& error) const
 {
     std::vector<std::string> lines;
     auto reader = fs_.openRead(path_, error);
@@ -191,19 +241,46 @@ std::optional<std::vector<std::string>> DestinationRecords::readLines(std::error
     return lines;
 }
 
-std::optional<DestinationRecord> DestinationRecords::find(const std::string& destination)
+std::optional<DestinationRecord> DestinationRecords::find(const std::string& destination) const
 {
-    if (path_.empty())
+    std::vector<DestinationRecord> records = all();
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [&](const DestinationRecord& record) { return record.destination == destination; });
+    if (found == records.end())
         return std::nullopt;
+    return std::move(*found);
+}
+
+std::vector<DestinationRecord> DestinationRecords::all() const
+{
+    std::vector<DestinationRecord> records;
+    if (path_.empty())
+        return records;
     std::error_code ignored;  // what cannot be read holds no record
     const auto lines = readLines(ignored);
     if (!lines)
+        return records;
+    for (const std::string& line : *lines) {
+        std::optional<DestinationRecord> record = parseDestinationLine(line);
+        if (!record)
+            continue;
+        const auto earlier = std::find_if(records.begin(), records.end(), [&](const DestinationRecord& other) {
+            return other.destination == record->destination;
+        });
+        if (earlier != records.end())
+            *earlier = std::move(*record);
+        else
+            records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+std::optional<Completion> DestinationRecords::lastCompletion(const std::string& destinationFolder) const
+{
+    if (destinationFolder.empty())
         return std::nullopt;
-    std::optional<DestinationRecord> found;
-    for (const std::string& line : *lines)
-        if (auto record = parseDestinationLine(line); record && record->destination == destination)
-            found = std::move(record);
-    return found;
+    const std::optional<DestinationRecord> record = find(withTrailing(destinationFolder, fs_.separator()));
+    return record ? completionOf(*record) : std::nullopt;
 }
 
 bool DestinationRecords::update(const std::string& destination, const std::vector<DestinationRecord::Field>& fields,
