@@ -153,8 +153,9 @@ TEST_F(DestinationRecordsFileTest, FileThatCannotBeReadIsNeverWrittenOver)
 TEST_F(DestinationRecordsFileTest, CompletionRoundTripsBesideTheFieldsThereWere)
 {
     const std::string d = std::string("/d") + kSeparator;
-    writeFile(file, destinationLine({d, {{"volume", "uuid:1"}, {"type", "vfat"}, {"later", "kept"}}}) + "\n"
-                        + "/other/\tvolume=uuid:2\n");
+    writeFile(file,
+              destinationLine({d, {{"volume", "uuid:1"}, {"type", "vfat"}, {"later", "kept"}}}) + "\n"
+                  + "/other/\tvolume=uuid:2\n");
     EXPECT_FALSE(records.lastCompletion(d));
     std::error_code error;
     const Completion first{1767441857, 12, 1, 3, 340, true};

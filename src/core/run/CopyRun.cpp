@@ -26,18 +26,6 @@ namespace {
 
 using texts::Id;
 
-// The fields of a destination's record that name its disk.
-constexpr const char* kVolumeField = "volume";
-constexpr const char* kVolumeTypeField = "type";
-
-// A disk as the questions name it: "uuid:… (ext4)".
-struct Disk {
-    std::string id;
-    std::string type;
-
-    std::string text() const { return type.empty() ? id : id + " (" + type + ")"; }
-};
-
 // One run from its start to its end; it releases what it holds on every way out.
 class Run {
 public:
@@ -197,7 +185,7 @@ private:
         if (const os::EntryKind kind = entryKind(destination);
             kind != os::EntryKind::Folder && kind != os::EntryKind::None)
             return warn(Id::DestinationNotAFolder);
-        const std::optional<Disk> remembered = rememberedDisk(destination);
+        const std::optional<RememberedDisk> remembered = rememberedDisk(destination);
         const bool existed = isFolder(destination);
         if (!existed) {
             if (!settings_.on(Switch::NewFileCopy))
@@ -224,7 +212,7 @@ private:
         if (isSameFolder(settings_.text(TextField::SourceFolder), destination))
             return warn(Id::SameFolders);
         if (existed && remembered) {
-            if (const std::optional<Disk> now = currentDisk(destination); now && now->id != remembered->id) {
+            if (const std::optional<RememberedDisk> now = currentDisk(destination); now && now->id != remembered->id) {
                 if (auto refused = confirmNewPlace(Id::DestinationMovedQuestion, Id::DestinationMovedRefused,
                                                    {displayText(destination), remembered->text(), now->text()}))
                     return refused;
@@ -239,21 +227,17 @@ private:
 
     // The disk the destination was on when a job last completed there. A dry run neither
     // asks about it nor keeps one, so it has none.
-    std::optional<Disk> rememberedDisk(const std::string& destination)
+    std::optional<RememberedDisk> rememberedDisk(const std::string& destination)
     {
         if (dryRun_)
             return std::nullopt;
         const std::optional<DestinationRecord> record = records_.find(recordKey(destination));
-        const std::string* id = record ? record->field(kVolumeField) : nullptr;
-        if (id == nullptr || id->empty())
-            return std::nullopt;
-        const std::string* type = record->field(kVolumeTypeField);
-        return Disk{*id, type != nullptr ? *type : std::string()};
+        return record ? diskOf(*record) : std::nullopt;
     }
 
     // Nothing when the system cannot tell: a disk that cannot be named is never held
     // against a destination.
-    std::optional<Disk> currentDisk(const std::string& folder)
+    std::optional<RememberedDisk> currentDisk(const std::string& folder)
     {
         std::error_code error;
         const auto opened = fs_.openFolder(folder, error);
@@ -262,7 +246,7 @@ private:
         os::Volume volume = opened->volume(error);
         if (error || volume.id.empty())
             return std::nullopt;
-        return Disk{std::move(volume.id), std::move(volume.type)};
+        return RememberedDisk{std::move(volume.id), std::move(volume.type)};
     }
 
     // Nothing when the job may go on to the new place. A job that runs unattended has nobody
@@ -290,10 +274,8 @@ private:
         completion.utcSeconds = clock_.now();
         std::vector<DestinationRecord::Field> fields;
         // A disk the system cannot name leaves the one known before.
-        if (const std::optional<Disk> now = currentDisk(destination)) {
-            fields.emplace_back(kVolumeField, now->id);
-            fields.emplace_back(kVolumeTypeField, now->type);
-        }
+        if (const std::optional<RememberedDisk> now = currentDisk(destination))
+            fields = diskFields(*now);
         for (DestinationRecord::Field& field : completionFields(completion))
             fields.push_back(std::move(field));
         std::error_code error;

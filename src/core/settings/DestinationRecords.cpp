@@ -15,9 +15,9 @@ namespace nimbra {
 namespace {
 
 constexpr std::string_view kHeader =
-    "# Nimbra: the disk of each destination folder where a job completed. One line each: the\n"
-    "# folder, then name=value fields, separated by tabs; \\\\, \\t, \\n, \\r and \\xHH stand for\n"
-    "# their bytes.\n";
+    "# Nimbra: each destination folder where a job completed, its disk, and when and how the\n"
+    "# last job there ended. One line each: the folder, then name=value fields, separated by\n"
+    "# tabs; \\\\, \\t, \\n, \\r and \\xHH stand for their bytes.\n";
 
 std::string escaped(std::string_view text, bool escapeLeadingHash)
 {
@@ -94,6 +94,9 @@ bool validFieldName(std::string_view name)
     });
 }
 
+constexpr const char* kVolumeField = "volume";
+constexpr const char* kVolumeTypeField = "type";
+
 // The fields of a completion. "how" is "done", or "failures" when something failed on the way.
 constexpr const char* kCompletedField = "completed";
 constexpr const char* kHowField = "how";
@@ -149,6 +152,20 @@ void DestinationRecord::setField(const std::string& name, std::string value)
         }
     }
     fields.emplace_back(name, std::move(value));
+}
+
+std::vector<DestinationRecord::Field> diskFields(const RememberedDisk& disk)
+{
+    return {{kVolumeField, disk.id}, {kVolumeTypeField, disk.type}};
+}
+
+std::optional<RememberedDisk> diskOf(const DestinationRecord& record)
+{
+    const std::string* id = record.field(kVolumeField);
+    if (id == nullptr || id->empty())
+        return std::nullopt;
+    const std::string* type = record.field(kVolumeTypeField);
+    return RememberedDisk{*id, type != nullptr ? *type : std::string()};
 }
 
 std::vector<DestinationRecord::Field> completionFields(const Completion& completion)
@@ -253,13 +270,19 @@ std::optional<DestinationRecord> DestinationRecords::find(const std::string& des
 
 std::vector<DestinationRecord> DestinationRecords::all() const
 {
+    std::error_code ignored;  // what cannot be read holds no record
+    return read(ignored).value_or(std::vector<DestinationRecord>());
+}
+
+std::optional<std::vector<DestinationRecord>> DestinationRecords::read(std::error_code& error) const
+{
     std::vector<DestinationRecord> records;
+    error.clear();
     if (path_.empty())
         return records;
-    std::error_code ignored;  // what cannot be read holds no record
-    const auto lines = readLines(ignored);
+    const auto lines = readLines(error);
     if (!lines)
-        return records;
+        return std::nullopt;
     for (const std::string& line : *lines) {
         std::optional<DestinationRecord> record = parseDestinationLine(line);
         if (!record)

@@ -30,6 +30,20 @@ struct DestinationRecord {
     void setField(const std::string& name, std::string value);
 };
 
+// The disk a destination was on when a job last completed there, as the system names it
+// ("uuid:…" and "ext4").
+struct RememberedDisk {
+    std::string id;
+    std::string type;
+
+    // As the messages name it: "uuid:… (ext4)".
+    std::string text() const { return type.empty() ? id : id + " (" + type + ")"; }
+};
+
+// The fields of a record that name its disk, and the disk they name: none without an id.
+std::vector<DestinationRecord::Field> diskFields(const RememberedDisk& disk);
+std::optional<RememberedDisk> diskOf(const DestinationRecord& record);
+
 // The last job that completed into a destination, and how it went. A job completes when it
 // ran to its end: one that was stopped, refused, cancelled or ended by an error does not,
 // and a dry run completes nothing.
@@ -73,6 +87,8 @@ public:
     std::optional<DestinationRecord> find(const std::string& destination) const;
     // One record a destination (its last line, as find gives it), in the order of the file.
     std::vector<DestinationRecord> all() const;
+    // The same, or nullopt with the reason when the file is there but cannot be read.
+    std::optional<std::vector<DestinationRecord>> read(std::error_code& error) const;
     // The last job that completed into this folder, written with or without its trailing
     // separator; nothing when none did, or the file cannot be read.
     std::optional<Completion> lastCompletion(const std::string& destinationFolder) const;
