@@ -105,6 +105,11 @@ int main(int argc, char* argv[])
         // The tray keeps the program; the window comes and goes.
         QApplication::setQuitOnLastWindowClosed(false);
         nimbra::gui::CompanionServices companionServices;
+        companionServices.lastCompletion = [&session](const std::string& destination) -> std::optional<std::int64_t> {
+            if (const auto completion = session.destinationRecords().lastCompletion(destination))
+                return completion->utcSeconds;
+            return std::nullopt;
+        };
         companion = std::make_unique<nimbra::gui::Companion>(session, mainWindow, std::move(companionServices));
         if (!companion->start())
             return 0;

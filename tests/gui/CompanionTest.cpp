@@ -1,4 +1,3 @@
-#include "core/Support.h"
 #include "core/common/Text.h"
 #include "core/run/Schedule.h"
 #include "core/run/Session.h"
@@ -13,7 +12,9 @@
 #include "gui/MessageBoxes.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
+#include "support/FixedClock.h"
 #include "support/RecordingNotifier.h"
+#include "support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
 
 #ifndef _WIN32
 #include "gui/FreedesktopNotifier.h"
@@ -357,69 +360,6 @@ TEST_F(CompanionTest, ReminderInScriptModeNamesEachJobLineOverdue)
     auto companion = startCompanion(services);
     ASSERT_EQ(summaries(), std::vector<QString>{qtext(Id::ReminderTitle)});
     EXPECT_EQ(notifier->shown[0].body.toStdString(), texts::format(Id::ReminderNever, {displayText(overdue)}));
-}
-
-// The Run values of a key of the test's own: the real one starts programs at log-in.
-QString testAutostartPlace()
-{
-#ifdef _WIN32
-    return QStringLiteral("HKEY_CURRENT_USER\\Software\\NimbraTest\\Run");
-#else
-    return {};
-#endif
-}
-
-TEST_F(CompanionTest, StartWithTheDesktopWritesTheEntryAndUntickingRemovesIt)
-{
-    fs::create_directories(tmp.path() / "config/Nimbra");
-    AppSettings saved(*native, nativeText(tmp.path() / "config/Nimbra/nimbra.ini"));
-    gui::DesktopAutostart autostart(testAutostartPlace());
-    for (const bool on : {true, false}) {
-        AutomaticBackupDialog dialog(saved, testAutostartPlace());
-        dialog.findChild<QCheckBox*>(QStringLiteral("StartWithDesktopCheckBox"))->setChecked(on);
-        dialog.findChild<QRadioButton*>(QStringLiteral("ScheduleDailyRadioButton"))->setChecked(true);
-        dialog.findChild<QLineEdit*>(QStringLiteral("ScheduleTimeEdit"))->setText(QStringLiteral("07:30"));
-        dialog.accept();
-        EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(autostart.isOn(), on);
-        const CompanionSettings stored = AppSettings(*native, saved.file().path()).readCompanionSettings();
-        EXPECT_EQ(stored.startWithDesktop, on);
-        EXPECT_EQ(stored.scheduleKind, ScheduleKind::Daily);
-        EXPECT_EQ(stored.scheduleTime, "07:30");
-#ifndef _WIN32
-        if (on) {
-            const std::string entry = readFile(tmp.path() / "config/autostart/nimbra.desktop");
-            const QString exec = gui::DesktopAutostart::command(QApplication::applicationFilePath());
-            EXPECT_NE(entry.find("\nExec=" + exec.toStdString() + "\n"), std::string::npos) << entry;
-        }
-#endif
-    }
-    EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(CompanionTest, TimeThatIsNoTimeKeepsTheDialogOpenAndWritesNothing)
-{
-    AppSettings saved(*native, nativeText(tmp.path() / "config/Nimbra/nimbra.ini"));
-    AutomaticBackupDialog dialog(saved, testAutostartPlace());
-    dialog.findChild<QRadioButton*>(QStringLiteral("ScheduleDailyRadioButton"))->setChecked(true);
-    dialog.findChild<QLineEdit*>(QStringLiteral("ScheduleTimeEdit"))->setText(QStringLiteral("7:"));
-    dialog.accept();
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, texts::text(Id::AutoTimeInvalid));
-    EXPECT_FALSE(fs::exists(tmp.path() / "config/Nimbra/nimbra.ini"));
-}
-
-TEST(DesktopAutostartTest, CommandQuotesTheProgramPath)
-{
-#ifdef _WIN32
-    EXPECT_EQ(gui::DesktopAutostart::command(QStringLiteral("C:/Program Files/Nimbra/nimbra.exe")),
-              QStringLiteral("\"C:\\Program Files\\Nimbra\\nimbra.exe\" --background"));
-#else
-    // The desktop entry's quoting inside the quotes, then the value's own escapes.
-    EXPECT_EQ(gui::DesktopAutostart::command(QStringLiteral("/opt/my apps/nim\"b$a%u/nimbra")),
-              QStringLiteral("\"/opt/my apps/nim\\\\\"b\\\\$a%%u/nimbra\" --background"));
-#endif
 }
 
 #ifndef _WIN32

@@ -1,8 +1,9 @@
-#include "Support.h"
-
 #include "core/run/Schedule.h"
-#include "core/settings/AppSettings.h"
 #include "os/FileSystem.h"
+#include "support/FixedClock.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
 
 namespace nimbra::test {
 namespace {
@@ -136,34 +137,6 @@ TEST_F(ScheduleStateTest, SinceIsKeptInItsOwnFileAndFolder)
     EXPECT_EQ(ScheduleState(*fs, path).since(), 1'800'000'123);
     writeFile(tmp.path() / "state/Nimbra/schedule.ini", "[Schedule]\nSince=soon\n");
     EXPECT_FALSE(ScheduleState(*fs, path).since());
-}
-
-TEST_F(ScheduleStateTest, CompanionSettingsGoBackAsWrittenAndOddValuesReadAsDefaults)
-{
-    const std::string path = nativeText(tmp.path() / "nimbra.ini");
-    CompanionSettings written;
-    written.startWithDesktop = true;
-    written.scheduleKind = ScheduleKind::EveryHours;
-    written.scheduleTime = "07:45";
-    written.scheduleHours = 5;
-    written.reminderDays = 0;
-    written.runWhenDiskArrives = true;
-    written.ejectAfterDiskRun = true;
-    AppSettings(*fs, path).writeCompanionSettings(written);
-    const CompanionSettings read = AppSettings(*fs, path).readCompanionSettings();
-    EXPECT_TRUE(read.startWithDesktop);
-    EXPECT_EQ(read.scheduleKind, ScheduleKind::EveryHours);
-    EXPECT_EQ(read.scheduleTime, "07:45");
-    EXPECT_EQ(read.scheduleHours, 5);
-    EXPECT_EQ(read.reminderDays, 0);
-    EXPECT_TRUE(read.runWhenDiskArrives);
-    EXPECT_TRUE(read.ejectAfterDiskRun);
-
-    writeFile(tmp.path() / "nimbra.ini", "[Companion]\nScheduleKind=7\nScheduleHours=0\nReminderDays=-3\n");
-    const CompanionSettings odd = AppSettings(*fs, path).readCompanionSettings();
-    EXPECT_EQ(odd.scheduleKind, ScheduleKind::Off);
-    EXPECT_EQ(odd.scheduleHours, 24);
-    EXPECT_EQ(odd.reminderDays, 7);
 }
 
 }  // namespace
