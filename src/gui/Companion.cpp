@@ -158,11 +158,12 @@ void Companion::createTray()
 
 void Companion::runJobs(RunTrigger trigger)
 {
-    if (quitting_)
+    const std::optional<UnattendedRun> run = quitting_ ? std::nullopt : window_.runUnattended();
+    if (!run) {
+        // Whoever asked learns at once that nothing ran, and so nothing completed.
+        emit runFinished(trigger, false);
         return;
-    const std::optional<UnattendedRun> run = window_.runUnattended();
-    if (!run)
-        return;
+    }
     tellRun(*run);
     emit runFinished(trigger, completed(run->outcome));
 }

@@ -62,7 +62,8 @@ public:
     std::optional<std::int64_t> nextScheduledRun() const { return nextRun_; }
 
 public slots:
-    // Runs the job unattended; a run already going is not started twice.
+    // Runs the job unattended; a run already going is not started twice: runFinished then
+    // tells at once that this one did not complete.
     void runJobs(nimbra::gui::RunTrigger trigger);
     void openWindow();
     void quit();

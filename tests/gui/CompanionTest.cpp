@@ -282,6 +282,24 @@ TEST_F(CompanionTest, TrayMenuOpensTheWindowRunsTheJobAndQuits)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(CompanionTest, RunAskedForWhileAnotherGoesIsNotStartedAndSaysSo)
+{
+    storeSettings("", true);
+    auto companion = startCompanion();
+    // The person's own run from the window asks its start question; the companion is
+    // asked to run meanwhile.
+    gui::boxOverride = [&](const BoxRequest& box) {
+        boxes.push_back(box);
+        companion->runJobs(RunTrigger::DiskArrived);
+        return Answer::Cancel;
+    };
+    window->start();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(finished, (std::vector<std::pair<RunTrigger, bool>>{{RunTrigger::DiskArrived, false}}));
+    EXPECT_TRUE(notifier->shown.empty());
+    EXPECT_FALSE(fs::exists(pathOf(destination) / "a.txt"));
+}
+
 TEST_F(CompanionTest, WithoutATraySaysSoOnceAndKeepsTheSchedule)
 {
     storeSettings("[Companion]\nScheduleKind=2\nScheduleHours=4\n");
