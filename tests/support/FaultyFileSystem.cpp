@@ -316,8 +316,11 @@ SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxB
 {
     if (onSpan)
         onSpan();
-    counts.smallestSpan = counts.smallestSpan == 0 ? maxBytes : std::min(counts.smallestSpan, maxBytes);
-    counts.largestSpan = std::max(counts.largestSpan, maxBytes);
+    {
+        std::lock_guard lock(spanCounts_);  // spans of several files may move at once
+        counts.smallestSpan = counts.smallestSpan == 0 ? maxBytes : std::min(counts.smallestSpan, maxBytes);
+        counts.largestSpan = std::max(counts.largestSpan, maxBytes);
+    }
     // With a fault armed, move the bytes through the wrappers so that the fault hits at
     // its byte; otherwise hand the real handles to the inner file system.
     auto* reader = dynamic_cast<FaultyReader*>(&from);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, std::string path);
 
     FileSystem& inner_;
+    std::mutex spanCounts_;
 };
 
 }  // namespace nimbra::os

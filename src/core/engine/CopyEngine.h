@@ -20,8 +20,10 @@
 
 namespace nimbra {
 
+class CopiesAhead;
 class CopySettings;
 class SpanPump;
+struct InFlightCopy;
 class UiPort;
 class Worker;
 struct RunState;
@@ -142,6 +144,10 @@ public:
     // given up; `checkpoints`: the run's, which tells what a stop leaves untold.
     CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
                Worker& worker, PendingCheckpoints& checkpoints, EngineHooks hooks);
+    // Whatever is still moving ahead of the walk is stopped and discarded.
+    ~CopyEngine();
+    CopyEngine(const CopyEngine&) = delete;
+    CopyEngine& operator=(const CopyEngine&) = delete;
 
     // Walks one job's folder pair. The destination folder itself is never walked as
     // source, and no folder is entered twice on one path.
@@ -182,6 +188,21 @@ private:
                            const os::ListedEntry& entry);
     EntryResult checkFolderEntry(const os::ListedEntry& entry, DestinationLevel& destination);
     EntryResult copyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision);
+    bool passesFilters(const CopyRequest& request);
+    EntryResult afterTransfer(const CopyRequest& request, EntryResult result, std::optional<FileDecision>& decision);
+    EntryResult tellOutcome(const CopyRequest& request, EntryResult result, std::optional<FileDecision> decision,
+                            const std::string& sourceFolder, const std::string& destinationFolder);
+    void countCopy(const CopyRequest& request, const os::FileId& written, bool sourceChanged);
+    // Files moved ahead of the walk on a remote destination (CopiesAhead).
+    bool movesAhead(const CopyRequest& request);
+    bool handAhead(const CopyRequest& request, const std::string& sourcePath, DestinationLevel& level);
+    void retireEnded();
+    bool retireHead();
+    bool settleAhead();
+    void settleBeforeLookingUp(DestinationLevel& level, const std::string& name);
+    EntryResult retire(InFlightCopy& copy);
+    EntryResult publishAhead(InFlightCopy& copy);
+    void abandonAhead(bool headStopped);
     EntryResult pretendTransfer(const CopyRequest& request);
     std::unique_ptr<os::Reader> openDecidedSource(const CopyRequest& request, std::error_code& error);
     std::string logLine(const CopyRequest& request, bool destinationExisted, bool fileForm = false) const;
@@ -228,6 +249,9 @@ private:
     EntryResult tellFailure(EntryResult result);
     EntryResult retryFailedFiles();
     void rememberNewCopy(const CopyRequest& request, const os::FileId& written);
+    std::uint64_t deviceOf(DestinationLevel& level);
+    void oweDate(std::shared_ptr<os::Folder> folder, std::uint64_t device, const CopyRequest& request,
+                 const os::FileId& written);
     void readDestinationVolume(os::Folder& root);
     void tellChangedSource(const CopyRequest& request);
     void tellUnkeptDates();
@@ -287,6 +311,12 @@ private:
     bool retrying_ = false;
     TemporaryNames temporaryNames_;
     std::int64_t spanBytes_ = kMinSpanBytes;
+
+    // Where more than one thread moves files (a remote destination), new files move ahead
+    // of the walk; a failure or a stop met while retiring them ends the walk with this.
+    std::unique_ptr<CopiesAhead> ahead_;
+    bool movingAhead_ = false;
+    std::optional<EntryResult> aheadStop_;
 
     std::vector<OwedDate> owedDates_;
     std::int64_t bytesSinceCheckpoint_ = 0;

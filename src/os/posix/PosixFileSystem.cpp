@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -91,9 +92,8 @@ private:
 
 // What the file system and every folder it opened share.
 struct Shared {
-    bool kernelCopy = true;
-    bool unnamedFiles = true;
-    std::vector<char> buffer;
+    std::atomic<bool> kernelCopy{true};
+    std::atomic<bool> unnamedFiles{true};
 };
 
 class PosixListing final : public Listing {
@@ -451,8 +451,8 @@ private:
     Shared& shared_;
 };
 
-// Threads: as FileSystem.h says; `Shared` is changed only by copySpan and createUnnamed,
-// which never run on two threads at once.
+// Threads: as FileSystem.h says; `Shared` holds what copySpan and createUnnamed learn of
+// the file system, in atomic steps, and each span under way has a buffer of its own.
 class PosixFileSystem final : public FileSystem {
 public:
     PosixFileSystem()
@@ -595,13 +595,11 @@ private:
 
     SpanResult bufferedSpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error)
     {
-        if (shared_.buffer.empty())
-            shared_.buffer.resize(kBufferBytes);
-        return moveThroughBuffer(from, to, std::span(shared_.buffer).first(std::min(maxBytes, shared_.buffer.size())),
-                                 error);
+        return buffers_.move(from, to, maxBytes, error);
     }
 
     Shared shared_;
+    SpanBuffers buffers_{kBufferBytes};
 };
 
 }  // namespace
