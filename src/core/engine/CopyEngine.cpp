@@ -233,8 +233,9 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
     }
     walkPath_.push_back(folder->status(".", os::Links::Follow, error).id);
     const EntryResult result = walk(*folder, sourcePath, root);
+    // A file moved ahead that ends the walk ends it as a file the walk copied itself.
     if (settleAhead())
-        return *aheadStop_;
+        return EntryResult::Failed;
     return stopsWalk(result) || failedOnce_.empty() ? result : retryFailedFiles();
 }
 
@@ -290,13 +291,13 @@ EntryResult CopyEngine::walk(os::Folder& source, const std::string& sourcePath, 
             ++counter;
         EntryResult result = checkEntry(source, sourcePath, destination, item);
         if (aheadStop_)
-            return *aheadStop_;
+            return EntryResult::Failed;
         if (result == EntryResult::WalkNewFolder || result == EntryResult::WalkFolder) {
             EntryResult nested = enterFolder(source, sourcePath, destination, item, result);
             if (stopsWalk(nested))
                 return nested;
             if (aheadStop_)
-                return *aheadStop_;
+                return EntryResult::Failed;
         } else if (result != EntryResult::Done && result != EntryResult::NotHandedOn
                    && result != EntryResult::NameRefused) {
             return EntryResult::Failed;
