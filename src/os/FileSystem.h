@@ -66,7 +66,8 @@ struct ListedEntry {
 // - FileSystem::flush, and Folder::flush, setModifiedIfSame and status (checkpoints),
 // - Writer::discard, and the destruction of any Writer, Reader or Folder (a file given up,
 //   what a checkpoint or a span held),
-// - on a worker widened to a pool, for new files moved ahead of the walk: Folder::createNew,
+// - on a worker widened to a pool: Folder::openFolder and list (destination folders read
+//   ahead of the walk), and for new files moved ahead of the walk Folder::createNew,
 //   and every call of the Writer it gives and of the Reader handed to the task,
 //   FileSystem::copySpan among them.
 // A Reader, Writer or Listing is used by one thread at a time; copySpan may run on several

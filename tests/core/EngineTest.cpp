@@ -1362,5 +1362,50 @@ TEST_F(FilesAheadTest, AStopWithFilesInFlightLeavesOnlyWholeFilesInWalkOrder)
         EXPECT_EQ(file.find(".nimbra-"), std::string::npos) << file;
 }
 
+// Subfolders read ahead of the walk give the decisions that folders read as the walk
+// enters them give, each folder read once; one that cannot be listed is looked up name by
+// name as before, and one of another case met before is read afresh.
+TEST_F(FilesAheadTest, SubfoldersReadAheadGiveTheDecisionsOfFoldersReadInTurn)
+{
+    struct Seen {
+        std::vector<std::string> logWindow;
+        std::int64_t lists = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    auto walkTree = [&](const char* workers) {
+        fs::remove_all(tmp.path() / "src");
+        fs::remove_all(tmp.path() / "dst");
+        for (int f = 0; f < 12; ++f) {
+            const fs::path folder = "d" + std::to_string(f + 10);
+            writeFile(tmp.path() / "src" / folder / "same.txt", "same", older);
+            writeFile(tmp.path() / "dst" / folder / "same.txt", "same", older);
+            writeFile(tmp.path() / "src" / folder / "newer.txt", "newer", newer);
+            writeFile(tmp.path() / "dst" / folder / "newer.txt", "old", older);
+            writeFile(tmp.path() / "dst" / folder / "deep/kept.txt", "kept", older);
+        }
+        writeFile(tmp.path() / "dst/only-in-dst/x.txt", "x", older);
+        settings.setText(TextField::RemoteWorkers, workers);
+        faulty.volume = os::Volume{"server:/backup", "nfs4", false, true};
+        const std::string unlisted = nativeText(tmp.path() / "dst/d13") + faulty.separator();
+        faulty.faults.failList = [unlisted](const std::string& path) { return path == unlisted; };
+        faulty.counts = {};
+        ui.logWindow.clear();
+        state.copyCount = 0;
+        EXPECT_EQ(search(), EntryResult::Done);
+        session.worker().block([this] { return session.worker().idle(); });
+        faulty.faults = {};
+        for (int f = 0; f < 12; ++f)
+            EXPECT_EQ(readFile(tmp.path() / "dst" / ("d" + std::to_string(f + 10)) / "newer.txt"), "newer");
+        return Seen{ui.logWindow, faulty.counts.lists};
+    };
+    const Seen inTurn = walkTree("1");
+    const Seen ahead = walkTree("8");
+    EXPECT_EQ(ahead.logWindow, inTurn.logWindow);
+    EXPECT_EQ(inTurn.logWindow.size(), 12u);
+    // Each folder is read once, and so are those only the destination holds (only-in-dst
+    // and the eleven listed "deep"), read ahead for nothing.
+    EXPECT_EQ(ahead.lists, inTurn.lists + 12);
+}
+
 }  // namespace
 }  // namespace nimbra::test

@@ -275,6 +275,7 @@ EntryResult CopyEngine::walk(os::Folder& source, const std::string& sourcePath, 
         settleAhead();
         return EntryResult::Aborted;
     }
+    readFoldersAhead(destination);
     std::error_code error;
     auto listing = source.list(error);
     if (!listing) {
@@ -327,7 +328,16 @@ EntryResult CopyEngine::enterFolder(os::Folder& source, const std::string& sourc
     nested.path = destination.path + item.name + sep_;
     nested.permissions = item.status.permissions;
     if (decision == EntryResult::WalkFolder) {
-        nested.folder = destination.folder->openFolder(item.name, os::Links::DoNotFollow, nested.openError);
+        std::optional<FoldersAhead::Fetched> fetched =
+            destination.foldersAhead ? destination.foldersAhead->take(item.name) : std::nullopt;
+        if (fetched) {
+            nested.folder = std::move(fetched->folder);
+            nested.openError = fetched->openError;
+            nested.listing = std::move(fetched->listing);
+            nested.listingTried = true;
+        } else {
+            nested.folder = destination.folder->openFolder(item.name, os::Links::DoNotFollow, nested.openError);
+        }
         if (!nested.folder) {
             reportUnlistedFolder(nested.path, nested.openError);
             return EntryResult::Done;
@@ -530,6 +540,18 @@ std::optional<std::string> CopyEngine::clashingSource(DestinationLevel& level, c
     return sourcePath + *foldedTwin;
 }
 
+// Where files move ahead, the subfolders that the level's listing shows are opened and
+// read ahead of the walk too.
+void CopyEngine::readFoldersAhead(DestinationLevel& level)
+{
+    if (!movingAhead_ || !level.folder || level.foldersAhead)
+        return;
+    const ListedFolder* listed = listingOf(level);
+    if (listed != nullptr && !listed->folders.empty())
+        level.foldersAhead = std::make_unique<FoldersAhead>(worker_, level.folder, listed->folders,
+                                                            static_cast<std::size_t>(remoteWorkers(settings_)));
+}
+
 // A look-up costs a trip over the network on a remote disk: there each folder is read once,
 // and a name is looked up by itself only where the listing cannot decide alone: a link,
 // which is looked at where it leads, and a name that a file system ignoring case (or
@@ -687,18 +709,7 @@ const ListedFolder* CopyEngine::listingOf(DestinationLevel& level)
     if (!level.listingTried) {
         level.listingTried = true;
         std::error_code error;  // then each name is looked up by itself, and meets the reason
-        if (auto listing = level.folder->list(error)) {
-            auto listed = std::make_unique<ListedFolder>();
-            os::ListedEntry item;
-            while (listing->next(item)) {
-                if (isDotEntry(item.name))
-                    continue;
-                listed->foldedNames.insert(lowerCase(item.name));
-                std::string name = item.name;
-                listed->entries.emplace(std::move(name), std::move(item));
-            }
-            level.listing = std::move(listed);
-        }
+        level.listing = readListedFolder(*level.folder, error);
     }
     return level.listing.get();
 }

@@ -5,6 +5,7 @@
 #include "core/common/UiPort.h"
 #include "core/engine/Checkpoint.h"
 #include "core/engine/EntryResult.h"
+#include "core/engine/FoldersAhead.h"
 #include "core/texts/Notices.h"
 #include "os/FileSystem.h"
 
@@ -53,13 +54,6 @@ struct DestinationEntry {
     bool hasDate = false;
 };
 
-// A destination folder read once, where each look-up by name would cost a trip over the
-// network: its entries by name, and which names it holds in any case.
-struct ListedFolder {
-    std::unordered_map<std::string, os::ListedEntry> entries;
-    std::unordered_set<std::string> foldedNames;
-};
-
 // One level of the destination as the walk goes down: opened when it exists, made when
 // the first file needs it.
 struct DestinationLevel {
@@ -80,6 +74,8 @@ struct DestinationLevel {
     // when it could not be read, and the names are then looked up one by one.
     std::unique_ptr<ListedFolder> listing;
     bool listingTried = false;
+    // Its subfolders read ahead of the walk, where files move ahead too.
+    std::unique_ptr<FoldersAhead> foldersAhead;
     // Where this level's replaced files are kept in this run's versions folder.
     std::shared_ptr<os::Folder> versions;
     std::error_code versionsError;
@@ -219,6 +215,7 @@ private:
     bool listsExactName(DestinationLevel& level, const std::string& name);
     DestinationEntry lookAtDestination(DestinationLevel& level, const std::string& name);
     const ListedFolder* listingOf(DestinationLevel& level);
+    void readFoldersAhead(DestinationLevel& level);
     void setEffectiveTimes(CopyRequest& request, const os::FileStatus& source);
     void showSearchCount();
 
