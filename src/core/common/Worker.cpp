@@ -2,6 +2,7 @@
 
 #include "core/common/UiPort.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nimbra {
@@ -47,6 +48,47 @@ void Worker::widen(std::size_t threads)
 {
     while (threads_.size() < threads)
         threads_.emplace_back([this](std::stop_token stop) { run(stop); });
+    width_.store(threads_.size(), std::memory_order_relaxed);
+}
+
+// The calling thread takes part, so no call waits for a thread that is not free; a helper
+// that starts once the calls are all taken ends at once.
+void Worker::spread(std::size_t count, const std::function<void(std::size_t)>& each)
+{
+    struct Calls {
+        std::atomic<std::size_t> next{0};
+        std::size_t count = 0;
+        const std::function<void(std::size_t)>* each = nullptr;
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::size_t helping = 0;  // under the mutex
+        void take()
+        {
+            for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+                (*each)(i);
+        }
+    };
+    auto calls = std::make_shared<Calls>();
+    calls->count = count;
+    calls->each = &each;
+    const std::size_t helpers = std::min(count, width_.load(std::memory_order_relaxed)) - (count > 0 ? 1 : 0);
+    for (std::size_t h = 0; h < helpers; ++h) {
+        queue(ahead_, [calls](std::stop_token) {
+            {
+                std::lock_guard lock(calls->mutex);
+                if (calls->next.load() >= calls->count)
+                    return;
+                ++calls->helping;
+            }
+            calls->take();
+            std::lock_guard lock(calls->mutex);
+            --calls->helping;
+            calls->ended.notify_all();
+        });
+    }
+    calls->take();
+    std::unique_lock lock(calls->mutex);
+    calls->ended.wait(lock, [&] { return calls->helping == 0; });
 }
 
 std::size_t Worker::threads() const { return threads_.size(); }

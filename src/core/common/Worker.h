@@ -72,6 +72,10 @@ public:
     // Grows the pool to `threads` threads in all (never shrinks it).
     void widen(std::size_t threads);
     std::size_t threads() const;
+    // Calls each(0) to each(count - 1) on this thread and, beside it, on the pool's free
+    // threads; returns once every call has ended. For a task (a checkpoint's many small
+    // calls), or the interface thread.
+    void spread(std::size_t count, const std::function<void(std::size_t)>& each);
     // Whether every task given so far has ended.
     bool idle() const;
     // From a task: news that a wait may be waiting for (a span moved). A task's end is news
@@ -101,6 +105,7 @@ private:
     std::deque<std::shared_ptr<Task>> ahead_;    // under the mutex
     bool orderedRunning_ = false;                // under the mutex
     std::size_t unfinished_ = 0;                 // under the mutex: queued or running
+    std::atomic<std::size_t> width_{0};          // the threads' number, for the tasks to read
     Wakeup news_;
     // Last: they start once the rest is made, and have ended before the rest goes. Only
     // the interface thread adds to it.
