@@ -132,7 +132,8 @@ void CopiesAhead::move(os::FileSystem& fs, AheadFile& file, std::stop_token stop
         file.outcome = Outcome::WriteFailed;
         return;
     }
-    file.writer.reset();
+    // The closed writer stays until the file is named: an interrupt that ends the program
+    // meanwhile removes the temporary file.
     file.outcome = Outcome::Ready;
 }
 

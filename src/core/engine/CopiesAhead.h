@@ -40,7 +40,8 @@ struct AheadFile {
     bool syncs = false;  // its data goes to the medium before it is named
 
     // Left: Ready is a closed file complete under its temporary name, its data on the
-    // medium; a failed one may leave an open writer, and a temporary name to remove.
+    // medium, with its closed writer; a failed one may leave an open writer, and a
+    // temporary name to remove.
     Outcome outcome = Outcome::Stopped;
     std::unique_ptr<os::Writer> writer;
     std::string temporary;

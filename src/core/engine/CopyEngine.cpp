@@ -679,6 +679,7 @@ EntryResult CopyEngine::publishAhead(InFlightCopy& copy)
         ahead_->discard(file);
         return writeFailed(request.destinationPath, error);
     }
+    file.writer.reset();
     if (!file.sourceChanged)
         oweDate(file.folder, copy.device, request, file.id);
     countCopy(request, file.id, file.sourceChanged);

@@ -166,13 +166,12 @@ private:
 
 class PosixWriter final : public Writer {
 public:
-    explicit PosixWriter(int fd, bool pending = false) : fd_(fd), pending_(pending) {}
+    explicit PosixWriter(int fd, posix::PendingFile pending = {}) : fd_(fd), pending_(pending) {}
     ~PosixWriter() override
     {
         std::error_code ignored;  // a writer given up has no one left to tell
         close(ignored);
-        if (pending_)
-            posix::forgetPendingFile();
+        posix::forgetPendingFile(pending_);
     }
 
     std::int64_t write(const void* buffer, std::size_t count, std::error_code& error) override
@@ -222,13 +221,13 @@ public:
     // busy disk. So the close is left to the destructor, which the core runs on its worker.
     // The name, if any, is the caller's to remove, and its removal forgets the pending
     // file: neither this nor the destructor touches it, as they may run on the worker.
-    void discard() override { pending_ = false; }
+    void discard() override { pending_ = {}; }
 
     int fd() const { return fd_.fd(); }
 
 private:
     FdHolder fd_;
-    bool pending_;
+    posix::PendingFile pending_;
 };
 
 std::unique_ptr<Listing> listFolder(int folderFd, std::error_code& error)
@@ -284,8 +283,7 @@ std::unique_ptr<Writer> createLockedFile(int folderFd, const std::string& name, 
     if (!check(fd >= 0, error))
         return nullptr;
     ::flock(fd, LOCK_EX | LOCK_NB);
-    posix::rememberPendingFile(folderFd, name);
-    return std::make_unique<PosixWriter>(fd, true);
+    return std::make_unique<PosixWriter>(fd, posix::rememberPendingFile(folderFd, name));
 }
 
 class PosixFolder final : public Folder {
@@ -370,13 +368,13 @@ public:
 
     bool rename(const std::string& from, const std::string& to, std::error_code& error) override
     {
-        posix::forgetPendingFile();
+        posix::forgetPendingFile(from);
         return check(::renameat(fd_.fd(), from.c_str(), fd_.fd(), to.c_str()) == 0, error);
     }
 
     bool remove(const std::string& name, std::error_code& error) override
     {
-        posix::forgetPendingFile();
+        posix::forgetPendingFile(name);
         return check(::unlinkat(fd_.fd(), name.c_str(), 0) == 0, error);
     }
 
