@@ -1323,11 +1323,12 @@ TEST_F(FilesAheadTest, AFailureWithFilesInFlightTellsAndLeavesWhatOneWorkerDoes)
         for (const std::string& file : walks[1].tree)
             EXPECT_FALSE(isTemporaryName(file.substr(file.rfind('/') + 1, file.find('=') - file.rfind('/') - 1)))
                 << file;
-        if (c.expected == EntryResult::Failed)
+        if (c.expected == EntryResult::Failed) {
             EXPECT_NE(
                 std::find(walks[1].tree.begin(), walks[1].tree.end(), "replaced.txt=old@" + std::to_string(older)),
                 walks[1].tree.end())
                 << "a file the walk had not reached keeps its old content";
+        }
     }
 }
 
