@@ -1321,8 +1321,7 @@ TEST_F(FilesAheadTest, AFailureWithFilesInFlightTellsAndLeavesWhatOneWorkerDoes)
         EXPECT_EQ(walks[1], walks[0]);
         EXPECT_FALSE(walks[1].logWindow.empty() && walks[1].boxes.empty()) << "the failure is told";
         for (const std::string& file : walks[1].tree)
-            EXPECT_FALSE(isTemporaryName(file.substr(file.rfind('/') + 1, file.find('=') - file.rfind('/') - 1)))
-                << file;
+            EXPECT_FALSE(isTemporaryName(fs::path(file.substr(0, file.find('='))).filename().string())) << file;
         if (c.expected == EntryResult::Failed) {
             EXPECT_NE(
                 std::find(walks[1].tree.begin(), walks[1].tree.end(), "replaced.txt=old@" + std::to_string(older)),
