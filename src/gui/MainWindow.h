@@ -118,7 +118,7 @@ private:
     QWidget* createFolderRows();
     QWidget* createDriveFrame();
     QWidget* createStatusArea();
-    QWidget* createLogDockPanel();
+    QWidget* createLogDockSite();
     void createLogDock();
     void clearRunDisplay();
 

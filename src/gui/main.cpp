@@ -42,7 +42,7 @@ void measureRun(MainWindow& form)
         click = start + std::chrono::milliseconds(stopAfter);
         QTimer::singleShot(stopAfter, Qt::PreciseTimer, &form, [&form, taken] {
             *taken = Clock::now();
-            if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("StopBitBtn")))
+            if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("abortRunButton")))
                 stop->click();
         });
         nimbra::gui::boxOverride = [](const nimbra::gui::BoxRequest& box) {
