@@ -2,9 +2,9 @@
 #include "core/texts/Texts.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
-#include "gui/SystemDrives.h"
 #include "gui/TaskbarProgress.h"
 #include "os/Clock.h"
+#include "os/DriveService.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
 
@@ -87,7 +87,7 @@ int main(int argc, char* argv[])
         parser.showHelp();
 
     nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(), nimbra::os::logFolder());
-    const auto drives = makeSystemDrives();
+    const auto drives = nimbra::os::makeSystemDrives();
     const auto taskbar = nimbra::gui::makeSystemTaskbarProgress();
     MainWindowServices services;
     services.drives = drives.get();

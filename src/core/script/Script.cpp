@@ -8,7 +8,7 @@
 #include "core/common/WholeFile.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
-#include "os/Text.h"
+#include "os/CharacterConversion.h"
 
 #include <string_view>
 
