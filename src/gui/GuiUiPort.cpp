@@ -16,7 +16,6 @@
 #include <algorithm>
 
 using nimbra::Answer;
-using nimbra::Buttons;
 using nimbra::StatusPanel;
 using nimbra::texts::Id;
 namespace texts = nimbra::texts;
@@ -123,20 +122,10 @@ void GuiUiPort::playSound(nimbra::Sound sound)
 
 Answer GuiUiPort::notify(const nimbra::Notice& notice)
 {
-    const nimbra::NoticeForm form = texts::formOf(notice.message);
-    if (windingDown()) {
-        switch (form.buttons) {
-        case Buttons::OkCancel: return Answer::Cancel;
-        case Buttons::YesNo: return Answer::No;
-        case Buttons::Ok: break;
-        }
-        return Answer::Ok;
-    }
-    if (form.sound)
-        nimbra::gui::playSound(*form.sound);
-    // The person reads the box beside the panels and the log as they stand.
-    showPending();
-    return nimbra::gui::showMessageBox(&form_, form.kind, texts::noticeText(notice), form.buttons);
+    const nimbra::NoticeBox box = texts::boxOf(notice);
+    if (windingDown())
+        return box.declined;
+    return show(box);
 }
 
 // The end words stay as they are on their own line; the numbers say what they cover.
@@ -144,12 +133,18 @@ Answer GuiUiPort::runEnded(const nimbra::Notice& notice, const nimbra::RunNumber
 {
     if (windingDown())
         return Answer::Ok;
-    const nimbra::NoticeForm form = texts::formOf(notice.message);
-    if (form.sound)
-        nimbra::gui::playSound(*form.sound);
+    nimbra::NoticeBox box = texts::boxOf(notice);
+    box.text += "\n" + nimbra::numbersText(numbers);
+    return show(box);
+}
+
+Answer GuiUiPort::show(const nimbra::NoticeBox& box)
+{
+    if (box.sound)
+        nimbra::gui::playSound(*box.sound);
+    // The person reads the box beside the panels and the log as they stand.
     showPending();
-    return nimbra::gui::showMessageBox(&form_, form.kind,
-                                       texts::noticeText(notice) + "\n" + nimbra::numbersText(numbers), form.buttons);
+    return nimbra::gui::showMessageBox(&form_, box);
 }
 
 void GuiUiPort::dropPending()

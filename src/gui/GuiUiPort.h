@@ -54,6 +54,7 @@ private:
     // Once the user has closed the main window the run is only winding down: it asks
     // and tells nothing more.
     bool windingDown() const;
+    nimbra::Answer show(const nimbra::NoticeBox& box);
     bool hasPending() const;
     void setPanel(nimbra::StatusPanel panel, const std::string& text);
 

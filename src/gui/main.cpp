@@ -45,7 +45,7 @@ void measureRun(MainWindow& form)
             if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("abortRunButton")))
                 stop->click();
         });
-        nimbra::gui::boxOverride = [](const nimbra::gui::BoxRequest& box) {
+        nimbra::gui::boxOverride = [](const nimbra::NoticeBox& box) {
             return box.buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes : nimbra::Answer::Ok;
         };
     }

@@ -251,11 +251,7 @@ public:
     void gaugeChanged(int, bool) override {}
     void processEvents() override {}
     void playSound(nimbra::Sound) override {}
-    nimbra::Answer notify(const nimbra::Notice& notice) override
-    {
-        return nimbra::texts::formOf(notice.message).buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes
-                                                                                       : nimbra::Answer::Ok;
-    }
+    nimbra::Answer notify(const nimbra::Notice& notice) override { return nimbra::texts::boxOf(notice).accepted(); }
     ConfirmAnswer askConfirm(const ConfirmQuestion& question) override
     {
         // Only the first question is answered by the test; a later one is a fault.

@@ -52,7 +52,6 @@ namespace {
 
 using namespace nimbra;
 using namespace nimbra::test;
-using nimbra::gui::BoxRequest;
 
 const QSize kScreen(1024, 768);
 const std::string kStartQuestion = "コピー開始していいですか？";
@@ -108,15 +107,15 @@ protected:
     std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
     // The sessions of the windows started here; they outlive the windows.
     std::vector<std::unique_ptr<Session>> sessions;
-    std::vector<BoxRequest> boxes;
+    std::vector<NoticeBox> boxes;
     std::vector<Sound> sounds;
     // Answers a box; the default takes OK or Yes.
-    std::function<Answer(const BoxRequest&)> answer;
+    std::function<Answer(const NoticeBox&)> answer;
     std::function<QString(QWidget*, const QString&, const QString&)> savedPicker = MainWindow::pickFolder;
 
     void SetUp() override
     {
-        gui::boxOverride = [this](const BoxRequest& box) {
+        gui::boxOverride = [this](const NoticeBox& box) {
             boxes.push_back(box);
             if (answer)
                 return answer(box);
@@ -207,7 +206,7 @@ protected:
     // Runs `during` at the first pending-events call of the walk that follows the start question.
     void duringTheWalk(MainWindow& form, std::function<void()> during)
     {
-        answer = [&form, during](const BoxRequest& box) {
+        answer = [&form, during](const NoticeBox& box) {
             if (box.text == kStartQuestion)
                 QTimer::singleShot(0, &form, during);
             return Answer::Ok;
@@ -468,7 +467,7 @@ TEST_F(MainWindowTest, RunFromTheStartButtonAsksCopiesAndReports)
 
     // Cancelling the start question ends the next run quietly, after clearing the log.
     boxes.clear();
-    answer = [](const BoxRequest&) { return Answer::Cancel; };
+    answer = [](const NoticeBox&) { return Answer::Cancel; };
     startRun(*form);
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion}));
     EXPECT_TRUE(form->logDock()->text().isEmpty());
@@ -532,7 +531,7 @@ TEST_F(MainWindowTest, EachRunReportsItsOwnNumbers)
         int gauge = -1;
         bool stop = false;
     } atStart;
-    answer = [&](const BoxRequest& box) {
+    answer = [&](const NoticeBox& box) {
         if (box.text == kStartQuestion)
             atStart = {form->statusText(StatusPanel::CopyCount), form->statusText(StatusPanel::FileName),
                        overall->text(), gauge->value(), stop->isEnabled()};
@@ -568,7 +567,7 @@ TEST_F(MainWindowTest, DestinationOnAnotherDiskIsAskedAbout)
     faulty.volume = os::Volume{"fsid:system", "ext4", false, false};
     boxes.clear();
     sounds.clear();
-    answer = [](const BoxRequest& box) { return box.buttons == Buttons::YesNo ? Answer::No : Answer::Ok; };
+    answer = [](const NoticeBox& box) { return box.buttons == Buttons::YesNo ? Answer::No : Answer::Ok; };
     startRun(*form);
     const std::string question = "コピー先フォルダ[" + tmp.folder("dst")
         + "]は前回と別のディスク fsid:system (ext4) にあります。前回はディスク uuid:stick (vfat) "
@@ -607,7 +606,7 @@ TEST_F(MainWindowTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
     auto* gauge = child<QProgressBar>(*form, "progressBar");
     QString logAtEnd, countAtEnd;
     int gaugeAtEnd = -1;
-    answer = [&](const BoxRequest& box) {
+    answer = [&](const NoticeBox& box) {
         if (firstLine(box.text) == "処理終了しました。") {
             logAtEnd = form->logDock()->text();
             countAtEnd = form->statusText(StatusPanel::CopyCount);
@@ -778,7 +777,7 @@ TEST_F(MainWindowTest, YesToAllTicksTheConfirmationBoxAgainWhenTheRunEnds)
         }
     });
     user.start();
-    answer = [&](const BoxRequest& box) {
+    answer = [&](const NoticeBox& box) {
         if (firstLine(box.text) == "処理終了しました。")
             tickedAtTheEnd = copyCheck->isChecked();
         return Answer::Ok;
@@ -839,7 +838,7 @@ TEST_F(MainWindowTest, RefusedWriteAtExitOffersToCloseWithoutSaving)
     faulty.faults.failCreate = [](const std::string&) { return true; };
     faulty.faults.failRename = [](const std::string&) { return true; };
 
-    answer = [](const BoxRequest&) { return Answer::No; };
+    answer = [](const NoticeBox&) { return Answer::No; };
     EXPECT_FALSE(form->close());  // "stay"
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(boxes.size(), 1u);
@@ -1295,7 +1294,7 @@ TEST_F(MainWindowTest, SpeaksEnglishUnderAnEnglishLocale)
     form->settings().setText(TextField::DestFolder, (tmp.path() / "dst").string());
     child<QAction>(*form, "startAction")->trigger();
     std::vector<std::string> texts;
-    for (const BoxRequest& box : boxes)
+    for (const NoticeBox& box : boxes)
         texts.push_back(firstLine(box.text));
     EXPECT_EQ(
         texts,
@@ -1388,7 +1387,7 @@ TEST_F(MainWindowTest, OneLanguageAtATime)
         const QStringList lines = form->logDock()->text().split(QLatin1Char('\n'));
         for (const QString& line : lines)
             texts.push_back(line);
-        for (const BoxRequest& box : boxes)
+        for (const NoticeBox& box : boxes)
             texts.push_back(QString::fromStdString(box.text));
         QStringList paths;  // longest first, so that each goes whole
         for (const char* folder : {"src", "dst"})
