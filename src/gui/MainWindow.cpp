@@ -170,6 +170,7 @@ MainWindow::MainWindow(nimbra::Session& session, MainWindowServices services)
     session_.savedSettings().loadOptions(session_.settings());
     startupPositionDialog_ = new StartupPositionDialog(session_.savedSettings(), this);
     createLogDock();
+    showRunReports();
     // Where typing starts; the toolbar's buttons take no focus, so that a stray key cannot quit.
     sourceFolderBox_->setFocus();
 }
@@ -467,6 +468,16 @@ void MainWindow::createLogDock()
 }
 
 // ---- what the run shows ----
+
+void MainWindow::showRunReports()
+{
+    connect(&ui_, &GuiUiPort::statusTextShown, this, &MainWindow::setStatusText);
+    connect(&ui_, &GuiUiPort::gaugeShown, this, &MainWindow::setGauge);
+    connect(&ui_, &GuiUiPort::runProgressShown, this, &MainWindow::setRunProgress);
+    connect(&ui_, &GuiUiPort::jobLockChanged, this, &MainWindow::setJobLock);
+    connect(&ui_, &GuiUiPort::logLinesShown, logDock_, &CopyLogDock::appendLines);
+    connect(&ui_, &GuiUiPort::logCleared, logDock_, &CopyLogDock::clear);
+}
 
 void MainWindow::setStatusText(nimbra::StatusPanel panel, const QString& text)
 {
