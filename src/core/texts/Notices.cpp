@@ -83,7 +83,10 @@ std::vector<BoxButton> rowOf(Buttons buttons)
 
 const std::string& NoticeBox::textOf(Answer answer) const
 {
-    return std::find_if(row.begin(), row.end(), [answer](const BoxButton& b) { return b.answer == answer; })->text;
+    static const std::string noButton;
+    const auto button =
+        std::find_if(row.begin(), row.end(), [answer](const BoxButton& b) { return b.answer == answer; });
+    return button != row.end() ? button->text : noButton;
 }
 
 namespace texts {

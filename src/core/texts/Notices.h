@@ -47,6 +47,7 @@ struct NoticeBox {
     std::optional<Sound> sound;    // played before the box is shown
 
     Answer accepted() const { return row.front().answer; }
+    // The words of the button that gives this answer; empty where the box has none.
     const std::string& textOf(Answer answer) const;
 };
 
