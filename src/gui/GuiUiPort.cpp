@@ -4,8 +4,6 @@
 #include "core/common/Text.h"
 #include "core/texts/Texts.h"
 #include "gui/CopyConfirmationDialog.h"
-#include "gui/CopyLogDock.h"
-#include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 
 #include <QCoreApplication>
@@ -17,7 +15,6 @@
 #include <algorithm>
 
 using nimbra::Answer;
-using nimbra::Buttons;
 using nimbra::StatusPanel;
 using nimbra::texts::Id;
 namespace texts = nimbra::texts;
@@ -33,6 +30,11 @@ std::chrono::steady_clock::duration frameInterval()
 }
 
 }  // namespace
+
+GuiUiPort::GuiUiPort(QWidget* owner, std::function<bool()> windingDown)
+    : owner_(owner), windingDown_(std::move(windingDown))
+{
+}
 
 void GuiUiPort::setPanel(nimbra::StatusPanel which, const std::string& text)
 {
@@ -99,62 +101,77 @@ void GuiUiPort::showPending()
     for (int panel = 0; panel < kPanels; ++panel) {
         if (panelPending_[panel]) {
             panelPending_[panel] = false;
-            form_.setStatusText(static_cast<nimbra::StatusPanel>(panel), panels_[panel]);
+            emit statusTextShown(static_cast<nimbra::StatusPanel>(panel), panels_[panel]);
         }
     }
     if (gaugePending_) {
         gaugePending_ = false;
-        form_.setGauge(gauge_);
+        emit gaugeShown(gauge_);
     }
     if (progressPending_) {
         progressPending_ = false;
-        form_.setRunProgress(searched_, found_);
+        emit runProgressShown(searched_, found_);
     }
     if (!lines_.isEmpty()) {
-        form_.logDock()->appendLines(lines_);
+        emit logLinesShown(lines_);
         lines_.clear();
     }
 }
 
 void GuiUiPort::playSound(nimbra::Sound sound)
 {
-    if (!windingDown() && !unattended_)
+    if (!windingDown_() && !unattended_)
         nimbra::gui::playSound(sound);
 }
 
 Answer GuiUiPort::notify(const nimbra::Notice& notice)
 {
-    const nimbra::NoticeForm form = texts::formOf(notice.message);
+    const nimbra::NoticeBox box = texts::boxOf(notice);
     if (unattended_)
-        return answerUnattended(notice, form.buttons);
-    if (windingDown()) {
-        switch (form.buttons) {
-        case Buttons::OkCancel: return Answer::Cancel;
-        case Buttons::YesNo: return Answer::No;
-        case Buttons::Ok: break;
-        }
+        return answerUnattended(notice, box);
+    if (windingDown_())
+        return box.declined;
+    return show(box);
+}
+
+void GuiUiPort::answerUnattended(UnattendedReport* report, std::function<void(const std::string&)> logLine)
+{
+    unattended_ = report;
+    unattendedLog_ = report ? std::move(logLine) : nullptr;
+}
+
+// The run was asked for by whoever set it up, so its start needs no answer; a question of
+// the job's own is the person's to answer, and nobody is there: it counts as "no".
+Answer GuiUiPort::answerUnattended(const nimbra::Notice& notice, const nimbra::NoticeBox& box)
+{
+    if (notice.message == Id::StartQuestion)
         return Answer::Ok;
-    }
-    if (form.sound)
-        nimbra::gui::playSound(*form.sound);
-    // The person reads the box beside the panels and the log as they stand.
-    showPending();
-    return nimbra::gui::showMessageBox(&form_, form.kind, texts::noticeText(notice), form.buttons);
+    const bool question = box.buttons != nimbra::Buttons::Ok;
+    (question ? unattended_->declined : unattended_->notices).push_back(box.text);
+    if (unattendedLog_)
+        unattendedLog_(question ? texts::format(Id::CompanionAnsweredNo, {box.text}) : box.text);
+    return box.declined;
 }
 
 // The end words stay as they are on their own line; the numbers say what they cover.
 Answer GuiUiPort::runEnded(const nimbra::Notice& notice, const nimbra::RunNumbers& numbers)
 {
     if (unattended_)
-        unattended_->endText = texts::noticeText(notice);
-    if (windingDown() || unattended_)
+        unattended_->endText = texts::boxOf(notice).text;
+    if (windingDown_() || unattended_)
         return Answer::Ok;
-    const nimbra::NoticeForm form = texts::formOf(notice.message);
-    if (form.sound)
-        nimbra::gui::playSound(*form.sound);
+    nimbra::NoticeBox box = texts::boxOf(notice);
+    box.text += "\n" + nimbra::numbersText(numbers);
+    return show(box);
+}
+
+Answer GuiUiPort::show(const nimbra::NoticeBox& box)
+{
+    if (box.sound)
+        nimbra::gui::playSound(*box.sound);
+    // The person reads the box beside the panels and the log as they stand.
     showPending();
-    return nimbra::gui::showMessageBox(&form_, form.kind,
-                                       texts::noticeText(notice) + "\n" + nimbra::numbersText(numbers), form.buttons);
+    return nimbra::gui::showMessageBox(owner_, box);
 }
 
 void GuiUiPort::dropPending()
@@ -166,48 +183,32 @@ void GuiUiPort::dropPending()
     lines_.clear();
 }
 
-// The run was asked for by whoever set it up, so its start needs no answer; a question of
-// the job's own is the person's to answer, and nobody is there: it counts as "no".
-Answer GuiUiPort::answerUnattended(const nimbra::Notice& notice, Buttons buttons)
-{
-    if (notice.message == Id::StartQuestion)
-        return Answer::Ok;
-    const std::string text = texts::noticeText(notice);
-    if (buttons == Buttons::Ok) {
-        unattended_->notices.push_back(text);
-        form_.appendToRunLog(text);
-        return Answer::Ok;
-    }
-    unattended_->declined.push_back(text);
-    form_.appendToRunLog(texts::format(Id::CompanionAnsweredNo, {text}));
-    return buttons == Buttons::OkCancel ? Answer::Cancel : Answer::No;
-}
-
 nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& question)
 {
     if (unattended_) {
         const std::string path = nimbra::displayText(question.pathInJob);
         unattended_->unconfirmedFiles.push_back(path);
-        form_.appendToRunLog(texts::format(Id::CompanionFileNotConfirmed, {path}));
+        if (unattendedLog_)
+            unattendedLog_(texts::format(Id::CompanionFileNotConfirmed, {path}));
         return nimbra::ConfirmAnswer::Skip;
     }
-    if (windingDown())
+    if (windingDown_())
         return nimbra::ConfirmAnswer::Abort;
     showPending();
-    return CopyConfirmationDialog::ask(question, &form_);
+    return CopyConfirmationDialog::ask(question, owner_);
 }
 
 void GuiUiPort::setJobLock(bool locked)
 {
     if (!locked)
         showPending();
-    form_.setJobLock(locked);
+    emit jobLockChanged(locked);
 }
 
 void GuiUiPort::clearLog()
 {
     lines_.clear();
-    form_.logDock()->clear();
+    emit logCleared();
 }
 
 void GuiUiPort::appendLogWindow(const std::string& line) { lines_.append(QString::fromStdString(line)); }
@@ -236,8 +237,6 @@ void GuiUiPort::waitUntil(const std::function<bool()>& ended, nimbra::Wakeup& wa
         }
     }
 }
-
-bool GuiUiPort::windingDown() const { return form_.closeRequested(); }
 
 bool GuiUiPort::hasPending() const
 {

@@ -4,6 +4,7 @@
 #include "core/run/Session.h"
 #include "gui/GuiUiPort.h"
 #include "gui/SettingsBinder.h"
+#include "gui/StatusPanel.h"
 
 #include <QIcon>
 #include <QList>
@@ -95,8 +96,6 @@ public:
     // destination gone or on another disk is refused. Nothing while a run is going.
     std::optional<UnattendedRun> runUnattended();
     bool runActive() const { return runActive_; }
-    // A line of the window's own in the run's log.
-    void appendToRunLog(const std::string& line) { run_->appendLogLine(line); }
     // The companion's window: closing it hides it, and the program goes on in the tray.
     void setClosesToTray(bool closesToTray) { closesToTray_ = closesToTray; }
     // Runs the jobs of a script file as the start command does in script mode, then
@@ -140,8 +139,9 @@ private:
     QWidget* createFolderRows();
     QWidget* createDriveFrame();
     QWidget* createStatusArea();
-    QWidget* createLogDockPanel();
+    QWidget* createLogDockSite();
     void createLogDock();
+    void showRunReports();
     void clearRunDisplay();
     std::optional<nimbra::RunOutcome> runOnce();
 
@@ -158,7 +158,7 @@ private:
     nimbra::Session& session_;
     MainWindowServices services_;
     nimbra::gui::SettingsBinder binder_{session_.settings()};
-    GuiUiPort ui_{*this};
+    GuiUiPort ui_{this, [this] { return closeRequested_; }};
     std::optional<nimbra::CopyRun> run_{std::in_place, session_, ui_};
 
     bool showExtraCommands_ = false;

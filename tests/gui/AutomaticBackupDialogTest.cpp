@@ -16,18 +16,18 @@
 namespace nimbra::test {
 namespace {
 
-using gui::BoxRequest;
+using nimbra::NoticeBox;
 using texts::Id;
 
 class AutomaticBackupDialogTest : public ::testing::Test {
 protected:
     TempDir tmp;
     std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
-    std::vector<BoxRequest> boxes;
+    std::vector<NoticeBox> boxes;
 
     void SetUp() override
     {
-        gui::boxOverride = [this](const BoxRequest& box) {
+        gui::boxOverride = [this](const NoticeBox& box) {
             boxes.push_back(box);
             return Answer::Ok;
         };

@@ -36,10 +36,10 @@
 namespace nimbra::test {
 namespace {
 
-using gui::BoxRequest;
 using gui::Companion;
 using gui::CompanionServices;
 using gui::RunTrigger;
+using nimbra::NoticeBox;
 using texts::Id;
 
 std::int64_t local(int year, int month, int day, int hour, int minute)
@@ -65,14 +65,14 @@ protected:
     std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> window;
     RecordingNotifier* notifier = nullptr;
-    std::vector<BoxRequest> boxes;
+    std::vector<NoticeBox> boxes;
     std::vector<QString> opened;
     int endRequests = 0;
     std::vector<std::pair<RunTrigger, bool>> finished;
 
     void SetUp() override
     {
-        gui::boxOverride = [this](const BoxRequest& box) {
+        gui::boxOverride = [this](const NoticeBox& box) {
             boxes.push_back(box);
             return box.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
         };
@@ -288,7 +288,7 @@ TEST_F(CompanionTest, RunAskedForWhileAnotherGoesIsNotStartedAndSaysSo)
     auto companion = startCompanion();
     // The person's own run from the window asks its start question; the companion is
     // asked to run meanwhile.
-    gui::boxOverride = [&](const BoxRequest& box) {
+    gui::boxOverride = [&](const NoticeBox& box) {
         boxes.push_back(box);
         companion->runJobs(RunTrigger::DiskArrived);
         return Answer::Cancel;

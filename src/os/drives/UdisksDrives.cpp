@@ -1,5 +1,4 @@
-#include "gui/UdisksDrives.h"
-#include "gui/SystemDrives.h"
+#include "os/drives/UdisksDrives.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
@@ -9,7 +8,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace nimbra {
+namespace nimbra::os {
 
 namespace {
 
@@ -209,6 +208,6 @@ EjectResult UdisksDrives::eject(const std::string& device)
     return request(bus_, drive->path, DriveInterface, method).value_or(EjectResult::Ejected);
 }
 
-}  // namespace nimbra
+std::unique_ptr<DriveService> makeSystemDrives() { return std::make_unique<UdisksDrives>(); }
 
-std::unique_ptr<nimbra::DriveService> makeSystemDrives() { return std::make_unique<nimbra::UdisksDrives>(); }
+}  // namespace nimbra::os
