@@ -16,8 +16,9 @@ struct ShownBoxes {
     std::vector<std::tuple<BoxKind, std::string, Buttons>> boxes;
     ShowMessage show()
     {
-        return [this](BoxKind kind, const std::string& text, Buttons buttons) {
-            boxes.emplace_back(kind, text, buttons);
+        return [this](const NoticeBox& box) {
+            EXPECT_FALSE(box.sound) << "the eject's warning makes no sound";
+            boxes.emplace_back(box.kind, box.text, box.buttons);
             return Answer::Ok;
         };
     }
