@@ -57,6 +57,7 @@ struct Parser {
             {"settings", &Options::useSettings},
             {"keep-versions", &Options::keepVersions},
             {"keep-going", &Options::keepGoing},
+            {"verify", &Options::verify},
             {"new-destination", &Options::newDestination},
             {"dry-run", &Options::dryRun},
             {"n", &Options::dryRun},
@@ -199,7 +200,8 @@ void applyDefaults(CopySettings& settings)
     settings.set(Switch::SubDirCopy, true);
     settings.set(Switch::CreateSubDir, true);
     for (Switch s : {Switch::CopyCheck, Switch::OWCheck, Switch::LogFileCreate, Switch::LogFileNameSet,
-                     Switch::SetDateCheck, Switch::ExtCheck, Switch::KeepVersions, Switch::KeepGoing})
+                     Switch::SetDateCheck, Switch::ExtCheck, Switch::KeepVersions, Switch::KeepGoing,
+                     Switch::Verify})
         settings.set(s, false);
     settings.updateOptionControls();
 }
@@ -238,6 +240,8 @@ void applyOptions(const Options& o, CopySettings& settings)
     }
     if (o.keepGoing)
         settings.set(Switch::KeepGoing, true);
+    if (o.verify)
+        settings.set(Switch::Verify, true);
     if (o.log || !o.logDir.empty() || !o.logFile.empty())
         settings.set(Switch::LogFileCreate, true);
     if (!o.logFile.empty()) {

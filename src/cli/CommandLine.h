@@ -29,6 +29,7 @@ struct Options {
     bool keepVersions = false;
     std::string versionDays;  // kept versions older than this are removed; empty: kept for good
     bool keepGoing = false;
+    bool verify = false;
     bool newDestination = false;
     bool dryRun = false;
     bool verbose = false;

@@ -255,6 +255,7 @@ QLayout* OptionsDialog::createSafetyPart()
     part->addLayout(versions);
     part->addSpacing(4);
     part->addWidget(addCheckBox("keepGoingBox", uiText(Id::OptionKeepGoing), Switch::KeepGoing), 0, Qt::AlignLeft);
+    part->addWidget(addCheckBox("verifyBox", uiText(Id::OptionVerify), Switch::Verify), 0, Qt::AlignLeft);
     return part;
 }
 

@@ -63,7 +63,9 @@ struct ListedEntry {
 // - FileSystem::copySpan with its Reader and Writer (a large file's spans),
 // - FileSystem::flush, and Folder::flush, setModifiedIfSame and status (checkpoints),
 // - Writer::discard, and the destruction of any Writer, Reader or Folder (a file given up,
-//   what a checkpoint or a span held).
+//   what a checkpoint or a span held),
+// - Folder::openReadFromMedium with its Reader, and Folder::flush and setModifiedIfSame
+//   (the read-back of the copies).
 // A Reader, Writer or Listing is used by one thread at a time, and copySpan is never
 // called by two threads at once (it may keep a buffer of the file system's); the
 // FileSystem and its Folders otherwise take calls from both threads at once.
@@ -136,6 +138,10 @@ public:
     virtual bool makeFolder(const std::string& name, std::uint32_t permissions, std::error_code& error) = 0;
     // Follows a link at the name (sources are read through links).
     virtual std::unique_ptr<Reader> openRead(const std::string& name, std::error_code& error) = 0;
+    // Opens the file at `name` (never through a link) to read what its medium holds, not
+    // what the system keeps of it in memory: the cached pages are written out and dropped
+    // first, or bypassed. The read-back of a copy reads the disk.
+    virtual std::unique_ptr<Reader> openReadFromMedium(const std::string& name, std::error_code& error) = 0;
     // A new file with the permission bits less the umask; fails when the name is taken,
     // even by a link. The file is locked against removeStaleFile while it is open.
     virtual std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,

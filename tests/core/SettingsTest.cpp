@@ -146,6 +146,7 @@ TEST_F(SettingsTest, ExitWritesEveryKeyInOrderAmongForeignLines)
               "KeepVersions=0\n"
               "VersionDays=\n"
               "KeepGoing=0\n"
+              "Verify=0\n"
               "\n"
               "[Extra]\n"
               "Other=1\n"

@@ -8,6 +8,7 @@
 #include "core/common/UiPort.h"
 #include "core/common/Worker.h"
 #include "core/engine/ConfirmCopy.h"
+#include "core/engine/ContentHash.h"
 #include "core/engine/DateRule.h"
 #include "core/engine/ExtensionFilter.h"
 #include "core/engine/SpanPump.h"
@@ -875,9 +876,40 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
     const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
     checkpoints_.add(Checkpoint(fs_, destinationPath_, device, std::move(owedDates_)));
     owedDates_.clear();
+    std::vector<WrittenCopy> copies = std::exchange(copiesToCheck_, {});
     std::optional<CheckpointFailure> failure = checkpoints_.wait(ui_, state_.stop.token());
     tellUnkeptDates();
+    // A copy is read back only once its data is on the medium, or there is nothing to read back.
+    if (!failure && !state_.stop.requested())
+        checkCopies(std::move(copies));
     return failure;
+}
+
+bool CopyEngine::verifies() const { return settings_.on(Switch::Verify) && !dryRun_; }
+
+// A stop leaves the copies not read back by then as they are: unchecked, not failed.
+void CopyEngine::checkCopies(std::vector<WrittenCopy> copies)
+{
+    const std::optional<std::vector<ReadBackFailure>> failures =
+        readBack(worker_, ui_, std::move(copies), state_.stop.token());
+    if (!failures)
+        return;
+    for (const ReadBackFailure& failure : *failures)
+        tellUnverified(failure);
+}
+
+// The copy is in place but not as its source was: a failed file, told like one the walk
+// went past, whatever the walk does with failures, as the walk can go on past it.
+void CopyEngine::tellUnverified(const ReadBackFailure& failure)
+{
+    const std::string path = displayText(failure.path);
+    const std::string text = failure.error
+        ? texts::format(texts::Id::ReadBackUnreadable, {path, ioErrorText(failure.error)})
+        : texts::format(texts::Id::ReadBackDiffers, {path});
+    appendLogLine(text);
+    ui_.reportProblem(text);
+    ++failedFiles_;
+    unverifiedFiles_.push_back(failure.path);
 }
 
 // Once a job: the copies look changed (or newer) on every run for one reason, and the
@@ -1034,6 +1066,16 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     auto reader = openDecidedSource(request, openError);
     if (!reader)
         return unreadableSource(request.sourcePath, openError);
+    // What the source reads as is hashed on the way, for the copy's read-back.
+    HashingReader* hashing = nullptr;
+    auto hashIfVerifying = [&] {
+        if (!verifies())
+            return;
+        auto wrapped = std::make_unique<HashingReader>(std::move(reader));
+        hashing = wrapped.get();
+        reader = std::move(wrapped);
+    };
+    hashIfVerifying();
 
     ui_.fileStarted(displayText(request.name), request.sourceSize);
 
@@ -1072,6 +1114,10 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
             wroteAnything_ = true;
             if (staging.id.inode != 0)
                 writtenFrom_.insert_or_assign(staging.id, request.sourcePath);
+            if (hashing != nullptr)
+                copiesToCheck_.push_back({request.destination->folder, request.name, staging.id,
+                                          request.destinationPath, request.sourceSize, hashing->digest(),
+                                          provisionalTime(request)});
             if (sourceChanged)
                 tellChangedSource(request);
             break;
@@ -1084,6 +1130,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         reader = openDecidedSource(request, error);
         if (!reader)
             return unreadableSource(request.sourcePath, error);
+        hashIfVerifying();
     }
     ui_.gaugeChanged(100, false);
     ++state_.copyCount;

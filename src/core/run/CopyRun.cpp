@@ -121,8 +121,9 @@ private:
     Notice endNotice() const
     {
         if (failedFiles_ > 0 && unlistedFolders_ == 0) {
-            const Notice failed = failedFiles_ == 1 ? Notice{Id::EndWithOneFailedFile}
-                                                    : Notice{Id::EndWithFailedFiles, {std::to_string(failedFiles_)}};
+            const Notice failed = failedFiles_ == unverifiedFiles_ ? unverifiedNotice()
+                : failedFiles_ == 1 ? Notice{Id::EndWithOneFailedFile}
+                                    : Notice{Id::EndWithFailedFiles, {std::to_string(failedFiles_)}};
             if (dryRun_)
                 return {Id::DryRunEnd, {texts::noticeText(failed), texts::text(Id::DryRunMark)}};
             return failed;
@@ -134,6 +135,15 @@ private:
         if (dryRun_)
             return {Id::DryRunEnd, {texts::text(done), texts::text(Id::DryRunMark)}};
         return {done};
+    }
+
+    // Only copies that read back otherwise failed: the end names them as such.
+    Notice unverifiedNotice() const
+    {
+        const std::string first = displayText(firstUnverified_);
+        if (unverifiedFiles_ == 1)
+            return {Id::EndWithOneUnverifiedFile, {first}};
+        return {Id::EndWithUnverifiedFiles, {std::to_string(unverifiedFiles_), first}};
     }
 
     RunOutcome warn(Id text)
@@ -328,7 +338,6 @@ private:
         if (keepVersions && !state_.stop.requested() && !settings_.text(TextField::VersionDays).empty())
             engine.pruneVersions(strToInt(settings_.text(TextField::VersionDays)));
         unlistedFolders_ += engine.unlistedFolders();
-        failedFiles_ += engine.failedFiles();
         const RunNumbers& passed = engine.passedOver();
         numbers_.upToDate += passed.upToDate;
         numbers_.skipped += passed.skipped;
@@ -351,9 +360,16 @@ private:
     }
 
     // "Done" must mean the data is on the medium, so a failed flush counts as a failed write.
+    // The copies of the last checkpoint are read back in it: the job's failed files are
+    // counted after it.
     void finishEngine()
     {
         const std::optional<CheckpointFailure> refused = engine_->finishDurably();
+        failedFiles_ += engine_->failedFiles();
+        const std::vector<std::string>& unverified = engine_->unverifiedFiles();
+        if (firstUnverified_.empty() && !unverified.empty())
+            firstUnverified_ = unverified.front();
+        unverifiedFiles_ += static_cast<int>(unverified.size());
         engine_.reset();
         if (!refused)
             return;
@@ -445,6 +461,9 @@ private:
     bool walkFailed_ = false;
     int unlistedFolders_ = 0;
     int failedFiles_ = 0;
+    // Copies that did not read back as their sources, counted among the failed files.
+    int unverifiedFiles_ = 0;
+    std::string firstUnverified_;
     RunNumbers numbers_;
 };
 
