@@ -27,7 +27,7 @@ using nimbra::texts::Id;
 
 namespace {
 
-constexpr QSize kClientSize(344, 389);
+constexpr QSize kClientSize(344, 411);
 // The parts stand this far inside the ends of the line between them.
 constexpr int kIndent = 8;
 constexpr QSize kBrowseButtonSize(57, 25);

@@ -71,7 +71,7 @@ TEST_F(OptionsDialogTest, WithNothingStoredShowsTheDesignStates)
 {
     create();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("オプション設定"));
-    EXPECT_EQ(form->size(), QSize(344, 389));
+    EXPECT_EQ(form->size(), QSize(344, 411));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     for (const char* name : {"ScriptCheckBox", "LogCheckBox", "LogNameCheckBox", "CheckDateCheckBox", "ExtCheckBox"})
         EXPECT_FALSE(box(name)->isChecked()) << name;
@@ -277,13 +277,14 @@ TEST_F(OptionsDialogTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
     EXPECT_EQ(edit("LogPathEdit")->text(), log);
 }
 
-// Kept versions and going on past failed files are reachable, and the days are a
-// whole number that only counts with versions on.
-TEST_F(OptionsDialogTest, KeptVersionsAndGoingOnAreSwitchesOfTheirOwn)
+// Kept versions, going on past failed files and the read-back are reachable, and the
+// days are a whole number that only counts with versions on.
+TEST_F(OptionsDialogTest, KeptVersionsGoingOnAndReadBackAreSwitchesOfTheirOwn)
 {
     create();
     EXPECT_FALSE(box("keepVersionsBox")->isChecked());
     EXPECT_FALSE(box("keepGoingBox")->isChecked());
+    EXPECT_FALSE(box("verifyBox")->isChecked());
     EXPECT_FALSE(enabled("versionDaysEdit"));
     box("keepVersionsBox")->click();
     EXPECT_TRUE(settings.on(Switch::KeepVersions));
@@ -295,6 +296,8 @@ TEST_F(OptionsDialogTest, KeptVersionsAndGoingOnAreSwitchesOfTheirOwn)
     EXPECT_EQ(settings.text(TextField::VersionDays), "30");
     box("keepGoingBox")->click();
     EXPECT_TRUE(settings.on(Switch::KeepGoing));
+    box("verifyBox")->click();
+    EXPECT_TRUE(settings.on(Switch::Verify));
 }
 
 TEST_F(OptionsDialogTest, TabOrderRunsFromTopToBottom)
@@ -305,7 +308,7 @@ TEST_F(OptionsDialogTest, TabOrderRunsFromTopToBottom)
         "LogSanshoBitBtn",   "CheckDateCheckBox",  "DateEditY",    "DateEditM",   "DateEditD",       "ExtCheckBox",
         "CopiedRadioButton", "NotcopyRadioButton", "ExtEdit01",    "ExtEdit02",   "ExtEdit03",       "ExtEdit04",
         "ExtEdit05",         "ExtEdit06",          "ExtEdit07",    "ExtEdit08",   "ExtEdit09",       "ExtEdit10",
-        "keepVersionsBox",   "versionDaysEdit",    "keepGoingBox", "OkBitBtn",    "CancelBitBtn"};
+        "keepVersionsBox",   "versionDaysEdit",    "keepGoingBox", "verifyBox",   "OkBitBtn",        "CancelBitBtn"};
     QStringList order;
     QWidget* first = child("ScriptCheckBox");
     QWidget* w = first;
