@@ -200,8 +200,7 @@ void applyDefaults(CopySettings& settings)
     settings.set(Switch::SubDirCopy, true);
     settings.set(Switch::CreateSubDir, true);
     for (Switch s : {Switch::CopyCheck, Switch::OWCheck, Switch::LogFileCreate, Switch::LogFileNameSet,
-                     Switch::SetDateCheck, Switch::ExtCheck, Switch::KeepVersions, Switch::KeepGoing,
-                     Switch::Verify})
+                     Switch::SetDateCheck, Switch::ExtCheck, Switch::KeepVersions, Switch::KeepGoing, Switch::Verify})
         settings.set(s, false);
     settings.updateOptionControls();
 }

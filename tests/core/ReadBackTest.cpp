@@ -50,7 +50,8 @@ TEST_F(ReadBackTest, HonestCopiesReadBackAndTheRunCompletes)
     writeFile(tmp.path() / "src/empty.txt", "");
     writeFile(tmp.path() / "src/sub/big.bin", std::string(3 << 20, 'b') + "end");
     EXPECT_EQ(run.start(), RunOutcome::Completed);
-    EXPECT_EQ(readBack(), (std::vector<std::string>{dst + "a.txt", dst + "empty.txt", dst + nativeText("sub/big.bin")}));
+    EXPECT_EQ(readBack(),
+              (std::vector<std::string>{dst + "a.txt", dst + "empty.txt", dst + nativeText("sub/big.bin")}));
     EXPECT_TRUE(ui.problems.empty());
     EXPECT_EQ(ui.boxTexts().back(), "処理終了しました。");
     const auto shown = std::find(ui.events.begin(), ui.events.end(), "file " + dst + nativeText("sub/big.bin"));
@@ -119,25 +120,27 @@ TEST_P(ReadBackFaultTest, FailsTheFileAndTheNextRunCopiesItAgain)
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReadBackFaultTest,
     ::testing::Values(
-        ReadBackFault{"OneAltered",
-                      [](auto& fs) { fs.faults.alterReadBack = [](const std::string& p) { return p.ends_with("b.txt"); }; },
-                      {"[{dst}b.txt]を読み返すと、コピー元と違っていました。次回もう一度コピーします。"},
-                      "処理終了しましたが、[{dst}b.txt]は読み返してもコピー元と同じだと確かめられませんでした。次回もう一度コピーします。"},
-        ReadBackFault{"TwoAltered",
-                      [](auto& fs) {
-                          fs.faults.alterReadBack = [](const std::string& p) { return !p.ends_with("b.txt"); };
-                      },
-                      {"[{dst}a.txt]を読み返すと、コピー元と違っていました。次回もう一度コピーします。",
-                       "[{dst}c.txt]を読み返すと、コピー元と違っていました。次回もう一度コピーします。"},
-                      "処理終了しましたが、2 個のファイルは読み返してもコピー元と同じだと確かめられませんでした "
-                      "([{dst}a.txt] ほか)。次回もう一度コピーします。"},
+        ReadBackFault{
+            "OneAltered",
+            [](auto& fs) { fs.faults.alterReadBack = [](const std::string& p) { return p.ends_with("b.txt"); }; },
+            {"[{dst}b.txt]を読み返すと、コピー元と違っていました。次回もう一度コピーします。"},
+            "処理終了しましたが、[{dst}b.txt]"
+            "は読み返してもコピー元と同じだと確かめられませんでした。次回もう一度コピーします。"},
+        ReadBackFault{
+            "TwoAltered",
+            [](auto& fs) { fs.faults.alterReadBack = [](const std::string& p) { return !p.ends_with("b.txt"); }; },
+            {"[{dst}a.txt]を読み返すと、コピー元と違っていました。次回もう一度コピーします。",
+             "[{dst}c.txt]を読み返すと、コピー元と違っていました。次回もう一度コピーします。"},
+            "処理終了しましたが、2 個のファイルは読み返してもコピー元と同じだと確かめられませんでした "
+            "([{dst}a.txt] ほか)。次回もう一度コピーします。"},
         ReadBackFault{"Unreadable",
                       [](auto& fs) {
                           fs.faults.failure = os::Failure::InputOutput;
                           fs.faults.failOpenRead = [](const std::string& p) { return p.ends_with("dst/c.txt"); };
                       },
                       {"[{dst}c.txt]を読み返せませんでした: デバイスの入出力エラーです。次回もう一度コピーします。"},
-                      "処理終了しましたが、[{dst}c.txt]は読み返してもコピー元と同じだと確かめられませんでした。次回もう一度コピーします。"}));
+                      "処理終了しましたが、[{dst}c.txt]"
+                      "は読み返してもコピー元と同じだと確かめられませんでした。次回もう一度コピーします。"}));
 
 // The copy itself changed on the disk after it was written: a replaced file, which got
 // its final date at once, and a large one, hashed on the worker.
@@ -154,9 +157,10 @@ TEST_F(ReadBackTest, ACopyChangedOnTheDiskIsCopiedAgain)
         copy.put('X');
     };
     EXPECT_EQ(run.start(), RunOutcome::CompletedWithFailures);
-    EXPECT_EQ(ui.problems, (std::vector<std::string>{"[" + dst
-                                                     + "big.bin]を読み返すと、コピー元と違っていました。"
-                                                       "次回もう一度コピーします。"}));
+    EXPECT_EQ(ui.problems,
+              (std::vector<std::string>{"[" + dst
+                                        + "big.bin]を読み返すと、コピー元と違っていました。"
+                                          "次回もう一度コピーします。"}));
     faulty.onReadBack = nullptr;
     EXPECT_EQ(run.start(), RunOutcome::Completed);
     EXPECT_EQ(state.copyCount, 1);

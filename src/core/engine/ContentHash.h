@@ -19,6 +19,8 @@ struct ContentDigest {
 };
 
 // The digest of bytes given piece by piece.
+//
+// Threads: used by one thread at a time (a large file's is hashed on the worker).
 class ContentHash {
 public:
     ContentHash();

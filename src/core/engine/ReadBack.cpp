@@ -132,7 +132,8 @@ std::optional<std::vector<ReadBackFailure>> readBack(Worker& worker, UiPort& ui,
         }
         if (task->ended())
             return std::move(state->failures);
-        if (!worker.wait(ui, [&] { return task->ended() || state->now() != shown; }, stop)) {
+        if (!worker.wait(
+                ui, [&] { return task->ended() || state->now() != shown; }, stop)) {
             task->requestStop();
             return std::nullopt;
         }

@@ -122,7 +122,7 @@ private:
     {
         if (failedFiles_ > 0 && unlistedFolders_ == 0) {
             const Notice failed = failedFiles_ == unverifiedFiles_ ? unverifiedNotice()
-                : failedFiles_ == 1 ? Notice{Id::EndWithOneFailedFile}
+                : failedFiles_ == 1                                ? Notice{Id::EndWithOneFailedFile}
                                     : Notice{Id::EndWithFailedFiles, {std::to_string(failedFiles_)}};
             if (dryRun_)
                 return {Id::DryRunEnd, {texts::noticeText(failed), texts::text(Id::DryRunMark)}};

@@ -587,10 +587,9 @@ public:
     std::unique_ptr<Reader> openReadFromMedium(const std::string& name, std::error_code& error) override
     {
         error.clear();
-        HANDLE file = ::CreateFileW(child(path_, win32::widen(name)).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                    OPEN_EXISTING,
-                                    FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+        HANDLE file =
+            ::CreateFileW(child(path_, win32::widen(name)).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             remember(error);
             return nullptr;
