@@ -136,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadBackFault{"Unreadable",
                       [](auto& fs) {
                           fs.faults.failure = os::Failure::InputOutput;
-                          fs.faults.failOpenRead = [](const std::string& p) { return p.ends_with("dst/c.txt"); };
+                          fs.faults.failOpenRead = [](const std::string& p) {
+                              return p.ends_with(std::string("dst") + kSeparator + "c.txt");
+                          };
                       },
                       {"[{dst}c.txt]を読み返せませんでした: デバイスの入出力エラーです。次回もう一度コピーします。"},
                       "処理終了しましたが、[{dst}c.txt]"
