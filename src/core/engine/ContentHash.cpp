@@ -41,7 +41,7 @@ std::int64_t HashingReader::read(void* buffer, std::size_t count, std::error_cod
 {
     const std::int64_t n = inner_->read(buffer, count, error);
     if (n > 0)
-        hash_.add({static_cast<const char*>(buffer), static_cast<std::size_t>(n)});
+        hash_->add({static_cast<const char*>(buffer), static_cast<std::size_t>(n)});
     return n;
 }
 

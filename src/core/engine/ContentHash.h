@@ -40,19 +40,23 @@ private:
 // Hands on what another reader reads and hashes it on the way: the digest of a source is
 // taken while it is copied, so checking the copy needs no second read of the source.
 //
-// Threads: used by one thread at a time, as any reader; its digest is asked once the
-// reads have ended.
+// The hash outlives the reader, which a copy may let go of on the worker.
+//
+// Threads: used by one thread at a time, as any reader; its hash is asked once the reads
+// have ended.
 class HashingReader final : public os::Reader {
 public:
-    explicit HashingReader(std::unique_ptr<os::Reader> inner) : inner_(std::move(inner)) {}
+    HashingReader(std::unique_ptr<os::Reader> inner, std::shared_ptr<ContentHash> hash)
+        : inner_(std::move(inner)), hash_(std::move(hash))
+    {
+    }
 
     std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override;
     os::FileStatus status() override { return inner_->status(); }
-    ContentDigest digest() const { return hash_.digest(); }
 
 private:
     std::unique_ptr<os::Reader> inner_;
-    ContentHash hash_;
+    std::shared_ptr<ContentHash> hash_;
 };
 
 }  // namespace nimbra

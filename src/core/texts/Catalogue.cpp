@@ -32,6 +32,7 @@ const Entry kEntries[] = {
     {IoInUse, "ほかのプログラムが使用中です", "Another program is using it"},
     {IoOther, "I/O エラー (%1)", "I/O error (%1)"},
     {NotAnInteger, "'%1' は整数ではありません", "'%1' is not an integer"},
+    {CliBadWorkers, "'%1' は 1 から 64 までの数ではありません", "'%1' is not a number from 1 to 64"},
     {NotADay, "'%1' は日付ではありません", "'%1' is not a date"},
     {CannotWrite, "%1 に書き込めません", "Cannot write %1"},
 
@@ -238,6 +239,7 @@ const Entry kEntries[] = {
      "      --keep-versions       置き換えるファイルをコピー先の .nimbra-versions に残す\n"
      "      --version-days 日数   残したファイルをこの日数が過ぎたら消す (--keep-versions を含む)\n"
      "      --keep-going          コピーできないファイルがあっても続ける\n"
+     "      --remote-workers 数   ネットワーク上のコピー先で同時に運ぶファイルの数 (1〜64、既定 8)\n"
      "      --verify              コピーしたファイルをディスクから読み返し、コピー元と比べる\n"
      "      --new-destination     コピー先が前回と別のディスクにあるか、なくなっていても\n"
      "                            コピーし、新しい場所を記録する\n"
@@ -273,6 +275,8 @@ const Entry kEntries[] = {
      "      --keep-versions       keep each file a copy replaces in DEST's .nimbra-versions\n"
      "      --version-days DAYS   remove kept files after DAYS days (implies --keep-versions)\n"
      "      --keep-going          go on past files that cannot be copied\n"
+     "      --remote-workers N    files moved at once to a DEST over a network (1 to 64,\n"
+     "                            8 by default)\n"
      "      --verify              read each copy back from the disk and compare it with\n"
      "                            its source\n"
      "      --new-destination     copy even when DEST is gone or on another disk than\n"

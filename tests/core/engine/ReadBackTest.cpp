@@ -169,6 +169,27 @@ TEST_F(ReadBackTest, ACopyChangedOnTheDiskIsCopiedAgain)
     EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), content);
 }
 
+// On a remote disk new files move ahead of the walk on the worker's pool: they are hashed
+// there, and read back after their checkpoint as any other copy.
+TEST_F(ReadBackTest, CopiesMovedAheadOnARemoteDiskAreReadBackToo)
+{
+    faulty.volume = os::Volume{"server:/backup", "fuse.sshfs", false, true};
+    settings.setText(TextField::RemoteWorkers, "4");
+    std::vector<std::string> copies;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        writeFile(tmp.path() / "src" / name, "content of " + name);
+        copies.push_back(dst + name);
+    }
+    faulty.faults.alterReadBack = [](const std::string& path) { return path.ends_with("f5.txt"); };
+    EXPECT_EQ(run.start(), RunOutcome::CompletedWithFailures);
+    EXPECT_EQ(ui.problems,
+              (std::vector<std::string>{"[" + dst
+                                        + "f5.txt]を読み返すと、コピー元と違っていました。"
+                                          "次回もう一度コピーします。"}));
+    EXPECT_EQ(readBack(), copies);
+}
+
 // The stop button ends the read-back: what was not read back by then is neither checked
 // nor failed, and stays copied.
 TEST_F(ReadBackTest, AStopEndsTheReadBack)
