@@ -21,6 +21,8 @@ std::string zeroPadded(int value, int width);
 
 // Unicode simple lower case of UTF-8 text; bytes that are not valid UTF-8 stay as they are.
 std::string lowerCase(std::string_view text);
+// Whether every byte is ASCII: names a file system may fold or normalise otherwise hold more.
+bool isAscii(std::string_view text);
 
 // Text with its control characters escaped ("\n", "\t", "\x1b"), for names shown on a
 // terminal or written into a log line; the names on disk stay as they are.

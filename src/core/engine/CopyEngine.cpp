@@ -128,11 +128,6 @@ DestinationEntry lookAt(os::Folder* folder, const std::string& name)
     return entryOf(there);
 }
 
-bool isAscii(const std::string& name)
-{
-    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 std::optional<FileDate> readFilterDay(const std::string& text)

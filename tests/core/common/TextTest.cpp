@@ -24,6 +24,15 @@ TEST(TextTest, LowerCaseNeverSplitsCharacters)
               "a");  // invalid bytes pass through
 }
 
+// The walk and the folders read ahead ask the same question of a name that may be folded.
+TEST(TextTest, AsciiEndsAtTheHighBit)
+{
+    EXPECT_TRUE(isAscii(""));
+    EXPECT_TRUE(isAscii("Report \x7f.txt"));
+    EXPECT_FALSE(isAscii("caf\xc3\xa9"));
+    EXPECT_FALSE(isAscii("a\x80"));
+}
+
 TEST(TextTest, PathParts)
 {
     EXPECT_EQ(extensionOf("/data/Report.Final.TXT", '/'), ".TXT");
