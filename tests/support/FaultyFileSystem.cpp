@@ -52,6 +52,7 @@ public:
         return n;
     }
     FileStatus status() override { return inner->status(); }
+    FileStatus statusWhenOpened() override { return inner->statusWhenOpened(); }
     std::unique_ptr<Reader> inner;
 
 private:
@@ -96,8 +97,20 @@ public:
     }
     bool sync(std::error_code& error) override
     {
-        countOne(fs_.counts.syncs);
+        countOne(reopened ? fs_.counts.fileFlushes : fs_.counts.syncs);
+        if (syncFault) {
+            error = syncFault;
+            return false;
+        }
         return inner->sync(error);
+    }
+    bool syncAll(std::error_code& error) override
+    {
+        if (syncFault) {
+            error = syncFault;
+            return false;
+        }
+        return inner->syncAll(error);
     }
     bool close(std::error_code& error) override { return inner->close(error); }
     FileId id(std::error_code& error) override { return inner->id(error); }
@@ -105,6 +118,8 @@ public:
     // Whether its bytes must go through it for the fault to hit.
     bool armed() const { return failAfter_ >= 0; }
     std::unique_ptr<Writer> inner;
+    bool reopened = false;  // by a checkpoint, to flush and date it
+    std::error_code syncFault;
 
 private:
     FaultyFileSystem& fs_;
@@ -211,7 +226,22 @@ public:
     }
     bool flush(std::error_code& error) override
     {
+        countOne(fs_.counts.flushes);
         return !fs_.fail(fs_.faults.failFlush, path_, error) && inner_->flush(error);
+    }
+    bool flushEntries(std::error_code& error) override
+    {
+        countOne(fs_.counts.entryFlushes);
+        return !fs_.fail(fs_.faults.failFlush, path_, error) && inner_->flushEntries(error);
+    }
+    std::unique_ptr<Writer> openWritten(const std::string& name, const FileId& id, std::error_code& error) override
+    {
+        auto file = fs_.wrap(inner_->openWritten(name, id, error));
+        if (auto* faulty = dynamic_cast<FaultyWriter*>(file.get())) {
+            faulty->reopened = true;
+            fs_.fail(fs_.faults.failFlush, at(name), faulty->syncFault);
+        }
+        return file;
     }
     Volume volume(std::error_code& error) override
     {
@@ -330,6 +360,7 @@ SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxB
 
 bool FaultyFileSystem::flush(const std::string& path, std::error_code& error)
 {
+    countOne(counts.flushes);
     return !fail(faults.failFlush, path, error) && inner_.flush(path, error);
 }
 

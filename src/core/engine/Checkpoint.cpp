@@ -15,6 +15,13 @@ constexpr std::size_t kDatesReadBack = 4;
 // What any disk may round a date to (FAT keeps two-second steps).
 constexpr std::int64_t kDateSlackNanos = 2'000'000'000;
 
+// Other programs' unwritten bytes past which a flush of the whole file system would wait
+// for them longer than flushing the copies one by one takes (some 50 microseconds a copy).
+constexpr std::int64_t kOthersUnwrittenBytes = 32LL << 20;
+
+// Copies held open at once while they are flushed one by one.
+constexpr std::size_t kOpenAtOnce = 512;
+
 }  // namespace
 
 Checkpoint::Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
@@ -25,7 +32,28 @@ Checkpoint::Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_
 
 CheckpointOutcome Checkpoint::run()
 {
-    // Copies may lie on file systems mounted inside the destination: each one is flushed.
+    std::error_code error;
+    const std::vector<const OwedDate*> dated =
+        flushesOwnFiles() ? dateAfterFlushingEach(error) : dateAfterFlushingMedia(error);
+    if (error)
+        return {CheckpointFailure{destination_, error}, std::nullopt};
+    return {std::nullopt, readBack(dated)};
+}
+
+bool Checkpoint::flushesOwnFiles() const
+{
+    if (owed_.empty())
+        return false;
+    std::int64_t own = 0;
+    for (const OwedDate& date : owed_)
+        own += date.bytes;
+    const std::int64_t unwritten = fs_.unwrittenBytes();
+    return unwritten >= 0 && unwritten - own > kOthersUnwrittenBytes;
+}
+
+// Copies may lie on file systems mounted inside the destination: each one is flushed.
+bool Checkpoint::flushMedia(std::error_code& error)
+{
     std::vector<std::uint64_t> devices{destinationDevice_};
     std::vector<os::Folder*> otherMedia;
     for (const OwedDate& date : owed_) {
@@ -34,27 +62,78 @@ CheckpointOutcome Checkpoint::run()
             otherMedia.push_back(date.folder.get());
         }
     }
-    std::error_code error;
-    auto flushAll = [&] {
-        return fs_.flush(destination_, error)
-            && std::all_of(otherMedia.begin(), otherMedia.end(),
-                           [&](os::Folder* folder) { return folder->flush(error); });
-    };
-    if (!flushAll())
-        return {CheckpointFailure{destination_, error}, std::nullopt};
-    if (owed_.empty())
-        return {};
-    // A date that cannot be set leaves a provisional date behind at worst: the next run
-    // copies that file again. A file another program put at a copy's name keeps its own.
+    return fs_.flush(destination_, error)
+        && std::all_of(otherMedia.begin(), otherMedia.end(), [&](os::Folder* folder) { return folder->flush(error); });
+}
+
+// A date that cannot be set leaves a provisional date behind at worst: the next run
+// copies that file again. A file another program put at a copy's name keeps its own.
+std::vector<const OwedDate*> Checkpoint::dateAfterFlushingMedia(std::error_code& error)
+{
     std::vector<const OwedDate*> dated;
+    if (!flushMedia(error))
+        return dated;
+    bool owed = false;
     std::error_code ignored;
     for (const OwedDate& date : owed_) {
-        if (date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored))
+        owed = owed || !date.dated;
+        if (date.dated || date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored))
             dated.push_back(&date);
     }
-    if (!flushAll())
-        return {CheckpointFailure{destination_, error}, std::nullopt};
-    return {std::nullopt, readBack(dated)};
+    if (owed)
+        flushMedia(error);
+    return dated;
+}
+
+// In batches, so that a checkpoint of many copies holds only so many open.
+std::vector<const OwedDate*> Checkpoint::dateAfterFlushingEach(std::error_code& error)
+{
+    std::vector<const OwedDate*> dated;
+    for (std::size_t start = 0; start < owed_.size(); start += kOpenAtOnce) {
+        const std::size_t count = std::min(kOpenAtOnce, owed_.size() - start);
+        if (!flushBatch(std::span(owed_).subspan(start, count), dated, error))
+            return dated;
+    }
+    flushFolders(error);
+    return dated;
+}
+
+// Each copy by a handle that is still the file written: all the data first, then the
+// dates, then the dates' flushes, which the file system may then make in one go.
+bool Checkpoint::flushBatch(std::span<const OwedDate> batch, std::vector<const OwedDate*>& dated,
+                            std::error_code& error)
+{
+    std::vector<std::pair<const OwedDate*, std::unique_ptr<os::Writer>>> copies;
+    for (const OwedDate& date : batch) {
+        if (date.dated) {
+            dated.push_back(&date);
+            continue;
+        }
+        std::error_code unreachable;  // a copy gone or replaced since keeps what it has
+        auto file = date.folder->openWritten(date.name, date.id, unreachable);
+        if (!file)
+            continue;
+        if (!file->sync(error))
+            return false;
+        copies.emplace_back(&date, std::move(file));
+    }
+    std::error_code ignored;
+    for (const auto& [date, file] : copies) {
+        if (file->setModified(date->seconds, date->nanos, ignored))
+            dated.push_back(date);
+    }
+    return std::all_of(copies.begin(), copies.end(), [&](const auto& copy) { return copy.second->syncAll(error); });
+}
+
+// The copies' names, in every folder they were given in.
+bool Checkpoint::flushFolders(std::error_code& error)
+{
+    std::vector<os::Folder*> folders;
+    for (const OwedDate& date : owed_) {
+        if (std::find(folders.begin(), folders.end(), date.folder.get()) == folders.end())
+            folders.push_back(date.folder.get());
+    }
+    return std::all_of(folders.begin(), folders.end(), [&](os::Folder* folder) { return folder->flushEntries(error); });
 }
 
 // Some disks (FUSE file systems, some network shares) take a date and keep another.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <system_error>
@@ -15,7 +16,8 @@ namespace nimbra {
 class UiPort;
 class Worker;
 
-// A new copy whose data may not be on the medium yet, with the date it is owed.
+// A new copy whose data may not be on the medium yet, with the date it is owed; or one
+// put on the medium before it was named, which carries its date already.
 struct OwedDate {
     std::shared_ptr<os::Folder> folder;
     std::uint64_t device = 0;  // of the file system holding the folder
@@ -23,6 +25,8 @@ struct OwedDate {
     os::FileId id;  // of the file written: another one put at its name since is not dated
     std::int64_t seconds = 0;
     std::int32_t nanos = 0;
+    std::int64_t bytes = 0;
+    bool dated = false;  // carries its date: only its name is to go on the medium
 };
 
 // A checkpoint the medium refused: the destination folder of its job and the reason.
@@ -43,8 +47,11 @@ struct CheckpointOutcome {
 };
 
 // Flush, date, flush for what a job wrote since its previous checkpoint: a copy gets its
-// own date only once its data is on the medium, and the dates reach the medium before the
-// checkpoint ends. It holds all it needs, so that it can end after its job has.
+// own date only once its data is on the medium, and the dates and the copies' names reach
+// the medium before the checkpoint ends. Flushing a whole file system also waits for
+// every other program's writes to it: where the system holds much more to write than
+// the copies, the copies and their folders are flushed one by one instead. It holds all
+// it needs, so that it can end after its job has.
 //
 // Threads: made on the interface thread, run on the session's worker.
 class Checkpoint {
@@ -60,6 +67,12 @@ public:
     CheckpointOutcome run();
 
 private:
+    bool flushesOwnFiles() const;
+    bool flushMedia(std::error_code& error);
+    std::vector<const OwedDate*> dateAfterFlushingMedia(std::error_code& error);
+    std::vector<const OwedDate*> dateAfterFlushingEach(std::error_code& error);
+    bool flushBatch(std::span<const OwedDate> batch, std::vector<const OwedDate*>& dated, std::error_code& error);
+    bool flushFolders(std::error_code& error);
     std::optional<UnkeptDates> readBack(const std::vector<const OwedDate*>& dated) const;
 
     os::FileSystem& fs_;

@@ -214,7 +214,7 @@ private:
     void discard(Staging& staging, os::Folder& folder);
     Moved moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error);
     os::Folder* openDestination(DestinationLevel& level);
-    void removeLeftovers(os::Folder& folder);
+    void removeLeftovers(DestinationLevel& level);
     os::Folder* openVersions(DestinationLevel& level);
     bool keepReplacedFile(const CopyRequest& request, os::Folder& folder, std::error_code& error);
     bool removeTree(os::Folder& parent, const std::string& name);
@@ -227,7 +227,7 @@ private:
                            const std::string& destinationFolder);
     EntryResult tellFailure(EntryResult result);
     EntryResult retryFailedFiles();
-    void rememberNewCopy(const CopyRequest& request, const os::FileId& written);
+    void rememberNewCopy(const CopyRequest& request, const os::FileId& written, bool dated);
     void readDestinationVolume(os::Folder& root);
     void tellChangedSource(const CopyRequest& request);
     void tellUnkeptDates();
