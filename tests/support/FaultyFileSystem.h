@@ -30,7 +30,7 @@ public:
         Rule failLinkUnnamed;  // linkUnnamed alone, as where /proc is missing
         Rule failLink;         // second names (linkInto), by the linked file's path, as on FAT
         Rule failList;         // listings of the folder (path with its trailing separator)
-        Rule failFlush;  // of the file system, and of a folder's entries or a copy at the path
+        Rule failFlush;        // of the file system, and of a folder's entries or a copy at the path
         // Reads fail once this many bytes have been read from one file (-1: never).
         std::int64_t readFailsAfter = -1;
         // Writes fail once this many bytes have gone to one file (-1: never).
@@ -47,11 +47,11 @@ public:
         std::int64_t lists = 0;
         std::int64_t opens = 0;
         std::int64_t creates = 0;
-        std::int64_t syncs = 0;        // of files being written
-        std::int64_t flushes = 0;      // of whole file systems
-        std::int64_t fileFlushes = 0;  // of copies reopened by a checkpoint
+        std::int64_t syncs = 0;         // of files being written
+        std::int64_t flushes = 0;       // of whole file systems
+        std::int64_t fileFlushes = 0;   // of copies reopened by a checkpoint
         std::int64_t entryFlushes = 0;  // of folders' entries
-        std::size_t smallestSpan = 0;  // span limits asked of copySpan
+        std::size_t smallestSpan = 0;   // span limits asked of copySpan
         std::size_t largestSpan = 0;
     };
 
