@@ -111,6 +111,8 @@ public:
     // Which file this is, wherever it is named by now. Never asks a remote server: a file
     // keeps its identity.
     virtual FileId id(std::error_code& error) = 0;
+    // Has the system start writing the file's data to the medium, without waiting for it.
+    virtual void startWriteBack() {}
     // Puts the file's data and its times on the medium before returning.
     virtual bool syncAll(std::error_code& error) { return sync(error); }
     // Gives up the file's data without keeping it: it has no name, or the caller removes

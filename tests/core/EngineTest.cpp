@@ -800,27 +800,42 @@ TEST_F(EngineTest, CopiesKeepTheSourcesTimeToTheNanosecond)
 #endif
 }
 
+// Beside another program's unwritten megabytes a checkpoint flushes the copies one by one,
+// else the whole file system: either way a refused flush leaves the provisional dates.
 TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMedium)
 {
-    writeFile(tmp.path() / "src/a.txt", "a", newer);
-    writeFile(tmp.path() / "src/b.txt", "b", newer);
-    writeFile(tmp.path() / "dst/b.txt", "old", older);
-    CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
-    // As a power cut before the checkpoint leaves them: the new copy looks older than its source.
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
-    faulty.faults.failFlush = [](auto&) { return true; };
-    const std::optional<CheckpointFailure> refused = engine.finishDurably();
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->error, os::Failure::DiskFull);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "beside other programs' writes" : "quiet");
+        fs::remove_all(tmp.path() / "dst");
+        faulty.unwritten = busy ? std::int64_t{1} << 30 : -1;
+        writeFile(tmp.path() / "src/a.txt", "a", newer);
+        writeFile(tmp.path() / "src/b.txt", "b", newer);
+        writeFile(tmp.path() / "dst/b.txt", "old", older);
+        faulty.counts = {};
+        CopyEngine engine = makeEngine();
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        // As a power cut before the checkpoint leaves them: the new copy looks older than its source.
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
+        faulty.faults.failFlush = [](auto&) { return true; };
+        const std::optional<CheckpointFailure> refused = engine.finishDurably();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->error, os::Failure::DiskFull);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
+        EXPECT_EQ(faulty.counts.flushes, busy ? 0 : 1);
+        EXPECT_EQ(faulty.counts.fileFlushes, busy ? 1 : 0);
 
-    state.copyCount = 0;
-    faulty.faults.failFlush = nullptr;
-    EXPECT_EQ(search(), EntryResult::Done);  // the next run copies it again and dates it
-    EXPECT_EQ(state.copyCount, 1);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+        state.copyCount = 0;
+        faulty.faults.failFlush = nullptr;
+        faulty.counts = {};
+        EXPECT_EQ(search(), EntryResult::Done);  // the next run copies it again and dates it
+        EXPECT_EQ(state.copyCount, 1);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+        // That copy replaced a file, so it was flushed before it took the name: only the
+        // name is left to flush.
+        EXPECT_EQ(faulty.counts.flushes, busy ? 0 : 1);
+        EXPECT_EQ(faulty.counts.entryFlushes, busy ? 1 : 0);
+    }
 }
 
 TEST_F(EngineTest, LeftoversOfAKilledRunAreRemovedAndNeverCopied)
@@ -995,8 +1010,9 @@ TEST_F(EngineTest, AProvisionalDateIsOlderThanItsSourceWhateverTheSourcesDate)
 TEST_F(EngineTest, ASourceWrittenToWhileItIsCopiedIsToldAndCopiedAgain)
 {
     const std::string told = "[" + src + "a.txt]はコピー中に変更されました。次回もう一度コピーします。";
-    for (const bool replacing : {false, true}) {
-        SCOPED_TRACE(replacing ? "replacing" : "new");
+    for (const auto& [replacing, remote] : {std::pair{false, false}, {true, false}, {false, true}}) {
+        SCOPED_TRACE(::testing::Message() << (replacing ? "replacing" : "new") << (remote ? ", remote" : ""));
+        faulty.volume = os::Volume{"server:/backup", remote ? "nfs4" : "ext4", false, remote};
         fs::remove_all(tmp.path() / "dst");
         if (replacing)
             writeFile(tmp.path() / "dst/a.txt", "old", older);
@@ -1024,27 +1040,34 @@ TEST_F(EngineTest, ASourceWrittenToWhileItIsCopiedIsToldAndCopiedAgain)
         EXPECT_EQ(search(), EntryResult::Done);
         EXPECT_EQ(state.copyCount, 1);
         EXPECT_EQ(ui.warnings.size(), 1u);
+        state.copyCount = 0;
     }
 }
 
 // Between a copy and its checkpoint another program may put its own file at the name.
 TEST_F(EngineTest, ACheckpointDatesOnlyTheFilesItWrote)
 {
-    writeFile(tmp.path() / "src/a.txt", "a", newer);
-    writeFile(tmp.path() / "src/b.txt", "b", newer);
-    CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
-    writeFile(tmp.path() / "other.txt", "another program's", older);
-    fs::rename(tmp.path() / "other.txt", tmp.path() / "dst/a.txt");
-    finishJob(engine);
-    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "another program's");
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), older);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "beside other programs' writes" : "quiet");
+        fs::remove_all(tmp.path() / "dst");
+        faulty.unwritten = busy ? std::int64_t{1} << 30 : -1;
+        writeFile(tmp.path() / "src/a.txt", "a", newer);
+        writeFile(tmp.path() / "src/b.txt", "b", newer);
+        CopyEngine engine = makeEngine();
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        writeFile(tmp.path() / "other.txt", "another program's", older);
+        fs::rename(tmp.path() / "other.txt", tmp.path() / "dst/a.txt");
+        finishJob(engine);
+        EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "another program's");
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), older);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+    }
 }
 
 // Where a flush of the whole file system may not reach the server, every copy is flushed
-// before the checkpoint dates it; a local disk flushes only the files that replace others.
-TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedBeforeItIsDated)
+// before it takes its name, and so carries its own date at once; a local disk flushes only
+// the files that replace others, and dates the new ones at the checkpoint.
+TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedAndDatedBeforeItIsNamed)
 {
     struct Case {
         bool remote;
@@ -1063,10 +1086,31 @@ TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedBeforeItIsDated)
         CopyEngine engine = makeEngine();
         EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
         EXPECT_EQ(faulty.counts.syncs, c.syncs);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), c.remote ? newer : newer - 2);
         finishJob(engine);
         EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
     }
     EXPECT_TRUE(ui.warnings.empty());
+}
+
+// A folder the run has just made holds what the run put there and nothing else: on a
+// remote disk it is not listed, and its new files are looked up by no name.
+TEST_F(EngineTest, OnARemoteDiskTheFoldersARunMakesAreNeverListed)
+{
+    settings.set(Switch::SubDirCopy, true);
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/sub/b.txt", "b", newer);
+    for (int i = 0; i < 20; ++i)
+        writeFile(tmp.path() / "src/sub/deeper" / ("f" + std::to_string(i)), std::to_string(i), newer);
+    fs::create_directories(tmp.path() / "dst");
+    faulty.volume = os::Volume{"server:/backup", "fuse.sshfs", false, true};
+    faulty.counts = {};
+    EXPECT_EQ(search(), EntryResult::Done);
+    EXPECT_EQ(state.copyCount, 22);
+    EXPECT_EQ(faulty.counts.lists, 4);  // the three source folders and the destination's root
+    // The roots, each folder's file system, the few dates a checkpoint reads back: none a copy.
+    EXPECT_LE(faulty.counts.status, 10);
+    EXPECT_EQ(readFile(tmp.path() / "dst/sub/deeper/f19"), "19");
 }
 
 // Some disks take a date and keep another. Each checkpoint reads a few back and the job

@@ -104,6 +104,7 @@ public:
         }
         return inner->sync(error);
     }
+    void startWriteBack() override { inner->startWriteBack(); }
     bool syncAll(std::error_code& error) override
     {
         if (syncFault) {

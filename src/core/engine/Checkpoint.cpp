@@ -98,8 +98,9 @@ std::vector<const OwedDate*> Checkpoint::dateAfterFlushingEach(std::error_code& 
     return dated;
 }
 
-// Each copy by a handle that is still the file written: all the data first, then the
-// dates, then the dates' flushes, which the file system may then make in one go.
+// Each copy by a handle that is still the file written: every copy's write-back started
+// first, so that the file system gives out their blocks in one go, then their data
+// flushed, then the dates set and flushed, which the file system may then do in one go too.
 bool Checkpoint::flushBatch(std::span<const OwedDate> batch, std::vector<const OwedDate*>& dated,
                             std::error_code& error)
 {
@@ -110,19 +111,22 @@ bool Checkpoint::flushBatch(std::span<const OwedDate> batch, std::vector<const O
             continue;
         }
         std::error_code unreachable;  // a copy gone or replaced since keeps what it has
-        auto file = date.folder->openWritten(date.name, date.id, unreachable);
-        if (!file)
-            continue;
-        if (!file->sync(error))
-            return false;
-        copies.emplace_back(&date, std::move(file));
+        if (auto file = date.folder->openWritten(date.name, date.id, unreachable)) {
+            file->startWriteBack();
+            copies.emplace_back(&date, std::move(file));
+        }
     }
+    auto each = [&](auto call) {
+        return std::all_of(copies.begin(), copies.end(), [&](const auto& copy) { return call(*copy.second); });
+    };
+    if (!each([&](os::Writer& file) { return file.sync(error); }))
+        return false;
     std::error_code ignored;
     for (const auto& [date, file] : copies) {
         if (file->setModified(date->seconds, date->nanos, ignored))
             dated.push_back(date);
     }
-    return std::all_of(copies.begin(), copies.end(), [&](const auto& copy) { return copy.second->syncAll(error); });
+    return each([&](os::Writer& file) { return file.syncAll(error); });
 }
 
 // The copies' names, in every folder they were given in.

@@ -208,6 +208,9 @@ public:
 
     bool syncAll(std::error_code& error) override { return check(::fsync(fd_.fd()) == 0, error); }
 
+    // A flush of its own then finds it written, and its blocks given out with the others'.
+    void startWriteBack() override { ::sync_file_range(fd_.fd(), 0, 0, SYNC_FILE_RANGE_WRITE); }
+
     bool close(std::error_code& error) override
     {
         if (fd_.fd() < 0) {
