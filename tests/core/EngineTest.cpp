@@ -21,9 +21,10 @@ namespace {
 class EngineTest : public FolderPairTest {
 protected:
     // The engine as a run builds it, with the run's confirmation.
-    CopyEngine makeEngine()
+    CopyEngine makeEngine() { return makeEngine(checkpoints); }
+    CopyEngine makeEngine(PendingCheckpoints& pending)
     {
-        return CopyEngine(settings, state, faulty, os::systemClock(), ui, session.worker(), checkpoints, runHooks());
+        return CopyEngine(settings, state, faulty, os::systemClock(), ui, session.worker(), pending, runHooks());
     }
     EngineHooks runHooks()
     {
@@ -50,7 +51,9 @@ protected:
 
     const std::int64_t older = localTime(2004, 5, 1, 18, 0, 0);
     const std::int64_t newer = localTime(2004, 5, 6, 9, 8, 7);
-    PendingCheckpoints checkpoints{session.worker()};
+    // A disk that writes a byte a microsecond: where a test says that other programs hold
+    // much to write, flushing it all would take longer than flushing the copies alone.
+    PendingCheckpoints checkpoints{session.worker(), FlushCosts{1, 0}};
 };
 
 TEST_F(EngineTest, SearchCountShowsAfterFirstEntryTenthEntriesAndEnd)
@@ -1041,6 +1044,32 @@ TEST_F(EngineTest, ASourceWrittenToWhileItIsCopiedIsToldAndCopiedAgain)
         EXPECT_EQ(state.copyCount, 1);
         EXPECT_EQ(ui.warnings.size(), 1u);
         state.copyCount = 0;
+    }
+}
+
+// Beside other programs' unwritten data a checkpoint takes the way that was seen to be
+// cheaper: the whole file system where its flush was fast, the copies alone where it was
+// slow; until it has seen one, the whole file system, which tells its speed.
+TEST_F(EngineTest, BesideOtherProgramsWritesACheckpointTakesTheCheaperFlush)
+{
+    struct Case {
+        const char* disk;
+        double bytesPerMicrosecond;
+        bool copiesAlone;
+    } cases[] = {{"not seen yet", 0, false}, {"fast", 1e9, false}, {"slow", 1, true}};
+    faulty.unwritten = std::int64_t{1} << 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disk);
+        fs::remove_all(tmp.path() / "dst");
+        writeFile(tmp.path() / "src/a.txt", "a", newer);
+        PendingCheckpoints pending(session.worker(), FlushCosts{c.bytesPerMicrosecond, 0});
+        faulty.counts = {};
+        CopyEngine engine = makeEngine(pending);
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        EXPECT_FALSE(engine.finishDurably());
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+        EXPECT_EQ(faulty.counts.flushes, c.copiesAlone ? 0 : 2);
+        EXPECT_EQ(faulty.counts.fileFlushes, c.copiesAlone ? 1 : 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/engine/Checkpoint.h"
 
 #include "core/common/Worker.h"
+#include "os/Clock.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,40 +16,61 @@ constexpr std::size_t kDatesReadBack = 4;
 // What any disk may round a date to (FAT keeps two-second steps).
 constexpr std::int64_t kDateSlackNanos = 2'000'000'000;
 
-// Other programs' unwritten bytes past which a flush of the whole file system would wait
-// for them longer than flushing the copies one by one takes (some 50 microseconds a copy).
+// Other programs' unwritten bytes below which a flush of the whole file system costs
+// little more than the copies' own, and tells little of the disk's speed.
 constexpr std::int64_t kOthersUnwrittenBytes = 32LL << 20;
+
+// What flushing and dating a copy by itself is taken to cost until it has been seen.
+constexpr double kGuessedMicrosecondsPerCopy = 100;
 
 // Copies held open at once while they are flushed one by one.
 constexpr std::size_t kOpenAtOnce = 512;
 
 }  // namespace
 
-Checkpoint::Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
+Checkpoint::Checkpoint(os::FileSystem& fs, os::Clock& clock, std::string destination, std::uint64_t destinationDevice,
                        std::vector<OwedDate> owed)
-    : fs_(fs), destination_(std::move(destination)), destinationDevice_(destinationDevice), owed_(std::move(owed))
+    : fs_(fs), clock_(clock), destination_(std::move(destination)), destinationDevice_(destinationDevice),
+      owed_(std::move(owed))
 {
 }
 
-CheckpointOutcome Checkpoint::run()
+CheckpointOutcome Checkpoint::run(FlushCosts& costs)
 {
+    const std::int64_t unwritten = fs_.unwrittenBytes();
+    const bool ownFiles = flushesOwnFiles(unwritten, costs);
+    const std::int64_t started = clock_.steadyMicroseconds();
     std::error_code error;
-    const std::vector<const OwedDate*> dated =
-        flushesOwnFiles() ? dateAfterFlushingEach(error) : dateAfterFlushingMedia(error);
+    const std::vector<const OwedDate*> dated = ownFiles ? dateAfterFlushingEach(error) : dateAfterFlushingMedia(error);
     if (error)
         return {CheckpointFailure{destination_, error}, std::nullopt};
+    learn(costs, ownFiles, unwritten, clock_.steadyMicroseconds() - started);
     return {std::nullopt, readBack(dated)};
 }
 
-bool Checkpoint::flushesOwnFiles() const
+// Only where other programs hold much to write, and flushing it all is seen to take
+// longer than flushing the copies by themselves; the first time it is seen.
+bool Checkpoint::flushesOwnFiles(std::int64_t unwritten, const FlushCosts& costs) const
 {
-    if (owed_.empty())
+    if (owed_.empty() || unwritten < 0 || costs.bytesPerMicrosecond <= 0)
         return false;
     std::int64_t own = 0;
     for (const OwedDate& date : owed_)
         own += date.bytes;
-    const std::int64_t unwritten = fs_.unwrittenBytes();
-    return unwritten >= 0 && unwritten - own > kOthersUnwrittenBytes;
+    if (unwritten - own <= kOthersUnwrittenBytes)
+        return false;
+    const double perCopy = costs.microsecondsPerCopy > 0 ? costs.microsecondsPerCopy : kGuessedMicrosecondsPerCopy;
+    return perCopy * static_cast<double>(owed_.size()) < static_cast<double>(unwritten) / costs.bytesPerMicrosecond;
+}
+
+void Checkpoint::learn(FlushCosts& costs, bool ownFiles, std::int64_t unwritten, std::int64_t micros) const
+{
+    if (micros <= 0)
+        return;
+    if (ownFiles)
+        costs.microsecondsPerCopy = static_cast<double>(micros) / static_cast<double>(owed_.size());
+    else if (unwritten > kOthersUnwrittenBytes)
+        costs.bytesPerMicrosecond = static_cast<double>(unwritten) / static_cast<double>(micros);
 }
 
 // Copies may lie on file systems mounted inside the destination: each one is flushed.
@@ -165,8 +187,9 @@ std::optional<UnkeptDates> Checkpoint::readBack(const std::vector<const OwedDate
 void PendingCheckpoints::add(Checkpoint checkpoint)
 {
     auto outcome = std::make_shared<CheckpointOutcome>();
-    worker_.post(
-        [checkpoint = std::move(checkpoint), outcome](std::stop_token) mutable { *outcome = checkpoint.run(); });
+    worker_.post([checkpoint = std::move(checkpoint), outcome, costs = costs_](std::stop_token) mutable {
+        *outcome = checkpoint.run(*costs);
+    });
     outcomes_.push_back(std::move(outcome));
 }
 

@@ -16,6 +16,19 @@ namespace nimbra {
 class UiPort;
 class Worker;
 
+namespace os {
+class Clock;
+}
+
+// What flushing a whole file system and flushing copies one by one were seen to cost, so
+// that a checkpoint takes the cheaper way. 0 until seen.
+//
+// Threads: the checkpoints', on the worker, which runs them one after the other.
+struct FlushCosts {
+    double bytesPerMicrosecond = 0;  // a whole file system's flush of what the system held to write
+    double microsecondsPerCopy = 0;  // flushing and dating copies one by one
+};
+
 // A new copy whose data may not be on the medium yet, with the date it is owed; or one
 // put on the medium before it was named, which carries its date already.
 struct OwedDate {
@@ -59,15 +72,17 @@ public:
     // `fs`: the session's file system, which the session keeps until its worker has ended
     // and with it every checkpoint. `destinationDevice`: of the file system holding the
     // job's destination folder.
-    Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
+    Checkpoint(os::FileSystem& fs, os::Clock& clock, std::string destination, std::uint64_t destinationDevice,
                std::vector<OwedDate> owed);
 
     // No failure when every medium took it. Otherwise the copies keep their provisional
-    // dates, and the next run copies them again.
-    CheckpointOutcome run();
+    // dates, and the next run copies them again. `costs`: what earlier checkpoints saw,
+    // and now this one too.
+    CheckpointOutcome run(FlushCosts& costs);
 
 private:
-    bool flushesOwnFiles() const;
+    bool flushesOwnFiles(std::int64_t unwritten, const FlushCosts& costs) const;
+    void learn(FlushCosts& costs, bool ownFiles, std::int64_t unwritten, std::int64_t micros) const;
     bool flushMedia(std::error_code& error);
     std::vector<const OwedDate*> dateAfterFlushingMedia(std::error_code& error);
     std::vector<const OwedDate*> dateAfterFlushingEach(std::error_code& error);
@@ -76,6 +91,7 @@ private:
     std::optional<UnkeptDates> readBack(const std::vector<const OwedDate*>& dated) const;
 
     os::FileSystem& fs_;
+    os::Clock& clock_;
     std::string destination_;
     std::uint64_t destinationDevice_;
     std::vector<OwedDate> owed_;
@@ -89,7 +105,11 @@ private:
 // Threads: the interface thread; the checkpoints run on the worker.
 class PendingCheckpoints {
 public:
-    explicit PendingCheckpoints(Worker& worker) : worker_(worker) {}
+    // `costs`: what flushes are taken to cost until the checkpoints have seen it.
+    explicit PendingCheckpoints(Worker& worker, FlushCosts costs = {})
+        : worker_(worker), costs_(std::make_shared<FlushCosts>(costs))
+    {
+    }
     PendingCheckpoints(const PendingCheckpoints&) = delete;
     PendingCheckpoints& operator=(const PendingCheckpoints&) = delete;
 
@@ -104,6 +124,7 @@ public:
 
 private:
     Worker& worker_;
+    std::shared_ptr<FlushCosts> costs_;  // the worker's, as the checkpoints go
     // Written by each checkpoint on the worker, read once the worker has seen it end.
     std::vector<std::shared_ptr<const CheckpointOutcome>> outcomes_;
     std::optional<UnkeptDates> unkeptDates_;

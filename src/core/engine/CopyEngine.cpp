@@ -885,7 +885,7 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
         return std::nullopt;
     std::error_code ignored;  // a device that cannot be told costs a flush too many, never one too few
     const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
-    checkpoints_.add(Checkpoint(fs_, destinationPath_, device, std::move(owedDates_)));
+    checkpoints_.add(Checkpoint(fs_, clock_, destinationPath_, device, std::move(owedDates_)));
     owedDates_.clear();
     std::optional<CheckpointFailure> failure = checkpoints_.wait(ui_, state_.stop.token());
     tellUnkeptDates();
