@@ -1073,6 +1073,25 @@ TEST_F(EngineTest, BesideOtherProgramsWritesACheckpointTakesTheCheaperFlush)
     }
 }
 
+// A checkpoint within a job flushes once: the dates it set go to the medium with the next
+// one's flush, the job's last checkpoint flushes them at once.
+TEST_F(EngineTest, CheckpointsWithinAJobLeaveTheirDatesToTheNextFlush)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(tmp.path() / "src" / name, name, newer);
+    faulty.counts = {};
+    {
+        SteppingClock slow(5'000'000);  // a checkpoint after every file
+        CopyEngine engine(settings, state, faulty, slow, ui, session.worker(), checkpoints, runHooks());
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        EXPECT_EQ(faulty.counts.flushes, 3);
+        finishJob(engine);
+    }
+    EXPECT_EQ(faulty.counts.flushes, 4);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst" / name), newer);
+}
+
 // Between a copy and its checkpoint another program may put its own file at the name.
 TEST_F(EngineTest, ACheckpointDatesOnlyTheFilesItWrote)
 {

@@ -29,9 +29,9 @@ constexpr std::size_t kOpenAtOnce = 512;
 }  // namespace
 
 Checkpoint::Checkpoint(os::FileSystem& fs, os::Clock& clock, std::string destination, std::uint64_t destinationDevice,
-                       std::vector<OwedDate> owed)
+                       std::vector<OwedDate> owed, bool jobEnds)
     : fs_(fs), clock_(clock), destination_(std::move(destination)), destinationDevice_(destinationDevice),
-      owed_(std::move(owed))
+      owed_(std::move(owed)), jobEnds_(jobEnds)
 {
 }
 
@@ -102,7 +102,7 @@ std::vector<const OwedDate*> Checkpoint::dateAfterFlushingMedia(std::error_code&
         if (date.dated || date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored))
             dated.push_back(&date);
     }
-    if (owed)
+    if (owed && jobEnds_)
         flushMedia(error);
     return dated;
 }

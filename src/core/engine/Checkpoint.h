@@ -61,7 +61,7 @@ struct CheckpointOutcome {
 
 // Flush, date, flush for what a job wrote since its previous checkpoint: a copy gets its
 // own date only once its data is on the medium, and the dates and the copies' names reach
-// the medium before the checkpoint ends. Flushing a whole file system also waits for
+// the medium before the job's last checkpoint ends. Flushing a whole file system also waits for
 // every other program's writes to it: where the system holds much more to write than
 // the copies, the copies and their folders are flushed one by one instead. It holds all
 // it needs, so that it can end after its job has.
@@ -71,9 +71,11 @@ class Checkpoint {
 public:
     // `fs`: the session's file system, which the session keeps until its worker has ended
     // and with it every checkpoint. `destinationDevice`: of the file system holding the
-    // job's destination folder.
+    // job's destination folder. `jobEnds`: the job's last checkpoint, which flushes the
+    // dates it set; within a job a flush of the whole file system is left to the next
+    // checkpoint, whose first flush takes them too.
     Checkpoint(os::FileSystem& fs, os::Clock& clock, std::string destination, std::uint64_t destinationDevice,
-               std::vector<OwedDate> owed);
+               std::vector<OwedDate> owed, bool jobEnds = true);
 
     // No failure when every medium took it. Otherwise the copies keep their provisional
     // dates, and the next run copies them again. `costs`: what earlier checkpoints saw,
@@ -95,6 +97,7 @@ private:
     std::string destination_;
     std::uint64_t destinationDevice_;
     std::vector<OwedDate> owed_;
+    bool jobEnds_;
 };
 
 // The checkpoints given to the worker whose outcome is not told yet. A job waits for its

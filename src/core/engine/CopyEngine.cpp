@@ -557,7 +557,7 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
         return EntryResult::Done;
     EntryResult result = dryRun_ ? pretendTransfer(request) : transfer(request);
     if (result == EntryResult::Done && checkpointDue()) {
-        if (const std::optional<CheckpointFailure> refused = finishDurably())
+        if (const std::optional<CheckpointFailure> refused = checkpoint(false))
             result = writeFailed(request.destinationPath, refused->error, true);
     }
     decision = result == EntryResult::Done ? std::optional(FileDecision::Copied)
@@ -877,7 +877,7 @@ bool CopyEngine::checkpointDue() const
 
 // The walk waits for its checkpoint, so that a failing medium stops it; the stop button
 // does not.
-std::optional<CheckpointFailure> CopyEngine::finishDurably()
+std::optional<CheckpointFailure> CopyEngine::checkpoint(bool jobEnds)
 {
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
     bytesSinceCheckpoint_ = 0;
@@ -885,7 +885,7 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
         return std::nullopt;
     std::error_code ignored;  // a device that cannot be told costs a flush too many, never one too few
     const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
-    checkpoints_.add(Checkpoint(fs_, clock_, destinationPath_, device, std::move(owedDates_)));
+    checkpoints_.add(Checkpoint(fs_, clock_, destinationPath_, device, std::move(owedDates_), jobEnds));
     owedDates_.clear();
     std::optional<CheckpointFailure> failure = checkpoints_.wait(ui_, state_.stop.token());
     tellUnkeptDates();

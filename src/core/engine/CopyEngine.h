@@ -161,10 +161,10 @@ public:
     // are counted above and in the run's state).
     const RunNumbers& passedOver() const { return passedOver_; }
     // Puts what was written since the last checkpoint on the medium and gives the new
-    // copies their dates, and tells when the medium refused. Called at checkpoints and at
-    // the end of every job, abort and errors included. After a stop it does not wait: the
-    // checkpoint goes on in the background.
-    std::optional<CheckpointFailure> finishDurably();
+    // copies their dates, and tells when the medium refused. Called at the end of every
+    // job, abort and errors included. After a stop it does not wait: the checkpoint goes
+    // on in the background.
+    std::optional<CheckpointFailure> finishDurably() { return checkpoint(true); }
     // Decides as usual but asks and writes nothing; only what would be copied is logged and counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
     // Keeps each file a copy replaces in the job's versions folder, in the run folder of
@@ -228,6 +228,8 @@ private:
     EntryResult tellFailure(EntryResult result);
     EntryResult retryFailedFiles();
     void rememberNewCopy(const CopyRequest& request, const os::FileId& written, bool dated);
+    // `jobEnds`: else the dates it sets reach the medium with the next checkpoint's data.
+    std::optional<CheckpointFailure> checkpoint(bool jobEnds);
     void readDestinationVolume(os::Folder& root);
     void tellChangedSource(const CopyRequest& request);
     void tellUnkeptDates();
