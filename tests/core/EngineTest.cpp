@@ -1141,6 +1141,21 @@ TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedAndDatedBeforeItIsNamed)
     EXPECT_TRUE(ui.warnings.empty());
 }
 
+// Some FUSE file systems set a file's time again as they close it: the checkpoint finds the
+// dates set at once gone and dates the copies by name.
+TEST_F(EngineTest, OnARemoteDiskThatRedatesFilesAsItClosesThemTheCheckpointDatesThemByName)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/b.txt", "b", newer);
+    writeFile(tmp.path() / "dst/b.txt", "old", older);
+    faulty.volume = os::Volume{"fat-through-fuse", "fuse.fat", true, true};
+    faulty.faults.datesKept = os::FaultyFileSystem::DatesKept::NotWhileWritten;
+    EXPECT_EQ(search(), EntryResult::Done);
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+    EXPECT_TRUE(ui.warnings.empty());
+}
+
 // A folder the run has just made holds what the run put there and nothing else: on a
 // remote disk it is not listed, and its new files are looked up by no name.
 TEST_F(EngineTest, OnARemoteDiskTheFoldersARunMakesAreNeverListed)

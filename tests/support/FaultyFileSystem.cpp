@@ -89,7 +89,9 @@ public:
     }
     bool setModified(std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
-        if (fs_.faults.datesKept == FaultyFileSystem::DatesKept::None) {
+        const auto kept = fs_.faults.datesKept;
+        if (kept == FaultyFileSystem::DatesKept::None
+            || (kept == FaultyFileSystem::DatesKept::NotWhileWritten && !reopened)) {
             error.clear();
             return true;
         }
@@ -257,7 +259,8 @@ private:
     std::string at(const std::string& name) const { return path_ + name; }
     bool dropsDatesByName(std::error_code& error) const
     {
-        if (fs_.faults.datesKept == FaultyFileSystem::DatesKept::All)
+        if (fs_.faults.datesKept == FaultyFileSystem::DatesKept::All
+            || fs_.faults.datesKept == FaultyFileSystem::DatesKept::NotWhileWritten)
             return false;
         error.clear();
         return true;

@@ -21,7 +21,7 @@ public:
     using Rule = std::function<bool(const std::string& path)>;
     // Which of the dates set on files the disk keeps; the others are taken without a
     // failure and change nothing.
-    enum class DatesKept { All, NotByName, None };
+    enum class DatesKept { All, NotByName, NotWhileWritten, None };
     struct Faults {
         Rule failOpenRead;
         Rule failCreate;  // createNew, createUnnamed (the folder's path), openAppend, createTruncate
@@ -35,8 +35,9 @@ public:
         std::int64_t readFailsAfter = -1;
         // Writes fail once this many bytes have gone to one file (-1: never).
         std::int64_t writeFailsAfter = -1;
-        // NotByName drops the dates set by name (a checkpoint's), None those set on a file
-        // being written too.
+        // NotByName drops the dates set by name (a checkpoint's), NotWhileWritten those set
+        // on a file being written (a FUSE disk that sets the time again as it closes the
+        // file), None both.
         DatesKept datesKept = DatesKept::All;
         // What every fault reports, as this system's code of that kind.
         Failure failure = Failure::DiskFull;

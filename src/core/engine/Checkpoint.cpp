@@ -4,6 +4,7 @@
 #include "os/Clock.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace nimbra {
@@ -37,6 +38,7 @@ Checkpoint::Checkpoint(os::FileSystem& fs, os::Clock& clock, std::string destina
 
 CheckpointOutcome Checkpoint::run(FlushCosts& costs)
 {
+    readBackDatedAtOnce();
     const std::int64_t unwritten = fs_.unwrittenBytes();
     const bool ownFiles = flushesOwnFiles(unwritten, costs);
     const std::int64_t started = clock_.steadyMicroseconds();
@@ -45,7 +47,10 @@ CheckpointOutcome Checkpoint::run(FlushCosts& costs)
     if (error)
         return {CheckpointFailure{destination_, error}, std::nullopt};
     learn(costs, ownFiles, unwritten, clock_.steadyMicroseconds() - started);
-    return {std::nullopt, readBack(dated)};
+    std::vector<const OwedDate*> datedNow;  // those dated at once were read back already
+    std::copy_if(dated.begin(), dated.end(), std::back_inserter(datedNow),
+                 [&](const OwedDate* date) { return !keeps(*date); });
+    return {std::nullopt, readBack(datedNow)};
 }
 
 // Only where other programs hold much to write, and flushing it all is seen to take
@@ -73,6 +78,21 @@ void Checkpoint::learn(FlushCosts& costs, bool ownFiles, std::int64_t unwritten,
         costs.bytesPerMicrosecond = static_cast<double>(unwritten) / static_cast<double>(micros);
 }
 
+// Copies dated as they were written keep those dates unless a few read back tell that the
+// disk did not keep them (some FUSE file systems set a file's time again as it closes):
+// then they are dated once more, now by name.
+void Checkpoint::readBackDatedAtOnce()
+{
+    std::vector<const OwedDate*> datedAtOnce;
+    for (const OwedDate& date : owed_) {
+        if (date.dated)
+            datedAtOnce.push_back(&date);
+    }
+    datesKeptAtOnce_ = !readBack(datedAtOnce);
+}
+
+bool Checkpoint::keeps(const OwedDate& date) const { return date.dated && datesKeptAtOnce_; }
+
 // Copies may lie on file systems mounted inside the destination: each one is flushed.
 bool Checkpoint::flushMedia(std::error_code& error)
 {
@@ -98,8 +118,8 @@ std::vector<const OwedDate*> Checkpoint::dateAfterFlushingMedia(std::error_code&
     bool owed = false;
     std::error_code ignored;
     for (const OwedDate& date : owed_) {
-        owed = owed || !date.dated;
-        if (date.dated || date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored))
+        owed = owed || !keeps(date);
+        if (keeps(date) || date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored))
             dated.push_back(&date);
     }
     if (owed && jobEnds_)
@@ -128,7 +148,7 @@ bool Checkpoint::flushBatch(std::span<const OwedDate> batch, std::vector<const O
 {
     std::vector<std::pair<const OwedDate*, std::unique_ptr<os::Writer>>> copies;
     for (const OwedDate& date : batch) {
-        if (date.dated) {
+        if (keeps(date)) {
             dated.push_back(&date);
             continue;
         }

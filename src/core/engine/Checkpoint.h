@@ -83,6 +83,8 @@ public:
     CheckpointOutcome run(FlushCosts& costs);
 
 private:
+    void readBackDatedAtOnce();
+    bool keeps(const OwedDate& date) const;
     bool flushesOwnFiles(std::int64_t unwritten, const FlushCosts& costs) const;
     void learn(FlushCosts& costs, bool ownFiles, std::int64_t unwritten, std::int64_t micros) const;
     bool flushMedia(std::error_code& error);
@@ -98,6 +100,7 @@ private:
     std::uint64_t destinationDevice_;
     std::vector<OwedDate> owed_;
     bool jobEnds_;
+    bool datesKeptAtOnce_ = true;
 };
 
 // The checkpoints given to the worker whose outcome is not told yet. A job waits for its
