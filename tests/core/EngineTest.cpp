@@ -49,6 +49,18 @@ protected:
         EXPECT_FALSE(refused) << refused->error.message();
     }
 
+    // Beside other programs' unwritten data, and without. Windows flushes each copy as it
+    // puts it in place and tells no unwritten data: there a checkpoint never flushes the
+    // copies one by one.
+    static std::vector<bool> busyOrQuiet()
+    {
+#ifdef _WIN32
+        return {false};
+#else
+        return {false, true};
+#endif
+    }
+
     const std::int64_t older = localTime(2004, 5, 1, 18, 0, 0);
     const std::int64_t newer = localTime(2004, 5, 6, 9, 8, 7);
     // A disk that writes a byte a microsecond: where a test says that other programs hold
@@ -807,7 +819,7 @@ TEST_F(EngineTest, CopiesKeepTheSourcesTimeToTheNanosecond)
 // else the whole file system: either way a refused flush leaves the provisional dates.
 TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMedium)
 {
-    for (const bool busy : {false, true}) {
+    for (const bool busy : busyOrQuiet()) {
         SCOPED_TRACE(busy ? "beside other programs' writes" : "quiet");
         fs::remove_all(tmp.path() / "dst");
         faulty.unwritten = busy ? std::int64_t{1} << 30 : -1;
@@ -1052,6 +1064,9 @@ TEST_F(EngineTest, ASourceWrittenToWhileItIsCopiedIsToldAndCopiedAgain)
 // slow; until it has seen one, the whole file system, which tells its speed.
 TEST_F(EngineTest, BesideOtherProgramsWritesACheckpointTakesTheCheaperFlush)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows flushes each copy as it puts it in place";
+#endif
     struct Case {
         const char* disk;
         double bytesPerMicrosecond;
@@ -1095,7 +1110,7 @@ TEST_F(EngineTest, CheckpointsWithinAJobLeaveTheirDatesToTheNextFlush)
 // Between a copy and its checkpoint another program may put its own file at the name.
 TEST_F(EngineTest, ACheckpointDatesOnlyTheFilesItWrote)
 {
-    for (const bool busy : {false, true}) {
+    for (const bool busy : busyOrQuiet()) {
         SCOPED_TRACE(busy ? "beside other programs' writes" : "quiet");
         fs::remove_all(tmp.path() / "dst");
         faulty.unwritten = busy ? std::int64_t{1} << 30 : -1;
