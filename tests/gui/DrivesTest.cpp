@@ -1,5 +1,5 @@
 #include "gui/EjectAction.h"
-#include "gui/UdisksDrives.h"
+#include "os/drives/UdisksDrives.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusArgument>
@@ -19,6 +19,8 @@
 
 namespace nimbra {
 namespace {
+
+using os::UdisksDrives;
 
 using Interfaces = QMap<QString, QVariantMap>;
 using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
