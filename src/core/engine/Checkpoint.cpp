@@ -30,9 +30,9 @@ constexpr std::size_t kOpenAtOnce = 512;
 }  // namespace
 
 Checkpoint::Checkpoint(os::FileSystem& fs, os::Clock& clock, std::string destination, std::uint64_t destinationDevice,
-                       std::vector<OwedDate> owed, bool jobEnds)
+                       std::vector<OwedDate> owed, bool jobEnds, Worker* spreadOver)
     : fs_(fs), clock_(clock), destination_(std::move(destination)), destinationDevice_(destinationDevice),
-      owed_(std::move(owed)), jobEnds_(jobEnds)
+      owed_(std::move(owed)), jobEnds_(jobEnds), spreadOver_(spreadOver)
 {
 }
 
@@ -115,12 +115,22 @@ std::vector<const OwedDate*> Checkpoint::dateAfterFlushingMedia(std::error_code&
     std::vector<const OwedDate*> dated;
     if (!flushMedia(error))
         return dated;
-    bool owed = false;
-    std::error_code ignored;
-    for (const OwedDate& date : owed_) {
-        owed = owed || !keeps(date);
-        if (keeps(date) || date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored))
-            dated.push_back(&date);
+    std::vector<char> taken(owed_.size(), 0);
+    const auto setDate = [&](std::size_t i) {
+        const OwedDate& date = owed_[i];
+        std::error_code ignored;
+        taken[i] = keeps(date) || date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored);
+    };
+    if (spreadOver_ != nullptr) {
+        spreadOver_->spread(owed_.size(), setDate);
+    } else {
+        for (std::size_t i = 0; i < owed_.size(); ++i)
+            setDate(i);
+    }
+    const bool owed = !std::all_of(owed_.begin(), owed_.end(), [&](const OwedDate& date) { return keeps(date); });
+    for (std::size_t i = 0; i < owed_.size(); ++i) {
+        if (taken[i])
+            dated.push_back(&owed_[i]);
     }
     if (owed && jobEnds_)
         flushMedia(error);

@@ -73,9 +73,11 @@ public:
     // and with it every checkpoint. `destinationDevice`: of the file system holding the
     // job's destination folder. `jobEnds`: the job's last checkpoint, which flushes the
     // dates it set; within a job a flush of the whole file system is left to the next
-    // checkpoint, whose first flush takes them too.
+    // checkpoint, whose first flush takes them too. `spreadOver`: a worker whose pool sets
+    // the dates side by side (a remote disk, where each waits on the wire); without one
+    // they are set one after another.
     Checkpoint(os::FileSystem& fs, os::Clock& clock, std::string destination, std::uint64_t destinationDevice,
-               std::vector<OwedDate> owed, bool jobEnds = true);
+               std::vector<OwedDate> owed, bool jobEnds = true, Worker* spreadOver = nullptr);
 
     // No failure when every medium took it. Otherwise the copies keep their provisional
     // dates, and the next run copies them again. `costs`: what earlier checkpoints saw,
@@ -100,6 +102,7 @@ private:
     std::uint64_t destinationDevice_;
     std::vector<OwedDate> owed_;
     bool jobEnds_;
+    Worker* spreadOver_;
     bool datesKeptAtOnce_ = true;
 };
 
