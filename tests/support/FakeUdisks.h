@@ -1,36 +1,32 @@
-#include "gui/EjectAction.h"
+#pragma once
+
 #include "os/drives/UdisksDrives.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace nimbra {
-namespace {
 
 using os::UdisksDrives;
 
 using Interfaces = QMap<QString, QVariantMap>;
 using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
 
-const QString UdisksService = QStringLiteral("org.freedesktop.UDisks2");
-const QString UdisksRoot = QStringLiteral("/org/freedesktop/UDisks2");
-const QString BusyError = QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy");
-const std::string BusyText = "このﾄﾞﾗｲﾌﾞは使用中の可能性があるため取り出せません。";
-const std::string NotFoundText = "ﾊﾝﾄﾞﾙが無効です。このﾄﾞﾗｲﾌﾞは操作できません。";
-const std::string NoServiceText = "ディスク管理サービス(UDisks2)に接続できないため取り出せません。";
+inline const QString UdisksService = QStringLiteral("org.freedesktop.UDisks2");
+inline const QString UdisksRoot = QStringLiteral("/org/freedesktop/UDisks2");
 
 struct FakeDrive {
     QString id;
@@ -54,10 +50,10 @@ struct Call {
     QVariantMap options;
 };
 
-QString drivePath(const QString& id) { return UdisksRoot + QStringLiteral("/drives/") + id; }
-QString blockPath(const QString& name) { return UdisksRoot + QStringLiteral("/block_devices/") + name; }
+inline QString drivePath(const QString& id) { return UdisksRoot + QStringLiteral("/drives/") + id; }
+inline QString blockPath(const QString& name) { return UdisksRoot + QStringLiteral("/block_devices/") + name; }
 
-QByteArray nulTerminated(const QString& text)
+inline QByteArray nulTerminated(const QString& text)
 {
     QByteArray bytes = text.toUtf8();
     bytes.append('\0');
@@ -163,7 +159,7 @@ private:
 
 // A machine with a fixed disk sda, a stick sdb with two partitions (sdb1 mounted,
 // sdb2 not), a card reader sdc without a medium and a stick sdd that cannot be powered off.
-std::vector<FakeDrive> machineDrives()
+inline std::vector<FakeDrive> machineDrives()
 {
     return {
         {QStringLiteral("Fixed"), false, false, false},
@@ -173,7 +169,7 @@ std::vector<FakeDrive> machineDrives()
     };
 }
 
-std::vector<FakeBlock> machineBlocks()
+inline std::vector<FakeBlock> machineBlocks()
 {
     return {
         {QStringLiteral("sda"), QStringLiteral("Fixed"), false, false, {}, {}},
@@ -196,23 +192,11 @@ std::vector<FakeBlock> machineBlocks()
     };
 }
 
-// Stands in for the message boxes and keeps what they would have shown.
-struct ShownBoxes {
-    std::vector<std::tuple<BoxKind, std::string, Buttons>> boxes;
-    ShowMessage show()
-    {
-        return [this](BoxKind kind, const std::string& text, Buttons buttons) {
-            boxes.emplace_back(kind, text, buttons);
-            return Answer::Ok;
-        };
-    }
-};
-
-auto warningBox(const std::string& text) { return std::vector{std::make_tuple(BoxKind::Warning, text, Buttons::Ok)}; }
-
-class DrivesTest : public ::testing::Test {
+// The fake service on a private bus, answering from a thread of its own, and a drive
+// service that asks it.
+class FakeUdisksTest : public ::testing::Test {
 protected:
-    DrivesTest()
+    FakeUdisksTest()
     {
         qDBusRegisterMetaType<QByteArrayList>();
         qDBusRegisterMetaType<Interfaces>();
@@ -222,7 +206,7 @@ protected:
         // The service answers from a thread of its own while the drive calls block this one.
         serviceThread_.start();
     }
-    ~DrivesTest() override
+    ~FakeUdisksTest() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-udisks"));
         QDBusConnection::disconnectFromBus(QStringLiteral("drives-client"));
@@ -252,141 +236,4 @@ protected:
     std::unique_ptr<FakeUdisks> fake_;
 };
 
-TEST_F(DrivesTest, ListsRemovableDrivesWithLabelsAndMountPoints)
-{
-    startUdisks();
-    const std::vector<DriveInfo> drives = client().drives();
-
-    ASSERT_EQ(drives.size(), 3u);  // the fixed disk sda is not offered
-    EXPECT_EQ(drives[0].device, "sdb");
-    EXPECT_EQ(drives[0].label, "表STICK");
-    EXPECT_EQ(drives[0].mountPoints, std::vector<std::string>{"/media/user/表STICK"});
-    EXPECT_EQ(drives[1].device, "sdc");
-    EXPECT_TRUE(drives[1].label.empty());
-    EXPECT_TRUE(drives[1].mountPoints.empty());
-    EXPECT_EQ(drives[2].device, "sdd");
-    for (const DriveInfo& drive : drives)
-        EXPECT_TRUE(drive.removable) << drive.device;
-    EXPECT_TRUE(fake_->calls().empty()) << "listing must not ask for anything";
-}
-
-TEST_F(DrivesTest, EjectsAnUnmountedDriveByPowerOffOrElseByEject)
-{
-    std::vector<FakeBlock> blocks = machineBlocks();
-    blocks[3].mountPoints.clear();
-    startUdisks(machineDrives(), blocks);
-    UdisksDrives drives = client();
-
-    EXPECT_EQ(drives.eject("sdb"), EjectResult::Ejected);
-    EXPECT_EQ(drives.eject("sdd"), EjectResult::Ejected);
-    EXPECT_EQ(drives.eject("sdc"), EjectResult::Ejected);
-    EXPECT_EQ(fake_->callNames(), (std::vector<QString>{"PowerOff Stick", "Eject OldStick", "Eject Reader"}));
-}
-
-TEST_F(DrivesTest, UnmountsEveryMountedFileSystemBeforePoweringOff)
-{
-    std::vector<FakeBlock> blocks = machineBlocks();
-    blocks[4].mountPoints = {nulTerminated(QStringLiteral("/media/user/DATA"))};
-    startUdisks(machineDrives(), blocks);
-
-    ShownBoxes shown;
-    UdisksDrives drives = client();
-
-    EXPECT_EQ(ejectSelectedDrive("sdb", drives, shown.show()), EjectResult::Ejected);
-    EXPECT_TRUE(shown.boxes.empty()) << "success is silent";
-    EXPECT_EQ(fake_->callNames(), (std::vector<QString>{"Unmount sdb1", "Unmount sdb2", "PowerOff Stick"}));
-}
-
-TEST_F(DrivesTest, EveryRequestForbidsInteractionAndNeverForces)
-{
-    startUdisks();
-    UdisksDrives drives = client();
-    drives.eject("sdb");
-    drives.eject("sdd");
-
-    const std::vector<Call> calls = fake_->calls();
-    ASSERT_EQ(calls.size(), 3u);
-    for (const Call& call : calls) {
-        EXPECT_EQ(call.options.value(QStringLiteral("auth.no_user_interaction")), QVariant(true))
-            << call.member.toStdString();
-        EXPECT_FALSE(call.options.contains(QStringLiteral("force"))) << call.member.toStdString();
-    }
-}
-
-struct RefusalCase {
-    const char* name;
-    QString path;
-    QString member;
-    QString errorName;
-    EjectResult expected;
-    std::vector<QString> calls;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-
-class DrivesRefusalTest : public DrivesTest, public ::testing::WithParamInterface<RefusalCase> {};
-
-TEST_P(DrivesRefusalTest, StopsAtTheRefusalWithTheBusyWarning)
-{
-    const RefusalCase& c = GetParam();
-    startUdisks();
-    fake_->failWith(c.path, c.member, c.errorName);
-
-    ShownBoxes shown;
-    UdisksDrives drives = client();
-
-    EXPECT_EQ(ejectSelectedDrive("sdb", drives, shown.show()), c.expected);
-    EXPECT_EQ(fake_->callNames(), c.calls);
-    EXPECT_EQ(shown.boxes, warningBox(BusyText));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Drives, DrivesRefusalTest,
-    ::testing::Values(RefusalCase{"FileSystemBusy",
-                                  blockPath(QStringLiteral("sdb1")),
-                                  QStringLiteral("Unmount"),
-                                  BusyError,
-                                  EjectResult::Busy,
-                                  {"Unmount sdb1"}},
-                      RefusalCase{"PowerOffNotAuthorized",
-                                  drivePath(QStringLiteral("Stick")),
-                                  QStringLiteral("PowerOff"),
-                                  QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"),
-                                  EjectResult::Busy,
-                                  {"Unmount sdb1", "PowerOff Stick"}}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
-
-TEST_F(DrivesTest, UnknownOrFixedDriveIsNotTouched)
-{
-    startUdisks();
-    UdisksDrives drives = client();
-
-    for (const std::string device : {"sda", "sda1", "sdx", "", "0"}) {
-        ShownBoxes shown;
-        EXPECT_EQ(ejectSelectedDrive(device, drives, shown.show()), EjectResult::NotFound) << device;
-        EXPECT_EQ(shown.boxes, warningBox(NotFoundText)) << device;
-    }
-    EXPECT_TRUE(fake_->calls().empty()) << "nothing of the fixed disk may be unmounted";
-}
-
-TEST_F(DrivesTest, WithoutTheDiskServiceThereAreNoDrivesAndEjectWarns)
-{
-    // The bus runs, but nobody owns the UDisks2 name.
-    UdisksDrives drives = client();
-    EXPECT_TRUE(drives.drives().empty());
-
-    ShownBoxes shown;
-    EXPECT_EQ(ejectSelectedDrive("sdb", drives, shown.show()), EjectResult::NoService);
-    EXPECT_EQ(shown.boxes, warningBox(NoServiceText));
-}
-
-TEST_F(DrivesTest, WithoutABusThereAreNoDrivesAndEjectWarns)
-{
-    const QString nowhere = QStringLiteral("unix:path=") + home_.filePath(QStringLiteral("no-bus"));
-    UdisksDrives drives(QDBusConnection::connectToBus(nowhere, QStringLiteral("drives-client")));
-    EXPECT_TRUE(drives.drives().empty());
-    EXPECT_EQ(drives.eject("sdb"), EjectResult::NoService);
-}
-
-}  // namespace
 }  // namespace nimbra
