@@ -178,6 +178,10 @@ public:
     // fails when that name is taken.
     virtual bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
                           std::error_code& error) = 0;
+    // Gives a file written under a temporary name its name in `target` (this folder or
+    // another of the same file system), only where nothing stands at `to`: an entry that
+    // took the name meanwhile is left alone and the call fails with FileExists.
+    virtual bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) = 0;
     // Sets the times of the file at `name` as Writer::setModified does, only while it is
     // still the file `id`: a file another program put there since, or a link, is left
     // alone, and the call fails with FileNotFound.

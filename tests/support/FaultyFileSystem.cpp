@@ -223,6 +223,8 @@ public:
     }
     bool linkUnnamed(Writer& writer, const std::string& name, std::error_code& error) override
     {
+        if (fs_.beforeNaming)
+            fs_.beforeNaming(at(name));
         return !fs_.fail(fs_.faults.failRename, at(name), error)
             && !fs_.fail(fs_.faults.failLinkUnnamed, at(name), error)
             && inner_->linkUnnamed(innermost(writer), name, error);
@@ -230,6 +232,13 @@ public:
     bool rename(const std::string& from, const std::string& to, std::error_code& error) override
     {
         return !fs_.fail(fs_.faults.failRename, at(to), error) && inner_->rename(from, to, error);
+    }
+    bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
+    {
+        auto& into = static_cast<FaultyFolder&>(target);
+        if (fs_.beforeNaming)
+            fs_.beforeNaming(into.at(to));
+        return !fs_.fail(fs_.faults.failRename, into.at(to), error) && inner_->placeNew(from, *into.inner_, to, error);
     }
     bool remove(const std::string& name, std::error_code& error) override { return inner_->remove(name, error); }
     bool removeFolder(const std::string& name, std::error_code& error) override

@@ -27,7 +27,7 @@ public:
         Rule failOpenRead;
         Rule failCreate;  // createNew, createUnnamed (the folder's path), openAppend, createTruncate
         Rule failMakeFolder;
-        Rule failRename;       // rename and linkUnnamed, by the target's path
+        Rule failRename;       // rename, placeNew and linkUnnamed, by the target's path
         Rule failLinkUnnamed;  // linkUnnamed alone, as where /proc is missing
         Rule failLink;         // second names (linkInto), by the linked file's path, as on FAT
         Rule failList;         // listings of the folder (path with its trailing separator)
@@ -76,6 +76,9 @@ public:
     // Called with a file's path before it is opened to be read back, on the thread that
     // reads it: a test changes the copy on the disk there.
     std::function<void(const std::string& path)> onReadBack;
+    // Called with the path a new file is about to be named at (linkUnnamed, placeNew): a
+    // test makes another program's file there.
+    std::function<void(const std::string& path)> beforeNaming;
     // The same with the path of the file read: a test holds one file's spans up until
     // others have moved, so that files complete out of the order they were started in.
     std::function<void(const std::string& sourcePath)> onSpanFrom;

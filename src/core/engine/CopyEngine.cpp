@@ -673,9 +673,10 @@ EntryResult CopyEngine::publishAhead(InFlightCopy& copy)
         return EntryResult::Aborted;
     }
     std::error_code error;
-    if (!file.folder->rename(file.temporary, request.name, error)) {
+    if (!file.folder->placeNew(file.temporary, *file.folder, request.name, error)) {
         ahead_->discard(file);
-        return writeFailed(request.destinationPath, error);
+        return error == os::Failure::FileExists ? nameTakenMeanwhile(request.destinationPath)
+                                                : writeFailed(request.destinationPath, error);
     }
     file.writer.reset();
     if (!file.sourceChanged)
@@ -946,7 +947,7 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
             folder.remove(request.name, ignored);
             return Published::Failed;
         }
-    } else if (!writer.close(error) || !folder.rename(staging.temporary, request.name, error)) {
+    } else if (!writer.close(error) || !folder.placeNew(staging.temporary, folder, request.name, error)) {
         return Published::Failed;
     }
     if (!sourceChanged)
@@ -1249,6 +1250,16 @@ EntryResult CopyEngine::writeFailed(const std::string& path, const std::error_co
     return EntryResult::WriteFailed;
 }
 
+// Another program made a file at a new file's name while it was copied: that file is
+// kept, this copy fails alone, and the next run decides the name afresh.
+EntryResult CopyEngine::nameTakenMeanwhile(const std::string& path)
+{
+    ++refusedNames_;
+    const std::string cause = texts::text(texts::Id::NameTakenMeanwhile);
+    failure_ = FileFailure{{texts::Id::WriteFailedAt, {cause, displayText(path)}}, path, cause, false, false};
+    return EntryResult::NameRefused;
+}
+
 bool CopyEngine::keepsGoing() const { return settings_.on(Switch::KeepGoing) && !failure_->endsJob; }
 
 // Going on past failed files, a file that may copy another time (one locked for a moment)
@@ -1387,6 +1398,8 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
             return EntryResult::Done;
         }
         discard(staging, *folder);
+        if (!request.destinationPresent && error == os::Failure::FileExists)
+            return nameTakenMeanwhile(request.destinationPath);
         if (published == Published::Failed || !unnamedFilesUsable_)
             return writeFailed(request.destinationPath, error);
         // Unnamed files that cannot be named (no /proc, say): once more under a temporary name.

@@ -245,6 +245,7 @@ private:
                                          std::vector<std::unique_ptr<DestinationLevel>>& chain);
     EntryResult unreadableSource(const std::string& path, const std::error_code& error);
     EntryResult writeFailed(const std::string& path, const std::error_code& error, bool endsJob = false);
+    EntryResult nameTakenMeanwhile(const std::string& path);
     bool keepsGoing() const;
     bool deferToTheJobsEnd(const std::string& sourceFolder, const std::string& name,
                            const std::string& destinationFolder);

@@ -37,6 +37,8 @@ const Entry kEntries[] = {
     {CannotWrite, "%1 に書き込めません", "Cannot write %1"},
 
     {DestinationFull, "書き込み先のディスクがいっぱいです。", "The destination disk is full."},
+    {NameTakenMeanwhile, "コピーしている間にコピー先に同じ名前のファイルができたので、そのファイルは残しました",
+     "The destination got a file of this name while it was being copied: that file was left as it is"},
     {SourceUnreadable, "コピーもとファイルが読み込めません: %1\n%2", "The source file cannot be read: %1\n%2"},
     {FolderUnreadable, "フォルダ[%1]が読めません: %2", "Cannot read the folder [%1]: %2"},
     {FolderIsFileInDestination, "コピー元にある[%1]ﾌｫﾙﾀﾞはコピー先にファイルとして存在するのでコピーできません。",

@@ -47,6 +47,7 @@ enum class Id {
 
     // The walk and the transfer
     DestinationFull,
+    NameTakenMeanwhile,
     SourceUnreadable,
     FolderUnreadable,
     FolderIsFileInDestination,

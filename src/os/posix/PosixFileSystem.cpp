@@ -424,8 +424,13 @@ public:
     bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
                   std::error_code& error) override
     {
-        const int targetFd = static_cast<PosixFolder&>(target).fd_.fd();
-        return check(::renameat2(fd_.fd(), name.c_str(), targetFd, targetName.c_str(), RENAME_NOREPLACE) == 0, error);
+        return renameNoReplace(name, static_cast<PosixFolder&>(target).fd_.fd(), targetName, error);
+    }
+
+    bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
+    {
+        posix::forgetPendingFile(from);
+        return renameNoReplace(from, static_cast<PosixFolder&>(target).fd_.fd(), to, error);
     }
 
     // The times are set on the handle that was compared, so no file can take the name in
@@ -492,6 +497,33 @@ public:
     Volume volume(std::error_code& error) override { return posix::volumeOf(fd_.fd(), error); }
 
 private:
+    bool renameNoReplace(const std::string& from, int targetFd, const std::string& to, std::error_code& error)
+    {
+        if (::renameat2(fd_.fd(), from.c_str(), targetFd, to.c_str(), RENAME_NOREPLACE) == 0) {
+            error.clear();
+            return true;
+        }
+        // Some FUSE and network file systems refuse the flag: a second name is refused
+        // just as surely where the name is taken.
+        if (errno != EINVAL && errno != ENOSYS)
+            return check(false, error);
+        if (::linkat(fd_.fd(), from.c_str(), targetFd, to.c_str(), 0) == 0) {
+            ::unlinkat(fd_.fd(), from.c_str(), 0);  // a name left over is removed by the next run
+            error.clear();
+            return true;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+            return check(false, error);
+        // Neither the flag nor second names: only a look just before the rename is left,
+        // which narrows the window to the two calls.
+        struct stat st {};
+        if (::fstatat(targetFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            error = platformError(Failure::FileExists);
+            return false;
+        }
+        return check(::renameat(fd_.fd(), from.c_str(), targetFd, to.c_str()) == 0, error);
+    }
+
     FdHolder fd_;
     Shared& shared_;
 };

@@ -666,6 +666,18 @@ public:
         return check(::CreateHardLinkW(to.c_str(), child(path_, win32::widen(name)).c_str(), nullptr), error);
     }
 
+    // Without MOVEFILE_REPLACE_EXISTING a name taken, by its long or its short form, fails the move.
+    bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
+    {
+        error.clear();
+        const std::wstring name = win32::widen(to);
+        if (win32::nameNotAllowed(name))
+            return fail(error, Failure::NameNotAllowed);
+        const std::wstring into = child(static_cast<Win32Folder&>(target).path_, name);
+        return check(::MoveFileExW(child(path_, win32::widen(from)).c_str(), into.c_str(), MOVEFILE_WRITE_THROUGH),
+                     error);
+    }
+
     bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
                   std::error_code& error) override
     {

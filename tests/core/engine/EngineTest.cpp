@@ -889,6 +889,56 @@ TEST_F(EngineTest, UnnamedFileThatCannotBeNamedFallsBackToATemporaryName)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// Another program makes a file at a new file's name while it is copied, however the copy
+// is named: that file stays as it is, the copy fails alone and leaves nothing behind.
+TEST_F(EngineTest, ANewFileNeverReplacesAFileMadeAtItsNameMeanwhile)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arm;
+    };
+    const Case cases[] = {
+        {"an unnamed file linked in place", [] {}},
+        {"under a temporary name",
+         [&] {
+             faulty.faults.failLinkUnnamed = [](auto&) { return true; };
+             faulty.faults.failure = os::Failure::FileNotFound;  // as where /proc is missing
+         }},
+        {"moved ahead of the walk",
+         [&] {
+             settings.setText(TextField::RemoteWorkers, "8");
+             faulty.volume = os::Volume{"server:/backup", "fuse.sshfs", false, true};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tmp.path() / "dst");
+        writeFile(tmp.path() / "src/a.txt", "ours", newer);
+        writeFile(tmp.path() / "src/b.txt", "b", newer);
+        fs::create_directories(tmp.path() / "dst");
+        ui.boxes.clear();
+        ui.decisions.clear();
+        c.arm();
+        faulty.beforeNaming = [&](const std::string& path) {
+            if (path.ends_with("a.txt"))
+                writeFile(tmp.path() / "dst/a.txt", "theirs", older);
+        };
+        CopyEngine engine = makeEngine();
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        session.worker().block([this] { return session.worker().idle(); });
+        EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "theirs");
+        EXPECT_EQ(readFile(tmp.path() / "dst/b.txt"), "b");
+        EXPECT_EQ(namesIn(tmp.path() / "dst"), (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_EQ(engine.refusedNames(), 1);
+        EXPECT_EQ(ui.boxTexts(),
+                  std::vector<std::string>{
+                      "コピーしている間にコピー先に同じ名前のファイルができたので、そのファイルは残しました\n" + dst
+                      + "a.txt"});
+        faulty.beforeNaming = nullptr;
+        faulty.faults = {};
+    }
+}
+
 TEST_F(EngineTest, UnlistedFoldersAreToldAndTheWalkGoesOn)
 {
     writeFile(tmp.path() / "src/a/x.txt", "x", newer);
