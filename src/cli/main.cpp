@@ -41,10 +41,9 @@ RunOutcome copy(nimbra::Session& session, nimbra::UiPort& ui, const nimbra::cli:
 
 // What the last jobs did, from the records the window shares; a file that is there but
 // cannot be read is an error, never "nothing completed yet".
-int showStatus()
+int showStatus(nimbra::Session& session)
 {
-    const std::unique_ptr<nimbra::os::FileSystem> fs = nimbra::os::makeNativeFileSystem();
-    const nimbra::DestinationRecords records(*fs, nimbra::currentDestinationRecordsPath(fs->separator()));
+    const nimbra::DestinationRecords& records = session.destinationRecords();
     std::error_code error;
     const auto all = records.read(error);
     if (!all) {
@@ -54,14 +53,12 @@ int showStatus()
                   << '\n';
         return 2;
     }
-    std::cout << nimbra::cli::statusReport(*all, nimbra::os::systemClock());
+    std::cout << nimbra::cli::statusReport(*all, session.clock());
     return 0;
 }
 
-int run(const nimbra::cli::Options& options)
+int run(nimbra::Session& session, const nimbra::cli::Options& options)
 {
-    nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(),
-                            options.logDir.empty() ? nimbra::os::logFolder() : options.logDir);
     nimbra::CopySettings& settings = session.settings();
     if (options.useSettings) {
         std::string error;
@@ -115,11 +112,13 @@ int main(int argc, char** argv)
         std::cout << "nimbra-cli " << NIMBRA_VERSION << " (built " << __DATE__ << ")\n";
         return 0;
     }
-    if (options->status)
-        return showStatus();
     // The job's folders and the log file's name are made native by the run, as typed ones are.
     const char separator = nimbra::os::pathSeparator();
     options->script = nimbra::nativeSeparators(options->script, separator);
     options->logDir = nimbra::nativeSeparators(options->logDir, separator);
-    return run(*options);
+    nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(),
+                            options->logDir.empty() ? nimbra::os::logFolder() : options->logDir);
+    if (options->status)
+        return showStatus(session);
+    return run(session, *options);
 }
