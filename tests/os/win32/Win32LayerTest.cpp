@@ -113,9 +113,10 @@ TEST_F(Win32LayerTest, AShortNameNeverReachesAnotherFilesLongName)
     ASSERT_TRUE(folder);
     EXPECT_FALSE(folder->status(alias, os::Links::DoNotFollow, error).exists());
 
-    // A source file whose own long name is that short name.
+    // A source file whose own long name is that short name: it fails alone, told.
     writeFile(tmp.path() / "src" / shortName, "other", newer);
-    EXPECT_NE(search(), EntryResult::Done);
+    EXPECT_EQ(search(), EntryResult::Done);
+    EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(readFile(tmp.path() / "dst/a long file name.txt"), "keep");
     EXPECT_EQ(modifiedOf(tmp.path() / "dst/a long file name.txt"), older);
     EXPECT_EQ(namesIn(tmp.path() / "dst"), std::vector<std::string>{"a long file name.txt"});
