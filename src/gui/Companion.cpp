@@ -68,7 +68,7 @@ QString bodyOf(const UnattendedRun& run)
     for (std::size_t i = 0; i < std::min(files.size(), kFilesNamed); ++i)
         add(texts::format(Id::CompanionFileNotConfirmed, {files[i]}));
     if (files.size() > kFilesNamed)
-        lines << QStringLiteral("…");
+        add(texts::text(Id::CompanionMoreFiles));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -403,6 +403,7 @@ const Entry kEntries[] = {
     {CompanionAnsweredNo, "質問には「いいえ」と答えました: %1", "A question was answered \"no\": %1"},
     {CompanionFileNotConfirmed, "確認が必要なためコピーしませんでした: %1",
      "Not copied, as it asks for a confirmation: %1"},
+    {CompanionMoreFiles, "…", "…"},
     {CompanionOpenLog, "ログを開く", "Open the log"},
     {ReminderTitle, "バックアップを確認してください", "Check your backup"},
     {ReminderOverdue, "%1 へのバックアップは %2 日以上完了していません。",

@@ -265,6 +265,7 @@ enum class Id {
     CompanionRunNotCompleted,
     CompanionAnsweredNo,
     CompanionFileNotConfirmed,
+    CompanionMoreFiles,
     CompanionOpenLog,
     ReminderTitle,
     ReminderOverdue,
