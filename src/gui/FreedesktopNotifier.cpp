@@ -29,11 +29,41 @@ FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus) : bus_(std::move(b
 void FreedesktopNotifier::show(const QString& summary, const QString& body, const QString& actionText,
                                std::function<void()> clicked)
 {
+    if (bodyMarkup_) {
+        send(summary, body, actionText, std::move(clicked));
+        return;
+    }
+    waiting_.push_back({summary, body, actionText, std::move(clicked)});
+    askCapabilities();
+}
+
+// Once per notifier; a service that does not answer is taken to read plain text.
+void FreedesktopNotifier::askCapabilities()
+{
+    if (capabilitiesAsked_)
+        return;
+    capabilitiesAsked_ = true;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        const QDBusPendingReply<QStringList> reply = *finished;
+        bodyMarkup_ = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+        finished->deleteLater();
+        std::vector<Waiting> waiting = std::move(waiting_);
+        waiting_.clear();
+        for (Waiting& notice : waiting)
+            send(notice.summary, notice.body, notice.actionText, std::move(notice.clicked));
+    });
+}
+
+void FreedesktopNotifier::send(const QString& summary, const QString& body, const QString& actionText,
+                               std::function<void()> clicked)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QStringList actions = clicked ? QStringList{kDefaultAction, actionText} : QStringList{};
-    // The body is markup to some services: the names in it are shown as they are.
-    call << QStringLiteral("Nimbra") << uint(0) << QStringLiteral("nimbra") << summary << body.toHtmlEscaped()
-         << actions << QVariantMap{} << int(-1);
+    // A service that reads markup would take an "&" or "<" in a file name for markup.
+    call << QStringLiteral("Nimbra") << uint(0) << QStringLiteral("nimbra") << summary
+         << (*bodyMarkup_ ? body.toHtmlEscaped() : body) << actions << QVariantMap{} << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, clicked = std::move(clicked)](QDBusPendingCallWatcher* finished) {

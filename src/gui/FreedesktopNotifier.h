@@ -6,6 +6,8 @@
 #include <QObject>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace nimbra::gui {
 
@@ -24,8 +26,23 @@ private slots:
     void notificationClosed(uint id, uint reason);
 
 private:
+    struct Waiting {
+        QString summary;
+        QString body;
+        QString actionText;
+        std::function<void()> clicked;
+    };
+
+    void askCapabilities();
+    void send(const QString& summary, const QString& body, const QString& actionText, std::function<void()> clicked);
+
     QDBusConnection bus_;
     std::map<uint, std::function<void()>> clickHandlers_;
+    // Whether the service reads the body as markup; unknown until it answers, and the
+    // notifications shown meanwhile wait for the answer.
+    std::optional<bool> bodyMarkup_;
+    bool capabilitiesAsked_ = false;
+    std::vector<Waiting> waiting_;
 };
 
 }  // namespace nimbra::gui

@@ -11,7 +11,8 @@
 namespace nimbra::test {
 
 // The desktop's notification service as far as Nimbra uses it: Notify is recorded and
-// answered with a new id, and a click is sent back as ActionInvoked.
+// answered with a new id, GetCapabilities with the list a test gives, and a click is sent
+// back as ActionInvoked.
 class FakeNotifications : public QDBusVirtualObject {
 public:
     struct Notification {
@@ -41,8 +42,20 @@ public:
 
     QString introspect(const QString&) const override { return {}; }
 
+    // What GetCapabilities answers: a service that reads the body as markup by default.
+    void setCapabilities(QStringList capabilities)
+    {
+        QMutexLocker lock(&mutex_);
+        capabilities_ = std::move(capabilities);
+    }
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        if (message.member() == QStringLiteral("GetCapabilities")) {
+            QMutexLocker lock(&mutex_);
+            connection.send(message.createReply(QVariant::fromValue(capabilities_)));
+            return true;
+        }
         if (message.member() != QStringLiteral("Notify") || message.arguments().size() != 8)
             return false;
         const QList<QVariant> arguments = message.arguments();
@@ -56,6 +69,7 @@ public:
 private:
     mutable QMutex mutex_;
     std::vector<Notification> received_;
+    QStringList capabilities_{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")};
 };
 
 }  // namespace nimbra::test
