@@ -26,10 +26,6 @@ namespace {
 
 using texts::Id;
 
-// The fields of a destination's record that name its disk.
-constexpr const char* kVolumeField = "volume";
-constexpr const char* kVolumeTypeField = "type";
-
 // A disk as the questions name it: "uuid:… (ext4)".
 struct Disk {
     std::string id;
@@ -235,7 +231,10 @@ private:
         return std::nullopt;
     }
 
-    std::string recordKey(const std::string& destination) const { return withTrailing(destination, fs_.separator()); }
+    std::string recordKey(const std::string& destination) const
+    {
+        return destinationRecordKey(destination, fs_.separator());
+    }
 
     // The disk the destination was on when a job last completed there. A dry run neither
     // asks about it nor keeps one, so it has none.

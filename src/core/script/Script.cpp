@@ -268,17 +268,25 @@ std::string ScriptReader::readLine()
     return line;
 }
 
+ScriptLine scriptLineKind(const std::string& line)
+{
+    if (line.empty() || line[0] == '#')
+        return ScriptLine::PassedOver;
+    if (line[0] == 'p' || line[0] == 'P')
+        return isPauseLine(line) ? ScriptLine::Pause : ScriptLine::PassedOver;
+    return ScriptLine::Job;
+}
+
 ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState& state, UiPort& ui, os::Clock& clock,
                          PauseLines pauses)
 {
     while (!reader.atEnd()) {
         std::string line = reader.readLine();
-        if (line.empty() || line[0] == '#')
+        const ScriptLine kind = scriptLineKind(line);
+        if (kind == ScriptLine::PassedOver)
             continue;
-        if (line[0] == 'p' || line[0] == 'P') {
-            if (!isPauseLine(line) || pauses == PauseLines::PassOver)
-                continue;
-            if (ui.notify({texts::Id::ScriptPause, {pauseMessage(line)}}) != Answer::Ok)
+        if (kind == ScriptLine::Pause) {
+            if (pauses == PauseLines::Wait && ui.notify({texts::Id::ScriptPause, {pauseMessage(line)}}) != Answer::Ok)
                 return ScriptStep::End;
             continue;
         }

@@ -33,6 +33,11 @@ private:
 
 enum class ScriptStep { Job, End };
 
+// What a line of a script file is to the line loop: passed over (empty, a comment, a "p"
+// line that is no pause), a pause, or a job line.
+enum class ScriptLine { PassedOver, Pause, Job };
+ScriptLine scriptLineKind(const std::string& line);
+
 // Wait: a pause line shows its message and waits for OK or Cancel. PassOver: it is
 // skipped like a comment, for a dry run, which waits for nobody.
 enum class PauseLines { Wait, PassOver };

@@ -29,6 +29,15 @@ struct DestinationRecord {
     void setField(const std::string& name, std::string value);
 };
 
+// The fields of a destination's record that name the disk it lay on when a job last
+// completed there: the file system's os::Volume::id and os::Volume::type.
+inline constexpr const char* kVolumeField = "volume";
+inline constexpr const char* kVolumeTypeField = "type";
+
+// The record of a destination folder is kept under the folder with its trailing separator,
+// however the job was given it.
+std::string destinationRecordKey(const std::string& folder, char separator);
+
 // One line of the records file: the destination, then "name=value" fields, separated by
 // tabs. Backslash escapes ("\\", "\t", "\n", "\r", "\xHH") keep every byte of a path or a
 // value on its line and out of the separators. A line that is not of this form is none
