@@ -1,0 +1,266 @@
+#include "TempXdgHome.h"
+
+#include "core/run/Session.h"
+#include "core/settings/DestinationRecords.h"
+#include "gui/DiskArrivalTrigger.h"
+#include "gui/UdisksDiskArrivals.h"
+#include "gui/UdisksDrives.h"
+#include "os/Clock.h"
+#include "os/FileSystem.h"
+#include "os/Paths.h"
+#include "support/FakeUdisks.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace nimbra::gui {
+
+void PrintTo(const MountedFileSystem& m, std::ostream* os) { *os << m.volumeId << " at " << m.mountPoint; }
+
+namespace {
+
+const QString TiedUuid = QStringLiteral("0A1B-2C3D");
+const std::string BusyText = "このﾄﾞﾗｲﾌﾞは使用中の可能性があるため取り出せません。";
+const std::string NotFoundText = "ﾊﾝﾄﾞﾙが無効です。このﾄﾞﾗｲﾌﾞは操作できません。";
+
+// A machine with its system disk and a stick mounted when the test starts.
+std::vector<FakeDrive> startDrives()
+{
+    return {{QStringLiteral("Fixed"), false, false, false}, {QStringLiteral("Old"), true, false, true}};
+}
+
+std::vector<FakeBlock> startBlocks()
+{
+    return {
+        {QStringLiteral("sda"), QStringLiteral("Fixed"), false, false, {}, {}, {}},
+        {QStringLiteral("sda1"),
+         QStringLiteral("Fixed"),
+         true,
+         true,
+         {},
+         {nulTerminated(QStringLiteral("/"))},
+         QStringLiteral("root-uuid")},
+        {QStringLiteral("sdb"), QStringLiteral("Old"), false, false, {}, {}, {}},
+        {QStringLiteral("sdb1"),
+         QStringLiteral("Old"),
+         true,
+         true,
+         {},
+         {nulTerminated(QStringLiteral("/media/user/OLD"))},
+         TiedUuid},
+    };
+}
+
+FakeDrive stick(const QString& id) { return {id, true, false, true}; }
+
+// A stick's whole-disk block and its one partition, mounted at `mountPoint` or not yet.
+std::vector<FakeBlock> stickBlocks(const QString& device, const QString& driveId, const QString& uuid,
+                                   const QString& mountPoint = {})
+{
+    QByteArrayList mountPoints;
+    if (!mountPoint.isEmpty())
+        mountPoints.append(nulTerminated(mountPoint));
+    return {{device, driveId, false, false, {}, {}, {}},
+            {device + QLatin1Char('1'), driveId, true, true, QStringLiteral("STICK"), mountPoints, uuid}};
+}
+
+class DiskArrivalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(udisks_.start(startDrives(), startBlocks())) << "dbus-daemon or the fake did not start";
+        arrivals_ = std::make_unique<UdisksDiskArrivals>(udisks_.client(QStringLiteral("arrivals-client")));
+        QObject::connect(arrivals_.get(), &DiskArrivals::mounted,
+                         [this](const MountedFileSystem& fileSystem) { told_.push_back(fileSystem); });
+    }
+
+    // The arrivals told since the last look, waiting for `count` of them first. A test that
+    // expects none looks after an arrival it does expect: the bus keeps the service's order.
+    std::vector<MountedFileSystem> arrivals(std::size_t count)
+    {
+        const QDeadlineTimer enough(30000);  // a bound for a broken test, no measure
+        while (told_.size() < count && !enough.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        return std::exchange(told_, {});
+    }
+
+    TempXdgHome home_;
+    FakeUdisksBus udisks_;
+    std::unique_ptr<UdisksDiskArrivals> arrivals_;
+    std::vector<MountedFileSystem> told_;
+};
+
+using Told = std::vector<MountedFileSystem>;
+
+TEST_F(DiskArrivalTest, AStickPluggedInIsToldOnceWhenItsFileSystemIsMounted)
+{
+    udisks_.fake().plugIn(stick(QStringLiteral("New")),
+                          stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid));
+    udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
+    // A second mount point of the same file system is no new arrival.
+    udisks_.fake().setMountPoints(
+        QStringLiteral("sdc1"),
+        {nulTerminated(QStringLiteral("/media/user/STICK")), nulTerminated(QStringLiteral("/mnt/stick"))});
+    EXPECT_EQ(arrivals(1), (Told{{"uuid:0A1B-2C3D", "/media/user/STICK"}}));
+
+    // Unmounted and mounted again, or pulled out and plugged in mounted: each is an arrival.
+    udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {});
+    udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
+    udisks_.fake().pullOut(QStringLiteral("New"));
+    udisks_.fake().plugIn(
+        stick(QStringLiteral("New")),
+        stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid, QStringLiteral("/media/x")));
+    EXPECT_EQ(arrivals(2), (Told{{"uuid:0A1B-2C3D", "/media/user/STICK"}, {"uuid:0A1B-2C3D", "/media/x"}}));
+}
+
+TEST_F(DiskArrivalTest, WhatIsMountedAtStartOrCannotBeNamedIsNotTold)
+{
+    // The stick mounted at start gains a mount point; a file system without a UUID is mounted.
+    udisks_.fake().setMountPoints(
+        QStringLiteral("sdb1"),
+        {nulTerminated(QStringLiteral("/media/user/OLD")), nulTerminated(QStringLiteral("/mnt/old"))});
+    udisks_.fake().plugIn(
+        stick(QStringLiteral("Plain")),
+        stickBlocks(QStringLiteral("sdd"), QStringLiteral("Plain"), {}, QStringLiteral("/media/plain")));
+    udisks_.fake().plugIn(
+        stick(QStringLiteral("New")),
+        stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), QStringLiteral("other"), QStringLiteral("/media/o")));
+    EXPECT_EQ(arrivals(1), (Told{{"uuid:other", "/media/o"}}));
+}
+
+// The companion as far as the trigger sees it: it runs what it is asked to and says how
+// the run ended.
+struct RunsAsked {
+    std::vector<RunTrigger> triggers;
+    bool completes = true;
+};
+
+class DiskArrivalRunTest : public DiskArrivalTest {
+protected:
+    void SetUp() override
+    {
+        DiskArrivalTest::SetUp();
+        session_ = std::make_unique<Session>(os::makeNativeFileSystem(), os::systemClock(),
+                                             QDir(home_.path()).filePath(QStringLiteral("logs")).toStdString());
+        const char sep = session_->fileSystem().separator();
+        const std::string destination = QDir(home_.path()).filePath(QStringLiteral("stick")).toStdString() + sep;
+        std::error_code error;
+        ASSERT_TRUE(session_->destinationRecords().update(
+            destination, {{kVolumeField, "uuid:" + TiedUuid.toStdString()}, {kVolumeTypeField, "vfat"}}, error));
+        session_->settings().setText(TextField::DestFolder, destination);
+
+        trigger_ = std::make_unique<DiskArrivalTrigger>(
+            *session_, *arrivals_, drives_, [this] { return choices_; },
+            [this](BoxKind kind, const std::string& text, Buttons buttons) {
+                reports_.emplace_back(kind, text, buttons);
+                return Answer::Ok;
+            });
+        QObject::connect(trigger_.get(), &DiskArrivalTrigger::runRequested, [this](RunTrigger trigger) {
+            runs_.triggers.push_back(trigger);
+            trigger_->runFinished(trigger, runs_.completes);
+        });
+    }
+
+    // The tied stick is plugged in and mounted; then, as a mark that all before it was
+    // heard, another stick.
+    void plugInTiedStickThenMark()
+    {
+        udisks_.fake().plugIn(stick(QStringLiteral("New")),
+                              stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid));
+        udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
+        plugInMark();
+    }
+    void plugInMark()
+    {
+        udisks_.fake().plugIn(
+            stick(QStringLiteral("Mark")),
+            stickBlocks(QStringLiteral("sdm"), QStringLiteral("Mark"), QStringLiteral("mark"), QStringLiteral("/m")));
+    }
+    std::vector<QString> driveRequests() { return udisks_.fake().callNames(); }
+
+    std::unique_ptr<Session> session_;
+    UdisksDrives drives_{udisks_.client(QStringLiteral("eject-client"))};
+    DiskRunChoices choices_{true, true};
+    RunsAsked runs_;
+    std::vector<std::tuple<BoxKind, std::string, Buttons>> reports_;
+    std::unique_ptr<DiskArrivalTrigger> trigger_;
+};
+
+TEST_F(DiskArrivalRunTest, TheTiedDiskRunsTheJobOnceAndIsEjectedAfterwards)
+{
+    plugInTiedStickThenMark();
+    EXPECT_EQ(arrivals(2).size(), 2u);
+    EXPECT_EQ(runs_.triggers, std::vector<RunTrigger>{RunTrigger::DiskArrived});
+    EXPECT_EQ(driveRequests(), (std::vector<QString>{"Unmount sdc1", "PowerOff New"}));
+    EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(DiskArrivalRunTest, AnUnrelatedDiskRunsNothing)
+{
+    plugInMark();
+    udisks_.fake().plugIn(
+        stick(QStringLiteral("Other")),
+        stickBlocks(QStringLiteral("sde"), QStringLiteral("Other"), QStringLiteral("0A1B-2C3E"), QStringLiteral("/o")));
+    EXPECT_EQ(arrivals(2).size(), 2u);
+    EXPECT_TRUE(runs_.triggers.empty());
+    EXPECT_TRUE(driveRequests().empty());
+}
+
+struct ChoiceCase {
+    const char* name;
+    DiskRunChoices choices;
+    bool completes;
+    std::vector<RunTrigger> runs;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskArrivalChoiceTest : public DiskArrivalRunTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+// The disk stays where it is unless the person asked for the eject and the run completed.
+TEST_P(DiskArrivalChoiceTest, OnlyAskedForAndCompletedRunsEject)
+{
+    choices_ = GetParam().choices;
+    runs_.completes = GetParam().completes;
+    plugInTiedStickThenMark();
+    EXPECT_EQ(arrivals(2).size(), 2u);
+    EXPECT_EQ(runs_.triggers, GetParam().runs);
+    EXPECT_TRUE(driveRequests().empty());
+    EXPECT_TRUE(reports_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskArrival, DiskArrivalChoiceTest,
+                         ::testing::Values(ChoiceCase{"RunNotChosen", {false, true}, true, {}},
+                                           ChoiceCase{"EjectNotChosen", {true, false}, true, {RunTrigger::DiskArrived}},
+                                           ChoiceCase{
+                                               "RunNotCompleted", {true, true}, false, {RunTrigger::DiskArrived}}),
+                         [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DiskArrivalRunTest, AnEjectThatFailsIsReported)
+{
+    udisks_.fake().failWith(blockPath(QStringLiteral("sdc1")), QStringLiteral("Unmount"),
+                            QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"));
+    plugInTiedStickThenMark();
+    EXPECT_EQ(arrivals(2).size(), 2u);
+    EXPECT_EQ(runs_.triggers, std::vector<RunTrigger>{RunTrigger::DiskArrived});
+    EXPECT_EQ(reports_, (std::vector{std::make_tuple(BoxKind::Warning, BusyText, Buttons::Ok)}));
+}
+
+TEST_F(DiskArrivalRunTest, ADiskGoneBeforeTheRunEndedIsReportedAsNotEjected)
+{
+    QObject::disconnect(trigger_.get(), &DiskArrivalTrigger::runRequested, nullptr, nullptr);
+    QObject::connect(trigger_.get(), &DiskArrivalTrigger::runRequested,
+                     [this](RunTrigger trigger) { runs_.triggers.push_back(trigger); });
+    plugInTiedStickThenMark();
+    EXPECT_EQ(arrivals(2).size(), 2u);
+    udisks_.fake().pullOut(QStringLiteral("New"));
+    trigger_->runFinished(RunTrigger::DiskArrived, true);
+    EXPECT_EQ(reports_, (std::vector{std::make_tuple(BoxKind::Warning, NotFoundText, Buttons::Ok)}));
+    EXPECT_TRUE(driveRequests().empty());
+}
+
+}  // namespace
+}  // namespace nimbra::gui
