@@ -1,0 +1,116 @@
+#include "gui/DiskArrivals.h"
+#include "os/FileSystem.h"
+#include "os/win32/Win32VolumeArrivals.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <dbt.h>
+
+#include <cwchar>
+#include <deque>
+
+namespace nimbra::gui {
+
+void PrintTo(const MountedFileSystem& m, std::ostream* os) { *os << m.volumeId << " at " << m.mountPoint; }
+
+namespace {
+
+// The service's window among this thread's own: other test programs under the same Wine
+// desktop have theirs too.
+HWND arrivalsWindow()
+{
+    HWND found = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM result) -> BOOL {
+            wchar_t name[64] = {};
+            ::GetClassNameW(window, name, 64);
+            if (std::wcscmp(name, os::win32::kVolumeArrivalsWindowClass) != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::string volumeIdOfFolder(const std::string& folder)
+{
+    std::error_code error;
+    const auto fs = os::makeNativeFileSystem();
+    const auto opened = fs->openFolder(folder, error);
+    return opened ? opened->volume(error).id : std::string();
+}
+
+DWORD unitOf(char letter) { return 1u << (letter - 'A'); }
+
+// A letter that no drive has.
+char unusedLetter()
+{
+    const DWORD drives = ::GetLogicalDrives();
+    for (char letter = 'Y'; letter > 'D'; --letter)
+        if (!(drives & unitOf(letter)))
+            return letter;
+    return 0;
+}
+
+class Win32DiskArrivalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QObject::connect(arrivals_.get(), &DiskArrivals::mounted,
+                         [this](const MountedFileSystem& fileSystem) { told_.push_back(fileSystem); });
+        window_ = arrivalsWindow();
+        ASSERT_NE(window_, nullptr);
+    }
+
+    // Posted as the system would announce it, then dispatched by the event loop.
+    void post(WPARAM event, DWORD deviceType, DWORD units)
+    {
+        announcements_.push_back(DEV_BROADCAST_VOLUME{sizeof(DEV_BROADCAST_VOLUME), deviceType, 0, units, 0});
+        ASSERT_TRUE(::PostMessageW(window_, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&announcements_.back())));
+    }
+
+    std::vector<MountedFileSystem> told()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(told_, {});
+    }
+
+    std::unique_ptr<DiskArrivals> arrivals_ = makeSystemDiskArrivals();
+    HWND window_ = nullptr;
+    std::deque<DEV_BROADCAST_VOLUME> announcements_;
+    std::vector<MountedFileSystem> told_;
+};
+
+TEST_F(Win32DiskArrivalTest, EachArrivedVolumeIsToldWithTheIdentityItsFoldersReport)
+{
+    post(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unitOf('C') | unitOf('Z'));
+    const std::vector<MountedFileSystem> expected = {{volumeIdOfFolder("C:\\"), "C:\\"},
+                                                     {volumeIdOfFolder("Z:\\"), "Z:\\"}};
+    EXPECT_FALSE(expected[0].volumeId.empty());
+    EXPECT_EQ(told(), expected);
+}
+
+TEST_F(Win32DiskArrivalTest, OtherDeviceNewsAndVolumesThatCannotBeAskedAreNotTold)
+{
+    post(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unitOf('C'));
+    post(DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, unitOf('C'));
+    ASSERT_TRUE(::PostMessageW(window_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+    if (const char letter = unusedLetter())
+        post(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unitOf(letter));
+    EXPECT_TRUE(told().empty());
+}
+
+}  // namespace
+}  // namespace nimbra::gui
