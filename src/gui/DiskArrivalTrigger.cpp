@@ -13,8 +13,10 @@ DiskArrivalTrigger::DiskArrivalTrigger(Session& session, DiskArrivals& arrivals,
     connect(&arrivals, &DiskArrivals::mounted, this, &DiskArrivalTrigger::diskMounted);
 }
 
-// A disk that arrives while the run asked for another is going is that run's to write to
-// or not: the job is not run twice, and only the disk the run was asked for is ejected.
+// A run asked for has ended when the request returns, as every run of the program runs
+// within its command; one that was not started (another run is going) leaves nothing
+// behind. A disk that arrives during the run asked for is that run's to write to or not:
+// the job is not run twice, and only the disk the run was asked for is ejected.
 void DiskArrivalTrigger::diskMounted(const MountedFileSystem& fileSystem)
 {
     if (runningFor_ || !choices_().runWhenDiskArrives)
@@ -25,18 +27,15 @@ void DiskArrivalTrigger::diskMounted(const MountedFileSystem& fileSystem)
         return;
     runningFor_ = fileSystem.mountPoint;
     emit runRequested(RunTrigger::DiskArrived);
+    runningFor_.reset();
 }
 
-// Runs go one at a time: the end of a run of another trigger means that the one asked for
-// was not started.
 void DiskArrivalTrigger::runFinished(RunTrigger trigger, bool completed)
 {
-    if (!runningFor_)
+    if (trigger != RunTrigger::DiskArrived || !runningFor_)
         return;
-    const std::string mountPoint = *runningFor_;
-    runningFor_.reset();
-    if (trigger == RunTrigger::DiskArrived && completed && choices_().ejectAfterDiskRun)
-        ejectDiskAt(mountPoint);
+    if (completed && choices_().ejectAfterDiskRun)
+        ejectDiskAt(*runningFor_);
 }
 
 // The disk is found again by where it is mounted: the drive's name is the drive service's.

@@ -38,7 +38,8 @@ public:
                        std::function<DiskRunChoices()> choices, ShowMessage report, QObject* parent = nullptr);
 
 signals:
-    // Asks for the job to run unattended, always with RunTrigger::DiskArrived.
+    // Asks for the job to run unattended, always with RunTrigger::DiskArrived. The run
+    // asked for runs before the request returns, as every run of the program does.
     void runRequested(nimbra::gui::RunTrigger trigger);
 
 public slots:
@@ -53,7 +54,7 @@ private:
     DriveService& drives_;
     std::function<DiskRunChoices()> choices_;
     ShowMessage report_;
-    // Where the disk whose run was asked for is mounted, until that run ends.
+    // Where the disk whose run was asked for is mounted, while the request runs.
     std::optional<std::string> runningFor_;
 };
 

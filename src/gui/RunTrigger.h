@@ -2,7 +2,7 @@
 
 namespace nimbra::gui {
 
-// What started an unattended run of the job.
+// What made the companion run the job.
 enum class RunTrigger { Now, Schedule, DiskArrived };
 
 }  // namespace nimbra::gui

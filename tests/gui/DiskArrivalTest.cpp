@@ -81,10 +81,14 @@ protected:
     // expects none looks after an arrival it does expect: the bus keeps the service's order.
     std::vector<MountedFileSystem> arrivals(std::size_t count)
     {
+        waitForArrivals(count);
+        return std::exchange(told_, {});
+    }
+    void waitForArrivals(std::size_t count)
+    {
         const QDeadlineTimer enough(30000);  // a bound for a broken test, no measure
         while (told_.size() < count && !enough.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        return std::exchange(told_, {});
     }
 
     TempXdgHome home_;
@@ -135,7 +139,9 @@ TEST_F(DiskArrivalTest, WhatIsMountedAtStartOrCannotBeNamedIsNotTold)
 // the run ended.
 struct RunsAsked {
     std::vector<RunTrigger> triggers;
+    bool startsRun = true;  // false: another run is going
     bool completes = true;
+    std::function<void()> whileRunning;
 };
 
 class DiskArrivalRunTest : public DiskArrivalTest {
@@ -158,8 +164,13 @@ protected:
                 reports_.emplace_back(kind, text, buttons);
                 return Answer::Ok;
             });
+        // Runs within the request, as the program's runs do, letting events run meanwhile.
         QObject::connect(trigger_.get(), &DiskArrivalTrigger::runRequested, [this](RunTrigger trigger) {
+            if (!runs_.startsRun)
+                return;
             runs_.triggers.push_back(trigger);
+            if (runs_.whileRunning)
+                runs_.whileRunning();
             trigger_->runFinished(trigger, runs_.completes);
         });
     }
@@ -251,15 +262,42 @@ TEST_F(DiskArrivalRunTest, AnEjectThatFailsIsReported)
 
 TEST_F(DiskArrivalRunTest, ADiskGoneBeforeTheRunEndedIsReportedAsNotEjected)
 {
-    QObject::disconnect(trigger_.get(), &DiskArrivalTrigger::runRequested, nullptr, nullptr);
-    QObject::connect(trigger_.get(), &DiskArrivalTrigger::runRequested,
-                     [this](RunTrigger trigger) { runs_.triggers.push_back(trigger); });
+    runs_.whileRunning = [this] { udisks_.fake().pullOut(QStringLiteral("New")); };
     plugInTiedStickThenMark();
     EXPECT_EQ(arrivals(2).size(), 2u);
-    udisks_.fake().pullOut(QStringLiteral("New"));
-    trigger_->runFinished(RunTrigger::DiskArrived, true);
     EXPECT_EQ(reports_, (std::vector{std::make_tuple(BoxKind::Warning, NotFoundText, Buttons::Ok)}));
     EXPECT_TRUE(driveRequests().empty());
+}
+
+// A disk that arrives while the run is going is that run's: it neither runs the job again
+// nor is ejected in place of the disk the run was for. A request that starts no run
+// (another one is going) leaves the next arrival free to run.
+TEST_F(DiskArrivalRunTest, OneRunAtATimeEjectsOnlyItsOwnDisk)
+{
+    const QString second = QStringLiteral("/media/second");
+    runs_.whileRunning = [&] {
+        runs_.whileRunning = nullptr;
+        udisks_.fake().plugIn(stick(QStringLiteral("Second")),
+                              stickBlocks(QStringLiteral("sdf"), QStringLiteral("Second"), TiedUuid, second));
+        waitForArrivals(3);  // the one being run, the mark and the second stick
+    };
+    plugInTiedStickThenMark();
+    EXPECT_EQ(arrivals(3).size(), 3u);
+    EXPECT_EQ(runs_.triggers, std::vector<RunTrigger>{RunTrigger::DiskArrived});
+    EXPECT_EQ(driveRequests(), (std::vector<QString>{"Unmount sdc1", "PowerOff New"}));
+
+    auto mountSecondAgain = [&] {
+        udisks_.fake().setMountPoints(QStringLiteral("sdf1"), {});
+        udisks_.fake().setMountPoints(QStringLiteral("sdf1"), {nulTerminated(second)});
+        EXPECT_EQ(arrivals(1).size(), 1u);
+    };
+    runs_.startsRun = false;
+    mountSecondAgain();
+    runs_.startsRun = true;
+    mountSecondAgain();
+    EXPECT_EQ(runs_.triggers, (std::vector<RunTrigger>{RunTrigger::DiskArrived, RunTrigger::DiskArrived}));
+    EXPECT_EQ(driveRequests(),
+              (std::vector<QString>{"Unmount sdc1", "PowerOff New", "Unmount sdf1", "PowerOff Second"}));
 }
 
 }  // namespace

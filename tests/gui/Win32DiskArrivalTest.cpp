@@ -2,8 +2,6 @@
 #include "os/FileSystem.h"
 #include "os/win32/Win32VolumeArrivals.h"
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -17,7 +15,6 @@
 #include <dbt.h>
 
 #include <cwchar>
-#include <deque>
 
 namespace nimbra::gui {
 
@@ -71,31 +68,26 @@ protected:
         QObject::connect(arrivals_.get(), &DiskArrivals::mounted,
                          [this](const MountedFileSystem& fileSystem) { told_.push_back(fileSystem); });
         window_ = arrivalsWindow();
-        ASSERT_NE(window_, nullptr);
+        ASSERT_NE(window_, nullptr) << "the window that hears the arrivals was not made";
     }
 
-    // Posted as the system would announce it, then dispatched by the event loop.
-    void post(WPARAM event, DWORD deviceType, DWORD units)
+    // Sent as the system sends it: a message that carries its data cannot be posted.
+    void send(WPARAM event, DWORD deviceType, DWORD units)
     {
-        announcements_.push_back(DEV_BROADCAST_VOLUME{sizeof(DEV_BROADCAST_VOLUME), deviceType, 0, units, 0});
-        ASSERT_TRUE(::PostMessageW(window_, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&announcements_.back())));
+        DEV_BROADCAST_VOLUME volume{sizeof(DEV_BROADCAST_VOLUME), deviceType, 0, units, 0};
+        ::SendMessageW(window_, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume));
     }
 
-    std::vector<MountedFileSystem> told()
-    {
-        QCoreApplication::processEvents();
-        return std::exchange(told_, {});
-    }
+    std::vector<MountedFileSystem> told() { return std::exchange(told_, {}); }
 
     std::unique_ptr<DiskArrivals> arrivals_ = makeSystemDiskArrivals();
     HWND window_ = nullptr;
-    std::deque<DEV_BROADCAST_VOLUME> announcements_;
     std::vector<MountedFileSystem> told_;
 };
 
 TEST_F(Win32DiskArrivalTest, EachArrivedVolumeIsToldWithTheIdentityItsFoldersReport)
 {
-    post(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unitOf('C') | unitOf('Z'));
+    send(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unitOf('C') | unitOf('Z'));
     const std::vector<MountedFileSystem> expected = {{volumeIdOfFolder("C:\\"), "C:\\"},
                                                      {volumeIdOfFolder("Z:\\"), "Z:\\"}};
     EXPECT_FALSE(expected[0].volumeId.empty());
@@ -104,11 +96,11 @@ TEST_F(Win32DiskArrivalTest, EachArrivedVolumeIsToldWithTheIdentityItsFoldersRep
 
 TEST_F(Win32DiskArrivalTest, OtherDeviceNewsAndVolumesThatCannotBeAskedAreNotTold)
 {
-    post(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unitOf('C'));
-    post(DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, unitOf('C'));
-    ASSERT_TRUE(::PostMessageW(window_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+    send(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unitOf('C'));
+    send(DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, unitOf('C'));
+    ::SendMessageW(window_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
     if (const char letter = unusedLetter())
-        post(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unitOf(letter));
+        send(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unitOf(letter));
     EXPECT_TRUE(told().empty());
 }
 

@@ -76,16 +76,19 @@ std::string volumeIdOf(const std::wstring& root, std::uint32_t serial)
     return std::string("serial:") + digits;
 }
 
+// The root is asked in the form a folder's volume is asked in, so that the same volume
+// has the same identity either way, whatever form the system accepts.
 std::string volumeIdOfRoot(const std::string& root, std::error_code& error)
 {
-    const std::wstring wideRoot = widen(root);
+    wchar_t volumeRoot[MAX_PATH + 1] = {};
     DWORD serial = 0;
-    if (!::GetVolumeInformationW(wideRoot.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+    if (!::GetVolumePathNameW(apiPath(root).c_str(), volumeRoot, MAX_PATH + 1)
+        || !::GetVolumeInformationW(volumeRoot, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
         error = lastError();
         return {};
     }
     error.clear();
-    return volumeIdOf(wideRoot, serial);
+    return volumeIdOf(volumeRoot, serial);
 }
 
 }  // namespace nimbra::os::win32
