@@ -72,9 +72,9 @@ protected:
     }
 
     // Sent as the system sends it: a message that carries its data cannot be posted.
-    void send(WPARAM event, DWORD deviceType, DWORD units)
+    void send(WPARAM event, DWORD deviceType, DWORD units, DWORD size = sizeof(DEV_BROADCAST_VOLUME))
     {
-        DEV_BROADCAST_VOLUME volume{sizeof(DEV_BROADCAST_VOLUME), deviceType, 0, units, 0};
+        DEV_BROADCAST_VOLUME volume{size, deviceType, 0, units, 0};
         ::SendMessageW(window_, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume));
     }
 
@@ -99,6 +99,7 @@ TEST_F(Win32DiskArrivalTest, OtherDeviceNewsAndVolumesThatCannotBeAskedAreNotTol
     send(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unitOf('C'));
     send(DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, unitOf('C'));
     ::SendMessageW(window_, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    send(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unitOf('C'), sizeof(DEV_BROADCAST_HDR));  // cut short
     if (const char letter = unusedLetter())
         send(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unitOf(letter));
     EXPECT_TRUE(told().empty());

@@ -55,8 +55,10 @@ void VolumeArrivals::heard(unsigned message, std::uintptr_t wParam, std::intptr_
 {
     if (message != WM_DEVICECHANGE || wParam != DBT_DEVICEARRIVAL || lParam == 0)
         return;
+    // Any program of the desktop can send to the window: what it says is only a hint to look
+    // at the volumes, each asked for its identity before it counts.
     const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
-    if (header->dbch_devicetype != DBT_DEVTYP_VOLUME)
+    if (header->dbch_devicetype != DBT_DEVTYP_VOLUME || header->dbch_size < sizeof(DEV_BROADCAST_VOLUME))
         return;
     const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(lParam);
     for (int letter = 0; letter < 26; ++letter)
