@@ -69,6 +69,7 @@ struct Parser {
             {"help", &Options::help},
             {"h", &Options::help},
             {"version", &Options::version},
+            {"status", &Options::status},
         };
         auto flag = kFlags.find(name);
         if (flag == kFlags.end())
@@ -186,7 +187,10 @@ std::string usageText() { return texts::text(texts::Id::CliUsage); }
 std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::string& error)
 {
     Parser parser;
-    if (!parser.parse(args) || (!parser.options.help && !parser.options.version && !parser.check())) {
+    const bool parsed = parser.parse(args);
+    // These run no job, so they want no folders.
+    const bool runsNoJob = parser.options.help || parser.options.version || parser.options.status;
+    if (!parsed || (!runsNoJob && !parser.check())) {
         error = parser.error;
         return std::nullopt;
     }

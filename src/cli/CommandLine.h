@@ -36,6 +36,7 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    bool status = false;  // only tells what the last jobs did
 };
 
 // Parses the arguments; on bad input returns nullopt with a message in `error`.

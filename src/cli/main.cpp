@@ -2,10 +2,14 @@
 
 #include "cli/CommandLine.h"
 #include "cli/SavedSettings.h"
+#include "cli/StatusReport.h"
 #include "cli/TerminalUi.h"
 #include "core/common/Folders.h"
+#include "core/common/PlatformError.h"
+#include "core/common/Text.h"
 #include "core/run/CopyRun.h"
 #include "core/run/Session.h"
+#include "core/settings/DestinationRecords.h"
 #include "core/texts/Texts.h"
 #include "os/Arguments.h"
 #include "os/Clock.h"
@@ -33,6 +37,25 @@ RunOutcome copy(nimbra::Session& session, nimbra::UiPort& ui, const nimbra::cli:
     const RunOutcome outcome = copyRun.start();
     numbers = copyRun.numbers();
     return outcome;
+}
+
+// What the last jobs did, from the records the window shares; a file that is there but
+// cannot be read is an error, never "nothing completed yet".
+int showStatus()
+{
+    const std::unique_ptr<nimbra::os::FileSystem> fs = nimbra::os::makeNativeFileSystem();
+    const nimbra::DestinationRecords records(*fs, nimbra::currentDestinationRecordsPath(fs->separator()));
+    std::error_code error;
+    const auto all = records.read(error);
+    if (!all) {
+        std::cerr << "nimbra-cli: "
+                  << nimbra::texts::format(nimbra::texts::Id::CliStatusUnreadable,
+                                           {nimbra::displayText(records.path()), nimbra::ioErrorText(error)})
+                  << '\n';
+        return 2;
+    }
+    std::cout << nimbra::cli::statusReport(*all, nimbra::os::systemClock());
+    return 0;
 }
 
 int run(const nimbra::cli::Options& options)
@@ -92,6 +115,8 @@ int main(int argc, char** argv)
         std::cout << "nimbra-cli " << NIMBRA_VERSION << " (built " << __DATE__ << ")\n";
         return 0;
     }
+    if (options->status)
+        return showStatus();
     // The job's folders and the log file's name are made native by the run, as typed ones are.
     const char separator = nimbra::os::pathSeparator();
     options->script = nimbra::nativeSeparators(options->script, separator);

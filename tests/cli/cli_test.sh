@@ -418,5 +418,51 @@ check "source is a file" same "$rc:$(cat "$work/err")" "2:警告: コピーも�
 check "destination is a file" same "$rc:$(cat "$work/err")" "2:警告: コピー先はフォルダではなくファイルです。"
 check "destination file left" same "$(cat "$work/dst/a.txt")" "old a"
 
+# --status tells, for each destination a job completed into, when (local time) and how:
+# nothing before the first job, nothing for a dry run or a refused job, the counts of the
+# last completed job, "with failures" for a walk that ended on one, names escaped.
+st=$work/status
+mkdir -p "$st/src" "$st/dst" "$st/clash/src/x" "$st/clash/dst" "$st/ctl"$'\e'"dst"
+printf 'a' > "$st/src/a.txt"; printf 'b' > "$st/src/b.txt"
+printf f > "$st/clash/dst/x"; printf y > "$st/clash/src/x/y"
+status() { XDG_STATE_HOME=$st/state "$cli" --status "$@" 2>&1; }
+cli_in() { XDG_STATE_HOME=$st/state "$cli" -yq "$@" >/dev/null 2>&1 </dev/null; }
+out=$(status); rc=$?
+check "status: nothing yet" same "$rc:$out" "0:コピーを最後まで終えたコピー先はまだありません。"
+cli_in -n "$st/src" "$st/dst"
+cli_in "$st/missing" "$st/dst"
+check "status: dry and refused runs record nothing" same "$(status)" "コピーを最後まで終えたコピー先はまだありません。"
+cli_in "$st/src" "$st/dst"
+cli_in "$st/src" "$st/dst"
+cli_in "$st/clash/src" "$st/clash/dst"
+cli_in "$st/src" "$st/ctl"$'\e'"dst"
+when() {  # the local time of a completion, by the destination as the file writes it
+  local at
+  at=$(grep -F "$1"$'\t' "$st/state/Nimbra/destinations.txt" | tr '\t' '\n' | sed -n 's/^completed=//p')
+  TZ=$2 date -d "@$at" '+%Y/%m/%d %-H:%M:%S'
+}
+out=$(TZ=Asia/Tokyo status); rc=$?
+check "status: exit 0" same "$rc" 0
+check "status: one block each, by folder" same "$(echo "$out" | sed 's/ディスク .*/ディスク …/')" "$st/clash/dst/
+  $(when "$st/clash/dst/" Asia/Tokyo) に完了 (失敗あり): コピー 0 件、最新 0 件、失敗 0 件
+  ディスク …
+$st/ctl\x1bdst/
+  $(when "$st/ctl\\x1bdst/" Asia/Tokyo) に完了: コピー 2 件、最新 0 件、失敗 0 件
+  ディスク …
+$st/dst/
+  $(when "$st/dst/" Asia/Tokyo) に完了: コピー 0 件、最新 2 件、失敗 0 件
+  ディスク …"
+check "status: in local time" same "$(TZ=America/New_York status | sed -n 2p)" \
+  "  $(when "$st/clash/dst/" America/New_York) に完了 (失敗あり): コピー 0 件、最新 0 件、失敗 0 件"
+check "status: in English" same "$(env -u LC_ALL -u LANGUAGE LANG=en_US.UTF-8 TZ=UTC XDG_STATE_HOME=$st/state "$cli" --status | sed -n 2,3p | sed 's/disk .*/disk …/')" \
+  "  completed with failures $(when "$st/clash/dst/" UTC): 0 copied, 0 up to date, 0 failed
+  disk …"
+rm -rf "$st/state"; mkdir -p "$st/state/Nimbra/destinations.txt"
+out=$(status); rc=$?
+check "status: unreadable records are an error" same "$rc" 2
+check "status: unreadable records are named" grep -qF "$st/state/Nimbra/destinations.txt" <<<"$out"
+check "status: in the help" grep -q -- "--status" <("$cli" --help)
+check "status: in the completion" grep -q -- "--status" "$(dirname "$0")/../../completion/nimbra-cli.bash"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

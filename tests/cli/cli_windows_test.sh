@@ -64,6 +64,12 @@ check "missing source: status" same "$rc:$(tr -d '\r' < "$work/err")" "2:警告:
 # plugged in), an unattended run refuses the job and creates nothing.
 # In the records a backslash of the path is written "\\".
 check "disk: remembered" same "$(grep -c 'dst\\\\'$'\t''volume=..*'$'\t''type=' "$work/state/Nimbra/destinations.txt")" 1
+# --status names the folder as the job used it, and the time by the zone's own rules.
+out=$(run --status 2>&1); rc=$?
+out=$(tr -d '\r' <<<"$out")
+at=$(tr '\t' '\n' < "$work/state/Nimbra/destinations.txt" | sed -n 's/^completed=//p')
+check "status" same "$rc:$(echo "$out" | head -2)" "0:$W\\dst\\
+  $(date -d "@$at" '+%Y/%m/%d %-H:%M:%S') に完了: コピー 2 件、最新 0 件、失敗 0 件"
 rm -rf "$work/dst"
 run -y "$(win "$work/src")" "$(win "$work/dst")" >/dev/null 2>"$work/err" </dev/null; rc=$?
 check "disk gone: refused" same "$rc:$(tr -d '\r' < "$work/err" | grep -c '^警告: コピー先フォルダ\[.*\]がありません。')" "2:1"

@@ -60,6 +60,43 @@ TEST(DestinationRecordsTest, LinesOfAnotherFormAreNone)
         EXPECT_FALSE(parseDestinationLine(line)) << line;
 }
 
+struct CompletionCase {
+    const char* line;
+    std::optional<Completion> completion;
+};
+
+// What a line gives as its completion, whichever version wrote it.
+TEST(DestinationRecordsTest, CompletionReadsFromLinesOfEveryVersion)
+{
+    const std::vector<CompletionCase> cases = {
+        {"/d/\tvolume=uuid:1\ttype=vfat", std::nullopt},  // before completions were kept
+        {"/d/\tcompleted=1767441857\thow=done\tcopied=12\tup-to-date=340\tfailed=0\tkept=3",
+         Completion{1767441857, 12, 0, 3, 340, false}},
+        {"/d/\tcompleted=-5\thow=failures\tcopied=1\tfailed=2", Completion{-5, 1, 2, 0, 0, true}},
+        // A later version's way of ending is no clean end; its other fields change nothing.
+        {"/d/\tcompleted=7\thow=verify-failed\tcopied=18446744073709551615\tsize=9",
+         Completion{7, 18446744073709551615u, 0, 0, 0, true}},
+        {"/d/\tcompleted=7\tcopied=many\tfailed=-1\tkept=2x", Completion{7, 0, 0, 0, 0, false}},
+        {"/d/\tcompleted=\tcopied=1", std::nullopt},
+        {"/d/\tcompleted=2026-01-02\tcopied=1", std::nullopt},
+        {"/d/\tcompleted=99999999999999999999", std::nullopt},
+    };
+    for (const CompletionCase& c : cases) {
+        const auto record = parseDestinationLine(c.line);
+        ASSERT_TRUE(record) << c.line;
+        const std::optional<Completion> read = completionOf(*record);
+        ASSERT_EQ(read.has_value(), c.completion.has_value()) << c.line;
+        if (!read)
+            continue;
+        EXPECT_EQ(read->utcSeconds, c.completion->utcSeconds) << c.line;
+        EXPECT_EQ(read->copied, c.completion->copied) << c.line;
+        EXPECT_EQ(read->failed, c.completion->failed) << c.line;
+        EXPECT_EQ(read->versionsKept, c.completion->versionsKept) << c.line;
+        EXPECT_EQ(read->upToDate, c.completion->upToDate) << c.line;
+        EXPECT_EQ(read->withFailures, c.completion->withFailures) << c.line;
+    }
+}
+
 class DestinationRecordsFileTest : public ::testing::Test {
 protected:
     TempDir tmp;
@@ -109,6 +146,48 @@ TEST_F(DestinationRecordsFileTest, FileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_FALSE(records.update("/d/", {{"volume", "uuid:1"}}, error));
     EXPECT_TRUE(error);
     EXPECT_TRUE(fs::is_directory(file / "inside"));
+}
+
+// A completion written over an older record keeps its disk and a later version's fields,
+// and reads back whole; a second one replaces the first.
+TEST_F(DestinationRecordsFileTest, CompletionRoundTripsBesideTheFieldsThereWere)
+{
+    const std::string d = std::string("/d") + kSeparator;
+    writeFile(file,
+              destinationLine({d, {{"volume", "uuid:1"}, {"type", "vfat"}, {"later", "kept"}}}) + "\n"
+                  + "/other/\tvolume=uuid:2\n");
+    EXPECT_FALSE(records.lastCompletion(d));
+    std::error_code error;
+    const Completion first{1767441857, 12, 1, 3, 340, true};
+    ASSERT_TRUE(records.update(d, completionFields(first), error)) << error.message();
+    ASSERT_TRUE(records.update("/other/", completionFields({5, 1, 0, 0, 0, false}), error)) << error.message();
+    const auto found = records.find(d);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found->field("volume"), "uuid:1");
+    EXPECT_EQ(*found->field("later"), "kept");
+    for (const std::string& folder : {d, std::string("/d")}) {
+        const auto read = records.lastCompletion(folder);
+        ASSERT_TRUE(read) << folder;
+        EXPECT_EQ(read->utcSeconds, first.utcSeconds);
+        EXPECT_EQ(read->copied, 12u);
+        EXPECT_EQ(read->failed, 1u);
+        EXPECT_EQ(read->versionsKept, 3u);
+        EXPECT_EQ(read->upToDate, 340u);
+        EXPECT_TRUE(read->withFailures);
+    }
+
+    ASSERT_TRUE(records.update(d, completionFields({1767441900, 0, 0, 0, 352, false}), error));
+    const auto second = records.lastCompletion(d);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->utcSeconds, 1767441900);
+    EXPECT_EQ(second->failed, 0u);
+    EXPECT_FALSE(second->withFailures);
+    const std::vector<DestinationRecord> all = records.all();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].destination, d);
+    EXPECT_EQ(all[1].destination, "/other/");
+    EXPECT_FALSE(records.lastCompletion(""));
+    EXPECT_FALSE(records.lastCompletion("/nowhere"));
 }
 
 }  // namespace

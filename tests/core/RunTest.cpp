@@ -882,9 +882,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          "uuid:stick"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Only a job that completed tells where its destination is: a refused, stopped or dry one
-// keeps nothing, and a dry run never asks about the disk.
-TEST_F(RunTest, DiskIsRememberedOnlyAfterACompletedJob)
+// Only a job that completed tells when it did and where its destination is: a refused,
+// stopped or dry one keeps nothing, and a dry run never asks about the disk.
+TEST_F(RunTest, CompletionAndDiskAreRecordedOnlyAfterACompletedJob)
 {
     const fs::path records = tmp.path() / "state" / "Nimbra" / "destinations.txt";
     writeFile(tmp.path() / "src/big.bin", std::string(1 << 20, 'b'));
@@ -901,18 +901,72 @@ TEST_F(RunTest, DiskIsRememberedOnlyAfterACompletedJob)
     EXPECT_FALSE(fs::exists(records));
 
     run.setDryRun(false);
+    clock.set(1767441857);
     EXPECT_EQ(start(), RunOutcome::Completed);
+    const auto record = session.destinationRecords().find(dst);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(*record->field("volume"), "uuid:stick");
+    EXPECT_EQ(*record->field("type"), "vfat");
+    const auto completion = session.destinationRecords().lastCompletion(dst);
+    ASSERT_TRUE(completion);
+    EXPECT_EQ(completion->utcSeconds, 1767441857);
+    EXPECT_EQ(completion->copied, 1u);
+    EXPECT_FALSE(completion->withFailures);
     const std::string written = readFile(records);
-    const std::string line = destinationLine({dst, {{"volume", "uuid:stick"}, {"type", "vfat"}}});
-    EXPECT_NE(written.find(line + "\n"), std::string::npos) << written;
 
     faulty.volume = kSystemDisk;
     run.setDryRun(true);
     ui = RecordingUi();
+    clock.set(1767441900);
     EXPECT_EQ(start(), RunOutcome::Completed);
     for (const std::string& text : ui.boxTexts())
         EXPECT_EQ(text.find("ディスク"), std::string::npos) << text;
     EXPECT_EQ(readFile(records), written);
+}
+
+// The counts of a job that kept versions, found files up to date and went on past a file
+// that failed twice; a walk that ended on a failure completes with failures too.
+TEST_F(RunTest, CompletionCountsWhatTheJobDidAndSaysWhenSomethingFailed)
+{
+    settings.set(Switch::KeepGoing, true);
+    settings.set(Switch::KeepVersions, true);
+    const std::int64_t old = localTime(2001, 2, 3);
+    writeFile(tmp.path() / "src/new.txt", "new");
+    writeFile(tmp.path() / "src/replaced.txt", "new", localTime(2003, 1, 1));
+    writeFile(tmp.path() / "dst/replaced.txt", "old", old);
+    writeFile(tmp.path() / "src/same.txt", "same", old);
+    writeFile(tmp.path() / "dst/same.txt", "same", old);
+    writeFile(tmp.path() / "src/unreadable.txt", "u");
+    faulty.faults.failOpenRead = [](const std::string& path) { return path.ends_with("unreadable.txt"); };
+    EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
+    auto completion = session.destinationRecords().lastCompletion(dst);
+    ASSERT_TRUE(completion);
+    EXPECT_EQ(completion->copied, 2u);
+    EXPECT_EQ(completion->upToDate, 1u);
+    EXPECT_EQ(completion->versionsKept, 1u);
+    EXPECT_EQ(completion->failed, 1u);
+    EXPECT_TRUE(completion->withFailures);
+
+    // A file where the destination needs a folder ends the walk without a failed file.
+    settings.set(Switch::KeepGoing, false);
+    settings.set(Switch::KeepVersions, false);
+    faulty.faults.failOpenRead = nullptr;
+    fs::remove(tmp.path() / "src/unreadable.txt");
+    writeFile(tmp.path() / "src/clash/inside.txt", "i");
+    writeFile(tmp.path() / "dst/clash", "a file");
+    EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
+    completion = session.destinationRecords().lastCompletion(dst);
+    ASSERT_TRUE(completion);
+    EXPECT_EQ(completion->failed, 0u);
+    EXPECT_TRUE(completion->withFailures);
+
+    fs::remove_all(tmp.path() / "src/clash");
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    completion = session.destinationRecords().lastCompletion(dst);
+    ASSERT_TRUE(completion);
+    EXPECT_EQ(completion->copied, 0u);
+    EXPECT_EQ(completion->upToDate, 3u);
+    EXPECT_FALSE(completion->withFailures);
 }
 
 TEST_F(RunTest, RecordThatCannotBeWrittenIsToldAndTheJobStillCompletes)
@@ -976,6 +1030,22 @@ protected:
         settings.setText(TextField::ScriptFileName, nativeText(tmp.path() / "jobs.nbs"));
     }
 };
+
+// Each job of a script tells its own destination what it did, not the run's totals; a
+// destination written with or without its trailing separator is the same.
+TEST_F(ScriptRunTest, EachJobRecordsItsOwnCounts)
+{
+    threeJobs();
+    EXPECT_EQ(start(), RunOutcome::Completed);
+    const DestinationRecords& records = session.destinationRecords();
+    const std::vector<std::uint64_t> copied = {2, 0, 1};
+    for (int j = 1; j <= 3; ++j) {
+        const auto completion = records.lastCompletion(nativeText(tmp.path() / ("j" + std::to_string(j)) / "dst"));
+        ASSERT_TRUE(completion) << j;
+        EXPECT_EQ(completion->copied, copied[j - 1]) << j;
+    }
+    EXPECT_FALSE(records.lastCompletion(tmp.folder("j1")));
+}
 
 TEST_F(ScriptRunTest, CountsOverAllJobsAndWritesALogFilePerJob)
 {
@@ -1142,11 +1212,13 @@ TEST_F(RunTest, GoingOnTriesAFailedFileOnceMoreAndStopsAtAFullDisk)
     fs::create_directories(tmp.path() / "dst");
     ui.boxes.clear();
     faulty.faults.failOpenRead = nullptr;
-    faulty.faults.writeFailsAfter = 0;  // every write meets a full disk
+    faulty.faults.writeFailsAfter = 0;  // every write meets a full disk, the records' too
     EXPECT_EQ(start(), RunOutcome::CompletedWithFailures);
     EXPECT_EQ(ui.boxTexts(),
               (std::vector<std::string>{"コピー開始していいですか？",
                                         "書き込み先のディスクがいっぱいです。\n" + dst + "a.txt",
+                                        "コピー先のディスクを記録できませんでした。\n"
+                                            + session.destinationRecords().path() + ": ディスクがいっぱいです",
                                         "処理終了しましたが、エラーがありました。"}));
 }
 

@@ -23,7 +23,7 @@ protected:
     void remember(const std::string& destination, const std::string& volume)
     {
         std::error_code error;
-        ASSERT_TRUE(records.update(destination, {{kVolumeField, volume}, {kVolumeTypeField, "vfat"}}, error));
+        ASSERT_TRUE(records.update(destination, diskFields({volume, "vfat"}), error));
     }
 
     std::string scriptFile(const std::string& lines)

@@ -32,6 +32,18 @@ TEST(WorkerTest, TasksRunInTheirOrderAndTheEndRunsThoseStillQueued)
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
 }
 
+// A worker's end asks its thread to stop while the thread may still be leaving its wait for
+// the queue: the stop's callback and the wait's end meet, and neither may wait for the other
+// for good (MinGW's semaphores once lost that wake-up about once in six ends).
+TEST(WorkerTest, ManyWorkersEndWhileTheirThreadsLeaveTheirWait)
+{
+    for (int i = 0; i < 1000; ++i) {
+        Worker worker;
+        const auto task = worker.post([](std::stop_token) {});
+        EXPECT_TRUE(worker.block([&] { return task->ended(); }));
+    }
+}
+
 // A stop asked for on another thread ends a wait at once, while the task goes on; the
 // task's own stop ends the task.
 TEST(WorkerTest, AStopEndsTheWaitAndATasksOwnStopEndsTheTask)

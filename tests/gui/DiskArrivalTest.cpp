@@ -155,7 +155,7 @@ protected:
         const std::string destination = QDir(home_.path()).filePath(QStringLiteral("stick")).toStdString() + sep;
         std::error_code error;
         ASSERT_TRUE(session_->destinationRecords().update(
-            destination, {{kVolumeField, "uuid:" + TiedUuid.toStdString()}, {kVolumeTypeField, "vfat"}}, error));
+            destination, diskFields({"uuid:" + TiedUuid.toStdString(), "vfat"}), error));
         session_->settings().setText(TextField::DestFolder, destination);
 
         trigger_ = std::make_unique<DiskArrivalTrigger>(

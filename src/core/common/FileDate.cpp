@@ -45,16 +45,35 @@ std::string sizeText(std::int64_t size)
     return std::string(size < 0 ? " -" : " ") + grouped;
 }
 
+namespace {
+
+std::string dayText(int year, int month, int day)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", year, month, day);
+    return buffer;
+}
+
+std::string dayAndTimeText(int year, int month, int day, int hour, int minute, int second)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, " %d:%02d:%02d", hour, minute, second);
+    return dayText(year, month, day) + buffer;
+}
+
+}  // namespace
+
 std::string dateText(FileDate date)
 {
-    char buffer[40];
-    if (date.hour() == 0 && date.minute() == 0 && date.second() == 0) {
-        std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", date.year(), date.month(), date.day());
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %d:%02d:%02d", date.year(), date.month(), date.day(),
-                      date.hour(), date.minute(), date.second());
-    }
-    return buffer;
+    if (date.hour() == 0 && date.minute() == 0 && date.second() == 0)
+        return dayText(date.year(), date.month(), date.day());
+    return dayAndTimeText(date.year(), date.month(), date.day(), date.hour(), date.minute(), date.second());
+}
+
+std::string localTimeText(std::int64_t secondsSinceEpoch, os::Clock& clock)
+{
+    const os::LocalTime t = clock.toLocal(secondsSinceEpoch);
+    return dayAndTimeText(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 }  // namespace nimbra

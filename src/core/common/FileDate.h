@@ -37,5 +37,7 @@ struct FileDate {
 std::string sizeText(std::int64_t size);
 // "2004/05/06 9:08:07", or only "2004/05/06" at 00:00:00.
 std::string dateText(FileDate date);
+// An instant in local time as dateText writes it, to the second and always with its time.
+std::string localTimeText(std::int64_t secondsSinceEpoch, os::Clock& clock);
 
 }  // namespace nimbra

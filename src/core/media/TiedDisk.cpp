@@ -56,8 +56,8 @@ bool isTiedDisk(DestinationRecords& records, const std::vector<std::string>& des
         return false;
     return std::any_of(destinations.begin(), destinations.end(), [&](const std::string& destination) {
         const auto record = records.find(destinationRecordKey(destination, separator));
-        const std::string* remembered = record ? record->field(kVolumeField) : nullptr;
-        return remembered != nullptr && *remembered == volumeId;
+        const auto disk = record ? diskOf(*record) : std::nullopt;
+        return disk && disk->id == volumeId;
     });
 }
 

@@ -26,14 +26,6 @@ namespace {
 
 using texts::Id;
 
-// A disk as the questions name it: "uuid:… (ext4)".
-struct Disk {
-    std::string id;
-    std::string type;
-
-    std::string text() const { return type.empty() ? id : id + " (" + type + ")"; }
-};
-
 // One run from its start to its end; it releases what it holds on every way out.
 class Run {
 public:
@@ -193,7 +185,7 @@ private:
         if (const os::EntryKind kind = entryKind(destination);
             kind != os::EntryKind::Folder && kind != os::EntryKind::None)
             return warn(Id::DestinationNotAFolder);
-        const std::optional<Disk> remembered = rememberedDisk(destination);
+        const std::optional<RememberedDisk> remembered = rememberedDisk(destination);
         const bool existed = isFolder(destination);
         if (!existed) {
             if (!settings_.on(Switch::NewFileCopy))
@@ -220,7 +212,7 @@ private:
         if (isSameFolder(settings_.text(TextField::SourceFolder), destination))
             return warn(Id::SameFolders);
         if (existed && remembered) {
-            if (const std::optional<Disk> now = currentDisk(destination); now && now->id != remembered->id) {
+            if (const std::optional<RememberedDisk> now = currentDisk(destination); now && now->id != remembered->id) {
                 if (auto refused = confirmNewPlace(Id::DestinationMovedQuestion, Id::DestinationMovedRefused,
                                                    {displayText(destination), remembered->text(), now->text()}))
                     return refused;
@@ -238,21 +230,17 @@ private:
 
     // The disk the destination was on when a job last completed there. A dry run neither
     // asks about it nor keeps one, so it has none.
-    std::optional<Disk> rememberedDisk(const std::string& destination)
+    std::optional<RememberedDisk> rememberedDisk(const std::string& destination)
     {
         if (dryRun_)
             return std::nullopt;
         const std::optional<DestinationRecord> record = records_.find(recordKey(destination));
-        const std::string* id = record ? record->field(kVolumeField) : nullptr;
-        if (id == nullptr || id->empty())
-            return std::nullopt;
-        const std::string* type = record->field(kVolumeTypeField);
-        return Disk{*id, type != nullptr ? *type : std::string()};
+        return record ? diskOf(*record) : std::nullopt;
     }
 
     // Nothing when the system cannot tell: a disk that cannot be named is never held
     // against a destination.
-    std::optional<Disk> currentDisk(const std::string& folder)
+    std::optional<RememberedDisk> currentDisk(const std::string& folder)
     {
         std::error_code error;
         const auto opened = fs_.openFolder(folder, error);
@@ -261,7 +249,7 @@ private:
         os::Volume volume = opened->volume(error);
         if (error || volume.id.empty())
             return std::nullopt;
-        return Disk{std::move(volume.id), std::move(volume.type)};
+        return RememberedDisk{std::move(volume.id), std::move(volume.type)};
     }
 
     // Nothing when the job may go on to the new place. A job that runs unattended has nobody
@@ -279,22 +267,49 @@ private:
         return std::nullopt;
     }
 
-    // A job that completed shows which disk its destination is on: the place later jobs are
-    // held to. A failure to keep it costs the job nothing, but the person is told, as the
-    // next run cannot check.
-    void rememberDisk(const std::string& destination)
+    // A job that completed tells when and how it went, and which disk its destination is
+    // on: the place later jobs are held to. A failure to keep it costs the job nothing, but
+    // the person is told, as the next run cannot check.
+    void recordCompletion(const std::string& destination, Completion completion)
     {
         if (dryRun_)
             return;
-        const std::optional<Disk> now = currentDisk(destination);
-        if (!now)
-            return;
-        if (const std::optional<Disk> known = rememberedDisk(destination);
-            known && known->id == now->id && known->type == now->type)
-            return;
+        completion.utcSeconds = clock_.now();
+        std::vector<DestinationRecord::Field> fields;
+        // A disk the system cannot name leaves the one known before.
+        if (const std::optional<RememberedDisk> now = currentDisk(destination))
+            fields = diskFields(*now);
+        for (DestinationRecord::Field& field : completionFields(completion))
+            fields.push_back(std::move(field));
         std::error_code error;
-        if (!records_.update(recordKey(destination), {{kVolumeField, now->id}, {kVolumeTypeField, now->type}}, error))
+        if (!records_.update(recordKey(destination), fields, error))
             ui_.notify({Id::DestinationNotRemembered, {displayText(records_.path()), ioErrorText(error)}});
+    }
+
+    // The job's counts join the run's, for its end.
+    void addToRunNumbers(const CopyEngine& engine)
+    {
+        unlistedFolders_ += engine.unlistedFolders();
+        failedFiles_ += engine.failedFiles();
+        const RunNumbers& passed = engine.passedOver();
+        numbers_.upToDate += passed.upToDate;
+        numbers_.skipped += passed.skipped;
+        numbers_.destinationNewer += passed.destinationNewer;
+        numbers_.keptVersions += passed.keptVersions;
+    }
+
+    // What the job did, as its engine counted it; `copiedBefore` is the run's count of
+    // copies when the job began.
+    Completion jobCompletion(const CopyEngine& engine, std::int32_t copiedBefore) const
+    {
+        const RunNumbers& passed = engine.passedOver();
+        Completion completion;
+        completion.copied = static_cast<std::uint64_t>(state_.copyCount - copiedBefore);
+        completion.failed = static_cast<std::uint64_t>(engine.failedFiles());
+        completion.versionsKept = static_cast<std::uint64_t>(passed.keptVersions);
+        completion.upToDate = static_cast<std::uint64_t>(passed.upToDate);
+        completion.withFailures = engine.failedFiles() > 0 || engine.unlistedFolders() > 0 || engine.refusedNames() > 0;
+        return completion;
     }
 
     std::optional<RunOutcome> job(int jobCount)
@@ -322,21 +337,19 @@ private:
         const bool keepVersions = settings_.on(Switch::KeepVersions) && !dryRun_;
         if (keepVersions)
             engine.keepVersionsIn(versionsRun_);
-        if (stopsWalk(engine.searchFolder(source, destination)) && !state_.stop.requested())
-            walkFailed_ = true;
+        const std::int32_t copiedBefore = state_.copyCount;
+        const bool walkStopped = stopsWalk(engine.searchFolder(source, destination)) && !state_.stop.requested();
         if (keepVersions && !state_.stop.requested() && !settings_.text(TextField::VersionDays).empty())
             engine.pruneVersions(strToInt(settings_.text(TextField::VersionDays)));
-        unlistedFolders_ += engine.unlistedFolders();
-        failedFiles_ += engine.failedFiles();
-        const RunNumbers& passed = engine.passedOver();
-        numbers_.upToDate += passed.upToDate;
-        numbers_.skipped += passed.skipped;
-        numbers_.destinationNewer += passed.destinationNewer;
-        numbers_.keptVersions += passed.keptVersions;
-        if (engine.refusedNames() > 0)
-            walkFailed_ = true;
+        addToRunNumbers(engine);
+        Completion completion = jobCompletion(engine, copiedBefore);
+        const bool namesRefused = engine.refusedNames() > 0;
         // The last checkpoint may find dates the disk did not keep: that goes in the log too.
-        finishEngine();
+        const bool flushRefused = !finishEngine();
+        if (walkStopped || namesRefused || flushRefused) {
+            walkFailed_ = true;
+            completion.withFailures = true;
+        }
         if (logToFile)
             log_.closeCopyLog();
         unlock();
@@ -345,19 +358,20 @@ private:
             ui_.notify({Id::RunAborted});
             return RunOutcome::Aborted;
         }
-        rememberDisk(destination);
+        recordCompletion(destination, completion);
         return std::nullopt;
     }
 
-    // "Done" must mean the data is on the medium, so a failed flush counts as a failed write.
-    void finishEngine()
+    // "Done" must mean the data is on the medium, so a failed flush counts as a failed write:
+    // false then, once it is told.
+    bool finishEngine()
     {
         const std::optional<CheckpointFailure> refused = engine_->finishDurably();
         engine_.reset();
         if (!refused)
-            return;
-        walkFailed_ = true;
+            return true;
         ui_.notify(writeFailureNotice(refused->destination, refused->error));
+        return false;
     }
 
     // The engine only reads the settings; "yes to all" changes them here, for the rest of the run.

@@ -8,15 +8,16 @@
 #include "os/Paths.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace nimbra {
 namespace {
 
 constexpr std::string_view kHeader =
-    "# Nimbra: the disk of each destination folder where a job completed. One line each: the\n"
-    "# folder, then name=value fields, separated by tabs; \\\\, \\t, \\n, \\r and \\xHH stand for\n"
-    "# their bytes.\n";
+    "# Nimbra: each destination folder where a job completed, its disk, and when and how the\n"
+    "# last job there ended. One line each: the folder, then name=value fields, separated by\n"
+    "# tabs; \\\\, \\t, \\n, \\r and \\xHH stand for their bytes.\n";
 
 std::string escaped(std::string_view text, bool escapeLeadingHash)
 {
@@ -93,6 +94,33 @@ bool validFieldName(std::string_view name)
     });
 }
 
+constexpr const char* kVolumeField = "volume";
+constexpr const char* kVolumeTypeField = "type";
+
+// The fields of a completion. "how" is "done", or "failures" when something failed on the way.
+constexpr const char* kCompletedField = "completed";
+constexpr const char* kHowField = "how";
+constexpr const char* kCopiedField = "copied";
+constexpr const char* kFailedField = "failed";
+constexpr const char* kKeptField = "kept";
+constexpr const char* kUpToDateField = "up-to-date";
+constexpr std::string_view kDone = "done";
+constexpr std::string_view kWithFailures = "failures";
+
+template <typename Number>
+std::optional<Number> numberField(const DestinationRecord& record, std::string_view name)
+{
+    const std::string* text = record.field(name);
+    if (text == nullptr)
+        return std::nullopt;
+    Number value{};
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
 std::vector<std::string_view> splitTabs(std::string_view line)
 {
     std::vector<std::string_view> pieces;
@@ -126,6 +154,45 @@ void DestinationRecord::setField(const std::string& name, std::string value)
         }
     }
     fields.emplace_back(name, std::move(value));
+}
+
+std::vector<DestinationRecord::Field> diskFields(const RememberedDisk& disk)
+{
+    return {{kVolumeField, disk.id}, {kVolumeTypeField, disk.type}};
+}
+
+std::optional<RememberedDisk> diskOf(const DestinationRecord& record)
+{
+    const std::string* id = record.field(kVolumeField);
+    if (id == nullptr || id->empty())
+        return std::nullopt;
+    const std::string* type = record.field(kVolumeTypeField);
+    return RememberedDisk{*id, type != nullptr ? *type : std::string()};
+}
+
+std::vector<DestinationRecord::Field> completionFields(const Completion& completion)
+{
+    return {
+        {kCompletedField, std::to_string(completion.utcSeconds)},
+        {kHowField, std::string(completion.withFailures ? kWithFailures : kDone)},
+        {kCopiedField, std::to_string(completion.copied)},
+        {kUpToDateField, std::to_string(completion.upToDate)},
+        {kFailedField, std::to_string(completion.failed)},
+        {kKeptField, std::to_string(completion.versionsKept)},
+    };
+}
+
+std::optional<Completion> completionOf(const DestinationRecord& record)
+{
+    const std::optional<std::int64_t> when = numberField<std::int64_t>(record, kCompletedField);
+    if (!when)
+        return std::nullopt;
+    auto count = [&](std::string_view name) { return numberField<std::uint64_t>(record, name).value_or(0); };
+    Completion completion{*when, count(kCopiedField), count(kFailedField), count(kKeptField), count(kUpToDateField)};
+    // A later version's word for another way of ending is no clean end.
+    const std::string* how = record.field(kHowField);
+    completion.withFailures = completion.failed > 0 || (how != nullptr && *how != kDone);
+    return completion;
 }
 
 std::optional<DestinationRecord> parseDestinationLine(std::string_view line)
@@ -168,7 +235,7 @@ std::string destinationLine(const DestinationRecord& record)
 
 DestinationRecords::DestinationRecords(os::FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
 
-std::optional<std::vector<std::string>> DestinationRecords::readLines(std::error_code& error)
+std::optional<std::vector<std::string>> DestinationRecords::readLines(std::error_code& error) const
 {
     std::vector<std::string> lines;
     auto reader = fs_.openRead(path_, error);
@@ -193,19 +260,52 @@ std::optional<std::vector<std::string>> DestinationRecords::readLines(std::error
     return lines;
 }
 
-std::optional<DestinationRecord> DestinationRecords::find(const std::string& destination)
+std::optional<DestinationRecord> DestinationRecords::find(const std::string& destination) const
 {
-    if (path_.empty())
+    std::vector<DestinationRecord> records = all();
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [&](const DestinationRecord& record) { return record.destination == destination; });
+    if (found == records.end())
         return std::nullopt;
+    return std::move(*found);
+}
+
+std::vector<DestinationRecord> DestinationRecords::all() const
+{
     std::error_code ignored;  // what cannot be read holds no record
-    const auto lines = readLines(ignored);
+    return read(ignored).value_or(std::vector<DestinationRecord>());
+}
+
+std::optional<std::vector<DestinationRecord>> DestinationRecords::read(std::error_code& error) const
+{
+    std::vector<DestinationRecord> records;
+    error.clear();
+    if (path_.empty())
+        return records;
+    const auto lines = readLines(error);
     if (!lines)
         return std::nullopt;
-    std::optional<DestinationRecord> found;
-    for (const std::string& line : *lines)
-        if (auto record = parseDestinationLine(line); record && record->destination == destination)
-            found = std::move(record);
-    return found;
+    for (const std::string& line : *lines) {
+        std::optional<DestinationRecord> record = parseDestinationLine(line);
+        if (!record)
+            continue;
+        const auto earlier = std::find_if(records.begin(), records.end(), [&](const DestinationRecord& other) {
+            return other.destination == record->destination;
+        });
+        if (earlier != records.end())
+            *earlier = std::move(*record);
+        else
+            records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+std::optional<Completion> DestinationRecords::lastCompletion(const std::string& destinationFolder) const
+{
+    if (destinationFolder.empty())
+        return std::nullopt;
+    const std::optional<DestinationRecord> record = find(withTrailing(destinationFolder, fs_.separator()));
+    return record ? completionOf(*record) : std::nullopt;
 }
 
 bool DestinationRecords::update(const std::string& destination, const std::vector<DestinationRecord::Field>& fields,

@@ -2,6 +2,7 @@
 
 #include "core/common/StagedFile.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,14 +30,43 @@ struct DestinationRecord {
     void setField(const std::string& name, std::string value);
 };
 
-// The fields of a destination's record that name the disk it lay on when a job last
-// completed there: the file system's os::Volume::id and os::Volume::type.
-inline constexpr const char* kVolumeField = "volume";
-inline constexpr const char* kVolumeTypeField = "type";
-
 // The record of a destination folder is kept under the folder with its trailing separator,
 // however the job was given it.
 std::string destinationRecordKey(const std::string& folder, char separator);
+
+// The disk a destination was on when a job last completed there, as the system names it
+// ("uuid:…" and "ext4").
+struct RememberedDisk {
+    std::string id;
+    std::string type;
+
+    // As the messages name it: "uuid:… (ext4)".
+    std::string text() const { return type.empty() ? id : id + " (" + type + ")"; }
+};
+
+// The fields of a record that name its disk, and the disk they name: none without an id.
+std::vector<DestinationRecord::Field> diskFields(const RememberedDisk& disk);
+std::optional<RememberedDisk> diskOf(const DestinationRecord& record);
+
+// The last job that completed into a destination, and how it went. A job completes when it
+// ran to its end: one that was stopped, refused, cancelled or ended by an error does not,
+// and a dry run completes nothing.
+struct Completion {
+    std::int64_t utcSeconds = 0;  // when it ended
+    std::uint64_t copied = 0;
+    std::uint64_t failed = 0;  // files that could not be copied
+    std::uint64_t versionsKept = 0;
+    std::uint64_t upToDate = 0;
+    // Something failed on the way: a file, a folder that could not be read, a name the
+    // destination cannot hold, a walk that ended on a failure, the last flush. The rest of
+    // the job was done all the same.
+    bool withFailures = false;
+};
+
+// The fields of a record that hold a completion, and the completion they hold: none
+// without a readable time. A count a record lacks (or cannot give) is 0.
+std::vector<DestinationRecord::Field> completionFields(const Completion& completion);
+std::optional<Completion> completionOf(const DestinationRecord& record);
 
 // One line of the records file: the destination, then "name=value" fields, separated by
 // tabs. Backslash escapes ("\\", "\t", "\n", "\r", "\xHH") keep every byte of a path or a
@@ -51,12 +81,21 @@ std::string destinationLine(const DestinationRecord& record);
 // cannot read are passed over when reading and kept when writing.
 class DestinationRecords {
 public:
+    using Completion = nimbra::Completion;
+
     // With an empty path (no state folder could be had) nothing is kept or found.
     DestinationRecords(os::FileSystem& fs, std::string path);
 
     const std::string& path() const { return path_; }
 
-    std::optional<DestinationRecord> find(const std::string& destination);
+    std::optional<DestinationRecord> find(const std::string& destination) const;
+    // One record a destination (its last line, as find gives it), in the order of the file.
+    std::vector<DestinationRecord> all() const;
+    // The same, or nullopt with the reason when the file is there but cannot be read.
+    std::optional<std::vector<DestinationRecord>> read(std::error_code& error) const;
+    // The last job that completed into this folder, written with or without its trailing
+    // separator; nothing when none did, or the file cannot be read.
+    std::optional<Completion> lastCompletion(const std::string& destinationFolder) const;
 
     // Sets these fields of the destination's record (making the record when there is none)
     // and keeps the rest of the file; the file is replaced whole, never left half written.
@@ -67,7 +106,7 @@ public:
 
 private:
     // The file's lines, empty for a missing file; nullopt when it cannot be read.
-    std::optional<std::vector<std::string>> readLines(std::error_code& error);
+    std::optional<std::vector<std::string>> readLines(std::error_code& error) const;
 
     os::FileSystem& fs_;
     std::string path_;

@@ -226,6 +226,7 @@ const Entry kEntries[] = {
      "      --keep-going          コピーできないファイルがあっても続ける\n"
      "      --new-destination     コピー先が前回と別のディスクにあるか、なくなっていても\n"
      "                            コピーし、新しい場所を記録する\n"
+     "      --status              コピー先ごとに、最後にコピーを終えた日時と結果を表示する\n"
      "  -n, --dry-run             何も尋ねず書き込まず、コピーするファイルを表示する\n"
      "  -v, --verbose             ファイルごとの判定 (コピー、最新、対象外、キャンセル) を表示する\n"
      "  -y, --yes                 すべての問いに OK / はい と答える (コピー先のディスクの\n"
@@ -259,6 +260,8 @@ const Entry kEntries[] = {
      "      --keep-going          go on past files that cannot be copied\n"
      "      --new-destination     copy even when DEST is gone or on another disk than\n"
      "                            last time, and remember the new place\n"
+     "      --status              show when a job last completed into each destination\n"
+     "                            folder, and how it went\n"
      "  -n, --dry-run             ask and write nothing; list what would be copied\n"
      "  -v, --verbose             list each file's decision (copied, up to date, filtered,\n"
      "                            declined)\n"
@@ -340,6 +343,14 @@ const Entry kEntries[] = {
     {GuiFolderArguments, "コピーもとフォルダとコピー先フォルダ: 二つの欄に入ります。",
      "The source and destination folders: they fill the two boxes."},
     {GuiHelpOption, "このヘルプを表示する。", "Displays this help."},
+    {CliStatusNothing, "コピーを最後まで終えたコピー先はまだありません。",
+     "No job has completed into any destination folder yet."},
+    {CliStatusCompleted, "%1 に完了: %2", "completed %1: %2"},
+    {CliStatusCompletedWithFailures, "%1 に完了 (失敗あり): %2", "completed with failures %1: %2"},
+    {CliStatusNoTime, "完了 (日時の記録なし)", "completed (no time recorded)"},
+    {CliStatusCopied, "コピー %1 件", "%1 copied"},
+    {CliStatusDisk, "ディスク %1", "disk %1"},
+    {CliStatusUnreadable, "コピー先の記録 %1 が読めません: %2", "cannot read the destination records %1: %2"},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(Id::Count), "one row for every text");

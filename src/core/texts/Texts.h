@@ -227,6 +227,13 @@ enum class Id {
     GuiScriptOption,
     GuiFolderArguments,
     GuiHelpOption,
+    CliStatusNothing,
+    CliStatusCompleted,
+    CliStatusCompletedWithFailures,
+    CliStatusNoTime,
+    CliStatusCopied,
+    CliStatusDisk,
+    CliStatusUnreadable,
 
     Count
 };
