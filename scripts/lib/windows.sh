@@ -3,7 +3,7 @@
 # own and the cross build in build-windows/ ($NIMBRA_WINDOWS_BUILD_DIR). Qt and GoogleTest
 # are built from Debian's source once and kept in $NIMBRA_WINDOWS_CACHE
 # (default ~/.cache/nimbra-windows).
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 dir=${NIMBRA_WINDOWS_BUILD_DIR:-$root/build-windows}
 cache=${NIMBRA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nimbra-windows}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -15,7 +15,6 @@ qt=$("$root/scripts/build-qt-mingw" | tail -n 1)
 mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 winpthread=/usr/x86_64-w64-mingw32/lib
 
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
@@ -62,6 +61,13 @@ start_display() {
   [ -z "${WINEPREFIX:-}" ] || restart_wine
 }
 
+# stop_wine_and_display: ends the server of start_wine and the display of start_display, for
+# a script's clean-up.
+stop_wine_and_display() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+
 # removable_drive FOLDER: a removable drive R: over FOLDER, labelled NIMBRA, in the prefix of
 # start_wine, there for every program that follows.
 removable_drive() {
@@ -94,10 +100,8 @@ build_windows() {
   build_googletest
   start_wine "$dir/wine-prefix"
   export WINEPATH="$(windows_path "$qt/bin");$(windows_path "$mingw_runtime");$(windows_path "$winpthread")"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DNIMBRA_SHARED_RUNTIME=ON -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DNIMBRA_WERROR=ON -DGTest_DIR="$gtest/lib/cmake/GTest" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "${launcher[@]}" >/dev/null
+  configure windows "$dir" -DCMAKE_PREFIX_PATH="$qt" -DGTest_DIR="$gtest/lib/cmake/GTest" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
   local targets=()
   (($#)) && targets=(--target "$@")
   cmake --build "$dir" -j"$jobs" "${targets[@]}"

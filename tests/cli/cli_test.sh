@@ -7,11 +7,7 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
 passed=0 failed=0
 
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-same() { [ "$1" == "$2" ] || { echo "  expected: $2"; echo "  actual:   $1"; return 1; }; }
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 fresh() {
   rm -rf "$work/src" "$work/dst"
@@ -464,5 +460,4 @@ check "status: unreadable records are named" grep -qF "$st/state/Nimbra/destinat
 check "status: in the help" grep -q -- "--status" <("$cli" --help)
 check "status: in the completion" grep -q -- "--status" "$(dirname "$0")/../../completion/nimbra-cli.bash"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+end_checks

@@ -11,11 +11,7 @@ win() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
 export XDG_CONFIG_HOME=$(win "$work/config") XDG_STATE_HOME=$(win "$work/state")
 passed=0 failed=0
 
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-same() { [ "$1" == "$2" ] || { echo "  expected: $2"; echo "  actual:   $1"; return 1; }; }
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 run() { "$wine" "$cli" "$@"; }
 
 fresh() {
@@ -106,5 +102,4 @@ done
 check "killed: old file" same "$(cat "$work/dst/big.bin")" "old big"
 check "killed: no leftover" same "$(ls -A "$work/dst" | tr '\n' ' ')" "big.bin 日付.txt "
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+end_checks

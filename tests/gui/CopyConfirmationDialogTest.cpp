@@ -1,4 +1,4 @@
-#include "TempXdgHome.h"
+#include "support/TempXdgHome.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"

@@ -1,4 +1,3 @@
-#include "core/Support.h"
 #include "core/common/FileDate.h"
 #include "core/media/Drives.h"
 #include "core/run/Session.h"
@@ -15,6 +14,7 @@
 #include "os/Clock.h"
 #include "os/Paths.h"
 #include "support/FaultyFileSystem.h"
+#include "support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1105,142 +1105,6 @@ TEST_F(MainWindowTest, EjectWithNoDriveSaysSo)
     child<QPushButton>(*form, "EjectBitBtn")->click();
     EXPECT_TRUE(drives.ejected.empty());
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"取り出すドライブがありません。"}));
-}
-
-// The real boxes: captions, icons, button texts, and what Escape answers.
-TEST(MessageBoxesTest, ShowsTheConventionalCaptionsButtonsAndAnswers)
-{
-    struct Case {
-        BoxKind kind;
-        Buttons buttons;
-        const char* caption;
-        QMessageBox::Icon icon;
-        QStringList buttonTexts;
-        const char* press;  // the button's text; nullptr closes the box
-        Answer expected;
-    } cases[] = {
-        {BoxKind::Confirmation,
-         Buttons::YesNo,
-         "確認",
-         QMessageBox::Question,
-         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")},
-         "はい(&Y)",
-         Answer::Yes},
-        {BoxKind::Confirmation,
-         Buttons::YesNo,
-         "確認",
-         QMessageBox::Question,
-         {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")},
-         nullptr,
-         Answer::No},
-        {BoxKind::Confirmation,
-         Buttons::OkCancel,
-         "確認",
-         QMessageBox::Question,
-         {QStringLiteral("OK"), QStringLiteral("キャンセル")},
-         "OK",
-         Answer::Ok},
-        {BoxKind::Confirmation,
-         Buttons::OkCancel,
-         "確認",
-         QMessageBox::Question,
-         {QStringLiteral("OK"), QStringLiteral("キャンセル")},
-         nullptr,
-         Answer::Cancel},
-        {BoxKind::Warning, Buttons::Ok, "警告", QMessageBox::Warning, {QStringLiteral("OK")}, "OK", Answer::Ok},
-        {BoxKind::Information,
-         Buttons::Ok,
-         "情報",
-         QMessageBox::Information,
-         {QStringLiteral("OK")},
-         nullptr,
-         Answer::Ok},
-        {BoxKind::Error, Buttons::Ok, "エラー", QMessageBox::Critical, {QStringLiteral("OK")}, "OK", Answer::Ok},
-        {BoxKind::PlatformError,
-         Buttons::Ok,
-         "Nimbra",
-         QMessageBox::Critical,
-         {QStringLiteral("OK")},
-         "OK",
-         Answer::Ok},
-    };
-    for (const Case& c : cases) {
-        QString caption, text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QStringList texts;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            caption = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            QAbstractButton* pressed = nullptr;
-            for (QAbstractButton* button : box->buttons()) {
-                texts << button->text();
-                if (c.press && button->text() == QString::fromUtf8(c.press))
-                    pressed = button;
-            }
-            if (pressed)
-                pressed->click();
-            else
-                box->close();
-        });
-        Answer answer = gui::showMessageBox(nullptr, c.kind, "一行目\r二行目", c.buttons);
-        EXPECT_EQ(answer, c.expected) << c.caption;
-        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(icon, c.icon) << c.caption;
-        texts.sort();
-        QStringList expectedTexts = c.buttonTexts;
-        expectedTexts.sort();
-        EXPECT_EQ(texts, expectedTexts) << c.caption;
-        EXPECT_EQ(text, QStringLiteral("一行目\n二行目"));
-    }
-}
-
-// A box with a short text stays as wide as its caption needs, so that no title bar cuts it.
-TEST(MessageBoxesTest, ABoxIsNeverNarrowerThanItsCaption)
-{
-    texts::setLanguage(Language::English);
-    int width = 0, captionWidth = 0;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        QFont bold = box->font();
-        bold.setBold(true);
-        captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
-        width = box->width();
-        box->close();
-    });
-    gui::showMessageBox(nullptr, BoxKind::Confirmation, "Go?", Buttons::Ok);
-    EXPECT_GT(captionWidth, 0);
-    EXPECT_GE(width, captionWidth + 100);
-    texts::setLanguage(Language::Japanese);
-}
-
-TEST(GuiUiPortTest, AWaitKeepsTheWindowAnsweringUntilTheTaskEndsOrAStop)
-{
-    TempDir tmp;
-    Session session(os::makeNativeFileSystem(), os::systemClock(), os::logFolder());
-    MainWindow form(session);
-    GuiUiPort ui(form);
-    Worker& worker = session.worker();
-    std::promise<void> answered;
-    std::future<void> answer = answered.get_future();
-    // The task can end only after an event posted to the window has been handled.
-    QTimer::singleShot(0, &form, [&] { answered.set_value(); });
-    const auto task = worker.post([&](std::stop_token) { answer.wait(); });
-    EXPECT_TRUE(worker.wait(ui, [&] { return task->ended(); }));
-
-    // A stop the window takes (its stop button) ends the wait while the task goes on.
-    std::promise<void> released;
-    std::future<void> release = released.get_future();
-    std::stop_source stop;
-    QTimer::singleShot(0, &form, [&] { stop.request_stop(); });
-    const auto held = worker.post([&](std::stop_token) { release.wait(); });
-    EXPECT_FALSE(worker.wait(
-        ui, [&] { return held->ended(); }, stop.get_token()));
-    released.set_value();
-    worker.waitForAll(ui);
 }
 
 }  // namespace

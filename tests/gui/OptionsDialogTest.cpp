@@ -1,5 +1,5 @@
-#include "TempXdgHome.h"
 #include "core/texts/Texts.h"
+#include "support/TempXdgHome.h"
 
 #include "core/common/CopySettings.h"
 #include "gui/OptionsDialog.h"

@@ -17,11 +17,7 @@ export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
 passed=0 failed=0
 
 skip() { echo "skipped: $*"; exit 77; }
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
-same() { [ "$1" == "$2" ] || { echo "  expected: $2"; echo "  actual:   $1"; return 1; }; }
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "mounting needs root"
 mkdir -p "$mnt" "$work/src"
@@ -77,5 +73,4 @@ check "new stick accepted" same "$rc:$(cat "$backup/a.txt")" "0:a"
 check "new stick remembered" same "$rc" 0
 unmount
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+end_checks

@@ -61,7 +61,7 @@ char unusedLetter()
     return 0;
 }
 
-class Win32DiskArrivalTest : public ::testing::Test {
+class Win32DiskArrivalsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -85,7 +85,7 @@ protected:
     std::vector<MountedFileSystem> told_;
 };
 
-TEST_F(Win32DiskArrivalTest, EachArrivedVolumeIsToldWithTheIdentityItsFoldersReport)
+TEST_F(Win32DiskArrivalsTest, EachArrivedVolumeIsToldWithTheIdentityItsFoldersReport)
 {
     send(DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, unitOf('C') | unitOf('Z'));
     const std::vector<MountedFileSystem> expected = {{volumeIdOfFolder("C:\\"), "C:\\"},
@@ -94,7 +94,7 @@ TEST_F(Win32DiskArrivalTest, EachArrivedVolumeIsToldWithTheIdentityItsFoldersRep
     EXPECT_EQ(told(), expected);
 }
 
-TEST_F(Win32DiskArrivalTest, OtherDeviceNewsAndVolumesThatCannotBeAskedAreNotTold)
+TEST_F(Win32DiskArrivalsTest, OtherDeviceNewsAndVolumesThatCannotBeAskedAreNotTold)
 {
     send(DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, unitOf('C'));
     send(DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, unitOf('C'));

@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "support/TempDir.h"
 
 #include "core/settings/DestinationRecords.h"
 #include "os/FileSystem.h"

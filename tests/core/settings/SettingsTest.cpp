@@ -1,5 +1,6 @@
-#include "Support.h"
 #include "core/texts/Texts.h"
+#include "support/RecordingUi.h"
+#include "support/TempDir.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"

@@ -1,7 +1,6 @@
-#include "Support.h"
+#include "support/TempDir.h"
 
 #include "core/common/CopySettings.h"
-#include "core/media/Drives.h"
 #include "core/media/TiedDisk.h"
 #include "core/settings/DestinationRecords.h"
 #include "os/FileSystem.h"
@@ -102,19 +101,6 @@ TEST_F(TiedDiskTest, AScriptCountsOnlyTheJobsItsRunWouldReach)
 
     settings.setText(TextField::ScriptFileName, nativeText(tmp.path() / "missing.txt"));
     EXPECT_TRUE(jobDestinations(settings, *fsys, clock).empty());
-}
-
-TEST(DriveHoldingTest, FindsTheRemovableDriveWithTheMountPoint)
-{
-    const std::vector<DriveInfo> drives = {
-        {"sda", "root", {"/", "/media/user/STICK"}, false},
-        {"sdb", "STICK", {"/media/user/DATA", "/media/user/STICK"}, true},
-        {"sdc", "", {}, true},
-    };
-    EXPECT_EQ(driveHolding(drives, "/media/user/STICK"), "sdb");
-    EXPECT_EQ(driveHolding(drives, "/"), "") << "a fixed disk is never ejected";
-    EXPECT_EQ(driveHolding(drives, "/media/user/ST"), "");
-    EXPECT_EQ(driveHolding(drives, ""), "");
 }
 
 }  // namespace

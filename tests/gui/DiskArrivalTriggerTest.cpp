@@ -1,139 +1,18 @@
-#include "TempXdgHome.h"
-
 #include "core/run/Session.h"
 #include "core/settings/DestinationRecords.h"
 #include "gui/DiskArrivalTrigger.h"
-#include "gui/UdisksDiskArrivals.h"
 #include "gui/UdisksDrives.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
-#include "os/Paths.h"
-#include "support/FakeUdisks.h"
+#include "support/FakeUdisksArrivalTest.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 
-#include <gtest/gtest.h>
-
 namespace nimbra::gui {
-
-void PrintTo(const MountedFileSystem& m, std::ostream* os) { *os << m.volumeId << " at " << m.mountPoint; }
-
 namespace {
 
-const QString TiedUuid = QStringLiteral("0A1B-2C3D");
 const std::string BusyText = "このﾄﾞﾗｲﾌﾞは使用中の可能性があるため取り出せません。";
 const std::string NotFoundText = "ﾊﾝﾄﾞﾙが無効です。このﾄﾞﾗｲﾌﾞは操作できません。";
-
-// A machine with its system disk and a stick mounted when the test starts.
-std::vector<FakeDrive> startDrives()
-{
-    return {{QStringLiteral("Fixed"), false, false, false}, {QStringLiteral("Old"), true, false, true}};
-}
-
-std::vector<FakeBlock> startBlocks()
-{
-    return {
-        {QStringLiteral("sda"), QStringLiteral("Fixed"), false, false, {}, {}, {}},
-        {QStringLiteral("sda1"),
-         QStringLiteral("Fixed"),
-         true,
-         true,
-         {},
-         {nulTerminated(QStringLiteral("/"))},
-         QStringLiteral("root-uuid")},
-        {QStringLiteral("sdb"), QStringLiteral("Old"), false, false, {}, {}, {}},
-        {QStringLiteral("sdb1"),
-         QStringLiteral("Old"),
-         true,
-         true,
-         {},
-         {nulTerminated(QStringLiteral("/media/user/OLD"))},
-         TiedUuid},
-    };
-}
-
-FakeDrive stick(const QString& id) { return {id, true, false, true}; }
-
-// A stick's whole-disk block and its one partition, mounted at `mountPoint` or not yet.
-std::vector<FakeBlock> stickBlocks(const QString& device, const QString& driveId, const QString& uuid,
-                                   const QString& mountPoint = {})
-{
-    QByteArrayList mountPoints;
-    if (!mountPoint.isEmpty())
-        mountPoints.append(nulTerminated(mountPoint));
-    return {{device, driveId, false, false, {}, {}, {}},
-            {device + QLatin1Char('1'), driveId, true, true, QStringLiteral("STICK"), mountPoints, uuid}};
-}
-
-class DiskArrivalTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(udisks_.start(startDrives(), startBlocks())) << "dbus-daemon or the fake did not start";
-        arrivals_ = std::make_unique<UdisksDiskArrivals>(udisks_.client(QStringLiteral("arrivals-client")));
-        QObject::connect(arrivals_.get(), &DiskArrivals::mounted,
-                         [this](const MountedFileSystem& fileSystem) { told_.push_back(fileSystem); });
-    }
-
-    // The arrivals told since the last look, waiting for `count` of them first. A test that
-    // expects none looks after an arrival it does expect: the bus keeps the service's order.
-    std::vector<MountedFileSystem> arrivals(std::size_t count)
-    {
-        waitForArrivals(count);
-        return std::exchange(told_, {});
-    }
-    void waitForArrivals(std::size_t count)
-    {
-        const QDeadlineTimer enough(30000);  // a bound for a broken test, no measure
-        while (told_.size() < count && !enough.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
-
-    TempXdgHome home_;
-    FakeUdisksBus udisks_;
-    std::unique_ptr<UdisksDiskArrivals> arrivals_;
-    std::vector<MountedFileSystem> told_;
-};
-
-using Told = std::vector<MountedFileSystem>;
-
-TEST_F(DiskArrivalTest, AStickPluggedInIsToldOnceWhenItsFileSystemIsMounted)
-{
-    udisks_.fake().plugIn(stick(QStringLiteral("New")),
-                          stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid));
-    udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
-    // A second mount point of the same file system is no new arrival.
-    udisks_.fake().setMountPoints(
-        QStringLiteral("sdc1"),
-        {nulTerminated(QStringLiteral("/media/user/STICK")), nulTerminated(QStringLiteral("/mnt/stick"))});
-    EXPECT_EQ(arrivals(1), (Told{{"uuid:0A1B-2C3D", "/media/user/STICK"}}));
-
-    // Unmounted and mounted again, or pulled out and plugged in mounted: each is an arrival.
-    udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {});
-    udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
-    udisks_.fake().pullOut(QStringLiteral("New"));
-    udisks_.fake().plugIn(
-        stick(QStringLiteral("New")),
-        stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid, QStringLiteral("/media/x")));
-    EXPECT_EQ(arrivals(2), (Told{{"uuid:0A1B-2C3D", "/media/user/STICK"}, {"uuid:0A1B-2C3D", "/media/x"}}));
-}
-
-TEST_F(DiskArrivalTest, WhatIsMountedAtStartOrCannotBeNamedIsNotTold)
-{
-    // The stick mounted at start gains a mount point; a file system without a UUID is mounted.
-    udisks_.fake().setMountPoints(
-        QStringLiteral("sdb1"),
-        {nulTerminated(QStringLiteral("/media/user/OLD")), nulTerminated(QStringLiteral("/mnt/old"))});
-    udisks_.fake().plugIn(
-        stick(QStringLiteral("Plain")),
-        stickBlocks(QStringLiteral("sdd"), QStringLiteral("Plain"), {}, QStringLiteral("/media/plain")));
-    udisks_.fake().plugIn(
-        stick(QStringLiteral("New")),
-        stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), QStringLiteral("other"), QStringLiteral("/media/o")));
-    EXPECT_EQ(arrivals(1), (Told{{"uuid:other", "/media/o"}}));
-}
 
 // The companion as far as the trigger sees it: it runs what it is asked to and says how
 // the run ended.
@@ -144,11 +23,11 @@ struct RunsAsked {
     std::function<void()> whileRunning;
 };
 
-class DiskArrivalRunTest : public DiskArrivalTest {
+class DiskArrivalTriggerTest : public FakeUdisksArrivalTest {
 protected:
     void SetUp() override
     {
-        DiskArrivalTest::SetUp();
+        FakeUdisksArrivalTest::SetUp();
         session_ = std::make_unique<Session>(os::makeNativeFileSystem(), os::systemClock(),
                                              QDir(home_.path()).filePath(QStringLiteral("logs")).toStdString());
         const char sep = session_->fileSystem().separator();
@@ -200,7 +79,7 @@ protected:
     std::unique_ptr<DiskArrivalTrigger> trigger_;
 };
 
-TEST_F(DiskArrivalRunTest, TheTiedDiskRunsTheJobOnceAndIsEjectedAfterwards)
+TEST_F(DiskArrivalTriggerTest, TheTiedDiskRunsTheJobOnceAndIsEjectedAfterwards)
 {
     plugInTiedStickThenMark();
     EXPECT_EQ(arrivals(2).size(), 2u);
@@ -209,7 +88,7 @@ TEST_F(DiskArrivalRunTest, TheTiedDiskRunsTheJobOnceAndIsEjectedAfterwards)
     EXPECT_TRUE(reports_.empty());
 }
 
-TEST_F(DiskArrivalRunTest, AnUnrelatedDiskRunsNothing)
+TEST_F(DiskArrivalTriggerTest, AnUnrelatedDiskRunsNothing)
 {
     plugInMark();
     udisks_.fake().plugIn(
@@ -229,10 +108,10 @@ struct ChoiceCase {
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
-class DiskArrivalChoiceTest : public DiskArrivalRunTest, public ::testing::WithParamInterface<ChoiceCase> {};
+class DiskArrivalTriggerChoiceTest : public DiskArrivalTriggerTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
 // The disk stays where it is unless the person asked for the eject and the run completed.
-TEST_P(DiskArrivalChoiceTest, OnlyAskedForAndCompletedRunsEject)
+TEST_P(DiskArrivalTriggerChoiceTest, OnlyAskedForAndCompletedRunsEject)
 {
     choices_ = GetParam().choices;
     runs_.completes = GetParam().completes;
@@ -243,14 +122,14 @@ TEST_P(DiskArrivalChoiceTest, OnlyAskedForAndCompletedRunsEject)
     EXPECT_TRUE(reports_.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(DiskArrival, DiskArrivalChoiceTest,
+INSTANTIATE_TEST_SUITE_P(DiskArrival, DiskArrivalTriggerChoiceTest,
                          ::testing::Values(ChoiceCase{"RunNotChosen", {false, true}, true, {}},
                                            ChoiceCase{"EjectNotChosen", {true, false}, true, {RunTrigger::DiskArrived}},
                                            ChoiceCase{
                                                "RunNotCompleted", {true, true}, false, {RunTrigger::DiskArrived}}),
                          [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DiskArrivalRunTest, AnEjectThatFailsIsReported)
+TEST_F(DiskArrivalTriggerTest, AnEjectThatFailsIsReported)
 {
     udisks_.fake().failWith(blockPath(QStringLiteral("sdc1")), QStringLiteral("Unmount"),
                             QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"));
@@ -260,7 +139,7 @@ TEST_F(DiskArrivalRunTest, AnEjectThatFailsIsReported)
     EXPECT_EQ(reports_, (std::vector{std::make_tuple(BoxKind::Warning, BusyText, Buttons::Ok)}));
 }
 
-TEST_F(DiskArrivalRunTest, ADiskGoneBeforeTheRunEndedIsReportedAsNotEjected)
+TEST_F(DiskArrivalTriggerTest, ADiskGoneBeforeTheRunEndedIsReportedAsNotEjected)
 {
     runs_.whileRunning = [this] { udisks_.fake().pullOut(QStringLiteral("New")); };
     plugInTiedStickThenMark();
@@ -272,7 +151,7 @@ TEST_F(DiskArrivalRunTest, ADiskGoneBeforeTheRunEndedIsReportedAsNotEjected)
 // A disk that arrives while the run is going is that run's: it neither runs the job again
 // nor is ejected in place of the disk the run was for. A request that starts no run
 // (another one is going) leaves the next arrival free to run.
-TEST_F(DiskArrivalRunTest, OneRunAtATimeEjectsOnlyItsOwnDisk)
+TEST_F(DiskArrivalTriggerTest, OneRunAtATimeEjectsOnlyItsOwnDisk)
 {
     const QString second = QStringLiteral("/media/second");
     runs_.whileRunning = [&] {

@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "support/TempDir.h"
 
 #include "core/common/PlatformError.h"
 #include "core/settings/IniFile.h"

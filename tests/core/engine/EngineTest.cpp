@@ -1,4 +1,4 @@
-#include "FolderPairTest.h"
+#include "support/FolderPairTest.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"

@@ -1,4 +1,5 @@
-#include "Support.h"
+#include "support/RecordingUi.h"
+#include "support/TempDir.h"
 
 #include "core/common/RunState.h"
 #include "core/common/Worker.h"

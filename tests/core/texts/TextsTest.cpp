@@ -1,4 +1,4 @@
-#include "Support.h"
+#include "support/TempDir.h"
 
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
@@ -109,30 +109,6 @@ TEST(TextsTest, TheSystemLanguageComesFromTheLocaleVariables)
     for (int i = 0; i < 4; ++i)
         setEnvironment(names[i], had[i] ? saved[i].c_str() : nullptr);
     texts::setLanguage(Language::Japanese);
-}
-
-TEST(TextTest, TextIsFittedToTerminalColumnsBetweenCharacters)
-{
-    struct Case {
-        const char* text;
-        std::size_t columns;
-        const char* fitted;
-    };
-    for (const Case& c : {
-             Case{"report.txt", 10, "report.txt"}, Case{"report.txt", 7, "…rt.txt"},
-             Case{"報告書.txt", 10, "報告書.txt"}, Case{"報告書.txt", 9, "…告書.txt"},
-             Case{"報告書.txt", 8, "…書.txt"},  // a wide character that does not fit is left out whole
-             Case{"ｱｲｳｴｵ", 4, "…ｳｴｵ"},          // half-width katakana take one column
-             Case{"abc", 0, ""},
-             Case{"a\xff"
-                  "bc",
-                  3, "…bc"},  // a stray byte is one column of its own
-         }) {
-        EXPECT_EQ(fitColumns(c.text, c.columns), c.fitted) << c.text << " in " << c.columns;
-        EXPECT_LE(terminalColumns(fitColumns(c.text, c.columns)), c.columns);
-        EXPECT_TRUE(isValidUtf8(fitColumns(c.text, c.columns)) || !isValidUtf8(c.text));
-    }
-    EXPECT_EQ(terminalColumns("表a"), 3u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Support.h"
+#include "support/RecordingUi.h"
+#include "support/TempDir.h"
 
 #include "core/common/CopySettings.h"
 #include "core/common/RunState.h"
