@@ -1,15 +1,27 @@
 # Fails when a file includes past its layer. Run as: cmake -DSOURCE_DIR=<src> -P check_includes.cmake
-# Each rule: a folder under src, then the starts of includes its files may not use
-# ("<Q" is any Qt header).
+# Each rule: a folder under src ("os/*": its own files, not its subfolders'), then the
+# starts of includes its files may not use ("<Q" is any Qt header). Only the drive services
+# of the OS layer use Qt (the window alone links them), and only the OS layer sees its
+# implementations.
+set(os_implementations "os/posix/ os/win32/ os/drives/")
 set(rules
-  "os core/ gui/ cli/ <Q"
-  "core gui/ cli/ <Q"
-  "cli gui/ <Q")
+  "os core/ gui/ cli/"
+  "os/* <Q"
+  "os/posix <Q"
+  "os/win32 <Q"
+  "core gui/ cli/ <Q ${os_implementations}"
+  "cli gui/ <Q ${os_implementations}"
+  "gui ${os_implementations}")
 set(breaches "")
 foreach(rule IN LISTS rules)
   separate_arguments(parts UNIX_COMMAND "${rule}")
   list(POP_FRONT parts folder)
-  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  if(folder MATCHES "/\\*$")
+    string(REGEX REPLACE "/\\*$" "" folder "${folder}")
+    file(GLOB files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  else()
+    file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  endif()
   foreach(file IN LISTS files)
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS lines)

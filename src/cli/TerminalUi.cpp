@@ -19,9 +19,9 @@ constexpr std::int64_t kLargeFile = 16LL << 20;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 // "はい(&Y)" and "&Yes" read "はい" and "Yes" on a terminal.
-std::string plainButton(Answer answer)
+std::string plainButton(const NoticeBox& box, Answer answer)
 {
-    std::string text = buttonText(answer);
+    std::string text = box.textOf(answer);
     if (auto at = text.find("(&"); at != std::string::npos)
         text.resize(at);
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
@@ -194,16 +194,10 @@ void TerminalUi::setJobLock(bool locked)
         processEvents();
 }
 
-Answer TerminalUi::automaticAnswer(Buttons buttons) const
+Answer TerminalUi::automaticAnswer(const NoticeBox& box) const
 {
     // After Ctrl-C every question is declined, so the run ends as soon as it can.
-    const bool accept = mode_.yes && !state_.stop.requested();
-    switch (buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::OkCancel: return accept ? Answer::Ok : Answer::Cancel;
-    case Buttons::YesNo: return accept ? Answer::Yes : Answer::No;
-    }
-    return Answer::Cancel;
+    return mode_.yes && !state_.stop.requested() ? box.accepted() : box.declined;
 }
 
 bool TerminalUi::readReply(Id prompt, std::initializer_list<std::string_view> accepted, std::string& reply)
@@ -219,38 +213,33 @@ bool TerminalUi::readReply(Id prompt, std::initializer_list<std::string_view> ac
     return false;
 }
 
-Answer TerminalUi::askOnTerminal(Buttons buttons)
+Answer TerminalUi::askOnTerminal(const NoticeBox& box)
 {
-    const bool okCancel = buttons == Buttons::OkCancel;
     std::string reply;
-    const bool read = okCancel ? readReply(Id::CliAskOkCancel, {"o", "ok", "c", "cancel", "キャンセル"}, reply)
-                               : readReply(Id::CliAskYesNo, {"y", "yes", "はい", "n", "no", "いいえ"}, reply);
-    if (!read)
-        return okCancel ? Answer::Cancel : Answer::No;
-    bool accepted = reply == "y" || reply == "yes" || reply == "o" || reply == "ok" || reply == "はい";
-    if (okCancel)
-        return accepted ? Answer::Ok : Answer::Cancel;
-    return accepted ? Answer::Yes : Answer::No;
+    const bool read = box.buttons == Buttons::OkCancel
+        ? readReply(Id::CliAskOkCancel, {"o", "ok", "c", "cancel", "キャンセル"}, reply)
+        : readReply(Id::CliAskYesNo, {"y", "yes", "はい", "n", "no", "いいえ"}, reply);
+    const bool accepted = reply == "y" || reply == "yes" || reply == "o" || reply == "ok" || reply == "はい";
+    return read && accepted ? box.accepted() : box.declined;
 }
 
 Answer TerminalUi::notify(const Notice& notice)
 {
-    const NoticeForm form = texts::formOf(notice.message);
-    const Buttons buttons = form.buttons;
+    const NoticeBox box = texts::boxOf(notice);
     clearProgress();
     processEvents();
-    const bool asked = !(buttons == Buttons::Ok || mode_.yes || !mode_.interactive || state_.stop.requested());
-    if (!asked && mode_.quiet && !worthTellingWhenQuiet(notice, buttons, mode_.yes))
-        return automaticAnswer(buttons);
-    err_ << captionOf(form.kind) << ": " << texts::noticeText(notice);
+    const bool asked = !(box.buttons == Buttons::Ok || mode_.yes || !mode_.interactive || state_.stop.requested());
+    if (!asked && mode_.quiet && !worthTellingWhenQuiet(notice, box.buttons, mode_.yes))
+        return automaticAnswer(box);
+    err_ << box.caption << ": " << box.text;
     if (!asked) {
-        Answer answer = automaticAnswer(buttons);
-        if (buttons != Buttons::Ok)
-            err_ << " -> " << plainButton(answer);
+        Answer answer = automaticAnswer(box);
+        if (box.buttons != Buttons::Ok)
+            err_ << " -> " << plainButton(box, answer);
         err_ << '\n' << std::flush;
         return answer;
     }
-    return askOnTerminal(buttons);
+    return askOnTerminal(box);
 }
 
 ConfirmAnswer TerminalUi::askConfirm(const ConfirmQuestion& q)

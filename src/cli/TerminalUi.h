@@ -66,8 +66,8 @@ public:
     void showSummary(Clock::duration elapsed, const RunNumbers& numbers);
 
 private:
-    Answer automaticAnswer(Buttons buttons) const;
-    Answer askOnTerminal(Buttons buttons);
+    Answer automaticAnswer(const NoticeBox& box) const;
+    Answer askOnTerminal(const NoticeBox& box);
     // A reply read until it is one of `accepted`; false at the end of the input.
     bool readReply(Id prompt, std::initializer_list<std::string_view> accepted, std::string& reply);
     void drawProgress(bool force);

@@ -79,7 +79,7 @@ CopyConfirmationDialog::CopyConfirmationDialog(const ConfirmQuestion& question, 
     : QDialog(owner),
       shownPath_(nimbra::displayText(question.pathInJob.empty() ? question.fileName : question.pathInJob))
 {
-    setObjectName(QStringLiteral("OWCheckDlg"));
+    setObjectName(QStringLiteral("copyConfirmationDialog"));
     setWindowTitle(uiText(Id::ConfirmOverwriteTitle));
     nimbra::gui::setUpDialogFrame(*this, 487, 209);
     createControls();
@@ -113,25 +113,27 @@ void CopyConfirmationDialog::showEvent(QShowEvent* event)
 
 void CopyConfirmationDialog::createControls()
 {
-    overwritePictureLabel_ = addPicture("Image1", 49);
+    overwritePictureLabel_ = addPicture("overwritePictureLabel", 49);
     overwritePictureLabel_->setPixmap(overwritePicture());
-    fileLabel_ = addLabel("Label1", QStringLiteral("Label1"));
-    currentFileLabel_ = addLabel("Label2", uiText(Id::ConfirmCurrentFile));
-    destinationIconLabel_ = addPicture("Image3", 33);
-    destinationSizeLabel_ = addLabel("DSizeLabel", QStringLiteral("DSizeLabel"));
-    destinationDateLabel_ = addLabel("DTimeLabel", QStringLiteral("DTimeLabel"));
-    questionLabel_ = addLabel("KakuninLabel", uiText(Id::ConfirmOverwriteQuestion));
-    sourceIconLabel_ = addPicture("Image4", 33);
-    sourceSizeLabel_ = addLabel("SSizeLabel", QStringLiteral("SSizeLabel"));
-    sourceDateLabel_ = addLabel("STimeLabel", QStringLiteral("STimeLabel"));
+    // The lines the question fills in hold their names until then, so that each is first
+    // laid out a line high.
+    fileLabel_ = addLabel("fileLabel", QStringLiteral("fileLabel"));
+    currentFileLabel_ = addLabel("currentFileLabel", uiText(Id::ConfirmCurrentFile));
+    destinationIconLabel_ = addPicture("destinationIconLabel", 33);
+    destinationSizeLabel_ = addLabel("destinationSizeLabel", QStringLiteral("destinationSizeLabel"));
+    destinationDateLabel_ = addLabel("destinationDateLabel", QStringLiteral("destinationDateLabel"));
+    questionLabel_ = addLabel("questionLabel", uiText(Id::ConfirmOverwriteQuestion));
+    sourceIconLabel_ = addPicture("sourceIconLabel", 33);
+    sourceSizeLabel_ = addLabel("sourceSizeLabel", QStringLiteral("sourceSizeLabel"));
+    sourceDateLabel_ = addLabel("sourceDateLabel", QStringLiteral("sourceDateLabel"));
 
     const QStyle& look = *style();
-    copyButton_ = addButton("OkBitBtn", uiText(Id::ConfirmYes), look.standardIcon(QStyle::SP_DialogYesButton), 75);
+    copyButton_ = addButton("copyButton", uiText(Id::ConfirmYes), look.standardIcon(QStyle::SP_DialogYesButton), 75);
     skipButton_ =
-        addButton("CancelBitBtn", uiText(Id::ConfirmSkip), look.standardIcon(QStyle::SP_DialogCancelButton), 161);
-    abortRunButton_ = addButton("BitBtn1", uiText(Id::ConfirmAbort),
+        addButton("skipButton", uiText(Id::ConfirmSkip), look.standardIcon(QStyle::SP_DialogCancelButton), 161);
+    abortRunButton_ = addButton("abortRunButton", uiText(Id::ConfirmAbort),
                                 buttonPicture(look, QStyle::SP_DialogAbortButton, QStyle::SP_BrowserStop), 113);
-    copyAllButton_ = addButton("AllOkBitBtn", uiText(Id::ConfirmYesToAll),
+    copyAllButton_ = addButton("copyAllButton", uiText(Id::ConfirmYesToAll),
                                buttonPicture(look, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton), 97);
     copyButton_->setDefault(true);
     setTabOrderOfButtons();

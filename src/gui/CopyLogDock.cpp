@@ -12,17 +12,17 @@ constexpr int kFloatingHeight = 211;
 
 CopyLogDock::CopyLogDock(QWidget* parent) : QDockWidget(nimbra::gui::uiText(nimbra::texts::Id::CopyLogWindow), parent)
 {
-    setObjectName(QStringLiteral("LogForm"));
+    setObjectName(QStringLiteral("copyLogDock"));
     setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
 
-    text_ = new QPlainTextEdit(this);
-    text_->setObjectName(QStringLiteral("RichEdit1"));
-    text_->setReadOnly(true);
-    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->setUndoRedoEnabled(false);
-    setWidget(text_);
+    logText_ = new QPlainTextEdit(this);
+    logText_->setObjectName(QStringLiteral("logText"));
+    logText_->setReadOnly(true);
+    logText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    logText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    logText_->setUndoRedoEnabled(false);
+    setWidget(logText_);
 
     // The size it takes when first dragged out of the dock site.
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
@@ -33,17 +33,17 @@ CopyLogDock::CopyLogDock(QWidget* parent) : QDockWidget(nimbra::gui::uiText(nimb
     });
 }
 
-void CopyLogDock::clear() { text_->clear(); }
+void CopyLogDock::clear() { logText_->clear(); }
 
 void CopyLogDock::appendLine(const std::string& line) { appendLines({QString::fromStdString(line)}); }
 
 void CopyLogDock::appendLines(const QStringList& lines)
 {
     if (!lines.isEmpty())
-        text_->appendPlainText(lines.join(QLatin1Char('\n')));
+        logText_->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
-QString CopyLogDock::text() const { return text_->toPlainText(); }
+QString CopyLogDock::text() const { return logText_->toPlainText(); }
 
 void CopyLogDock::closeEvent(QCloseEvent* event)
 {

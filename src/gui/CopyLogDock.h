@@ -7,7 +7,7 @@
 
 class QPlainTextEdit;
 
-// The copy log window: a dock client of the main window's LogDockPanel that can be
+// The copy log window: a dock client of the main window's dock site that can be
 // floated and docked again. Closing it only hides it; it keeps every line of the run.
 class CopyLogDock : public QDockWidget {
     Q_OBJECT
@@ -28,6 +28,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPlainTextEdit* text_;
+    QPlainTextEdit* logText_;
     bool resizedWhenFloating_ = false;
 };

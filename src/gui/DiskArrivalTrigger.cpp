@@ -6,18 +6,18 @@
 
 namespace nimbra::gui {
 
-DiskArrivalTrigger::DiskArrivalTrigger(Session& session, DiskArrivals& arrivals, DriveService& drives,
-                                       std::function<DiskRunChoices()> choices, ShowMessage report, QObject* parent)
-    : QObject(parent), session_(session), drives_(drives), choices_(std::move(choices)), report_(std::move(report))
+DiskArrivalTrigger::DiskArrivalTrigger(Session& session, DriveService& drives, std::function<DiskRunChoices()> choices,
+                                       ShowMessage report, const MakeArrivals& makeArrivals, QObject* parent)
+    : QObject(parent), session_(session), drives_(drives), choices_(std::move(choices)), report_(std::move(report)),
+      arrivals_(makeArrivals([this](const os::MountedFileSystem& fileSystem) { diskMounted(fileSystem); }))
 {
-    connect(&arrivals, &DiskArrivals::mounted, this, &DiskArrivalTrigger::diskMounted);
 }
 
 // A run asked for has ended when the request returns, as every run of the program runs
 // within its command; one that was not started (another run is going) leaves nothing
 // behind. A disk that arrives during the run asked for is that run's to write to or not:
 // the job is not run twice, and only the disk the run was asked for is ejected.
-void DiskArrivalTrigger::diskMounted(const MountedFileSystem& fileSystem)
+void DiskArrivalTrigger::diskMounted(const os::MountedFileSystem& fileSystem)
 {
     if (runningFor_ || !choices_().runWhenDiskArrives)
         return;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "core/media/Drives.h"
-#include "gui/DiskArrivals.h"
 #include "gui/EjectAction.h"
 #include "gui/RunTrigger.h"
+#include "os/DiskArrivals.h"
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,9 +34,13 @@ class DiskArrivalTrigger : public QObject {
     Q_OBJECT
 
 public:
+    using MakeArrivals = std::function<std::unique_ptr<os::DiskArrivals>(os::DiskArrivals::Mounted)>;
+
+    // Hears the disks mounted through what `makeArrivals` makes (the system's by default).
     // The choices are read at each arrival, so that the options take effect at once.
-    DiskArrivalTrigger(Session& session, DiskArrivals& arrivals, DriveService& drives,
-                       std::function<DiskRunChoices()> choices, ShowMessage report, QObject* parent = nullptr);
+    DiskArrivalTrigger(Session& session, DriveService& drives, std::function<DiskRunChoices()> choices,
+                       ShowMessage report, const MakeArrivals& makeArrivals = os::makeSystemDiskArrivals,
+                       QObject* parent = nullptr);
 
 signals:
     // Asks for the job to run unattended, always with RunTrigger::DiskArrived. The run
@@ -47,7 +52,7 @@ public slots:
     void runFinished(nimbra::gui::RunTrigger trigger, bool completed);
 
 private:
-    void diskMounted(const MountedFileSystem& fileSystem);
+    void diskMounted(const os::MountedFileSystem& fileSystem);
     void ejectDiskAt(const std::string& mountPoint);
 
     Session& session_;
@@ -56,6 +61,8 @@ private:
     ShowMessage report_;
     // Where the disk whose run was asked for is mounted, while the request runs.
     std::optional<std::string> runningFor_;
+    // Last, so that it goes first: it calls into the rest.
+    std::unique_ptr<os::DiskArrivals> arrivals_;
 };
 
 }  // namespace nimbra::gui

@@ -3,8 +3,6 @@
 #include "core/common/FileDate.h"
 #include "core/texts/Texts.h"
 #include "gui/CopyConfirmationDialog.h"
-#include "gui/CopyLogDock.h"
-#include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 
 #include <QCoreApplication>
@@ -16,7 +14,6 @@
 #include <algorithm>
 
 using nimbra::Answer;
-using nimbra::Buttons;
 using nimbra::StatusPanel;
 using nimbra::texts::Id;
 namespace texts = nimbra::texts;
@@ -32,6 +29,11 @@ std::chrono::steady_clock::duration frameInterval()
 }
 
 }  // namespace
+
+GuiUiPort::GuiUiPort(QWidget* owner, std::function<bool()> windingDown)
+    : owner_(owner), windingDown_(std::move(windingDown))
+{
+}
 
 void GuiUiPort::setPanel(nimbra::StatusPanel which, const std::string& text)
 {
@@ -98,58 +100,54 @@ void GuiUiPort::showPending()
     for (int panel = 0; panel < kPanels; ++panel) {
         if (panelPending_[panel]) {
             panelPending_[panel] = false;
-            form_.setStatusText(static_cast<nimbra::StatusPanel>(panel), panels_[panel]);
+            emit statusTextShown(static_cast<nimbra::StatusPanel>(panel), panels_[panel]);
         }
     }
     if (gaugePending_) {
         gaugePending_ = false;
-        form_.setGauge(gauge_);
+        emit gaugeShown(gauge_);
     }
     if (progressPending_) {
         progressPending_ = false;
-        form_.setRunProgress(searched_, found_);
+        emit runProgressShown(searched_, found_);
     }
     if (!lines_.isEmpty()) {
-        form_.logDock()->appendLines(lines_);
+        emit logLinesShown(lines_);
         lines_.clear();
     }
 }
 
 void GuiUiPort::playSound(nimbra::Sound sound)
 {
-    if (!windingDown())
+    if (!windingDown_())
         nimbra::gui::playSound(sound);
 }
 
 Answer GuiUiPort::notify(const nimbra::Notice& notice)
 {
-    const nimbra::NoticeForm form = texts::formOf(notice.message);
-    if (windingDown()) {
-        switch (form.buttons) {
-        case Buttons::OkCancel: return Answer::Cancel;
-        case Buttons::YesNo: return Answer::No;
-        case Buttons::Ok: break;
-        }
-        return Answer::Ok;
-    }
-    if (form.sound)
-        nimbra::gui::playSound(*form.sound);
-    // The person reads the box beside the panels and the log as they stand.
-    showPending();
-    return nimbra::gui::showMessageBox(&form_, form.kind, texts::noticeText(notice), form.buttons);
+    const nimbra::NoticeBox box = texts::boxOf(notice);
+    if (windingDown_())
+        return box.declined;
+    return show(box);
 }
 
 // The end words stay as they are on their own line; the numbers say what they cover.
 Answer GuiUiPort::runEnded(const nimbra::Notice& notice, const nimbra::RunNumbers& numbers)
 {
-    if (windingDown())
+    if (windingDown_())
         return Answer::Ok;
-    const nimbra::NoticeForm form = texts::formOf(notice.message);
-    if (form.sound)
-        nimbra::gui::playSound(*form.sound);
+    nimbra::NoticeBox box = texts::boxOf(notice);
+    box.text += "\n" + nimbra::numbersText(numbers);
+    return show(box);
+}
+
+Answer GuiUiPort::show(const nimbra::NoticeBox& box)
+{
+    if (box.sound)
+        nimbra::gui::playSound(*box.sound);
+    // The person reads the box beside the panels and the log as they stand.
     showPending();
-    return nimbra::gui::showMessageBox(&form_, form.kind,
-                                       texts::noticeText(notice) + "\n" + nimbra::numbersText(numbers), form.buttons);
+    return nimbra::gui::showMessageBox(owner_, box);
 }
 
 void GuiUiPort::dropPending()
@@ -163,23 +161,23 @@ void GuiUiPort::dropPending()
 
 nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& question)
 {
-    if (windingDown())
+    if (windingDown_())
         return nimbra::ConfirmAnswer::Abort;
     showPending();
-    return CopyConfirmationDialog::ask(question, &form_);
+    return CopyConfirmationDialog::ask(question, owner_);
 }
 
 void GuiUiPort::setJobLock(bool locked)
 {
     if (!locked)
         showPending();
-    form_.setJobLock(locked);
+    emit jobLockChanged(locked);
 }
 
 void GuiUiPort::clearLog()
 {
     lines_.clear();
-    form_.logDock()->clear();
+    emit logCleared();
 }
 
 void GuiUiPort::appendLogWindow(const std::string& line) { lines_.append(QString::fromStdString(line)); }
@@ -208,8 +206,6 @@ void GuiUiPort::waitUntil(const std::function<bool()>& ended, nimbra::Wakeup& wa
         }
     }
 }
-
-bool GuiUiPort::windingDown() const { return form_.closeRequested(); }
 
 bool GuiUiPort::hasPending() const
 {

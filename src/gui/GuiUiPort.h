@@ -1,32 +1,34 @@
 #pragma once
 
 #include "core/common/UiPort.h"
+#include "gui/StatusPanel.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
-class MainWindow;
+class QWidget;
 
-namespace nimbra {
-// The main window's status bar, left to right.
-enum class StatusPanel { SearchCount = 0, FileName = 1, FileSize = 2, CopyCount = 3 };
-constexpr int kStatusPanelCount = 4;
-}  // namespace nimbra
-
-// What a copy run needs from the windows: the main window's status panels, gauge and
-// job lock, the log window, the message-box wrapper and the confirmation dialog.
+// What a copy run needs from the windows: the status panels, the gauge, the job lock and
+// the log lines, which it shows through its signals for the main window to take, and the
+// boxes and the confirmation dialog, which stand over the window it is given.
 //
-// What the run reports is kept here and put into the widgets at the run's pending-events
-// points, at most once per frame of the display, so that a run of many small files is
-// not held up by painting; before any question, wait or end of a job the widgets are
-// brought up to date, so the person sees the run as it stands.
+// What the run reports is kept here and shown at the run's pending-events points, at most
+// once per frame of the display, so that a run of many small files is not held up by
+// painting; before any question, wait or end of a job the widgets are brought up to
+// date, so the person sees the run as it stands.
 //
 // Threads: the interface thread; a wait's wakes are posted to it from the worker.
-class GuiUiPort : public nimbra::UiPort {
+class GuiUiPort : public QObject, public nimbra::UiPort {
+    Q_OBJECT
 public:
-    explicit GuiUiPort(MainWindow& form) : form_(form) {}
+    // `windingDown` is true once the person has closed the window while a job runs: the
+    // run is then only winding down, and asks and tells nothing more.
+    explicit GuiUiPort(
+        QWidget* owner, std::function<bool()> windingDown = [] { return false; });
 
     void searchCountChanged(std::int64_t count) override;
     void entriesFound(std::int64_t count) override;
@@ -47,17 +49,25 @@ public:
     // Forgets what the last run reported and not yet shown.
     void dropPending();
 
-    // Puts everything reported so far into the widgets now.
+    // Shows everything reported so far now.
     void showPending();
 
+signals:
+    void statusTextShown(nimbra::StatusPanel panel, const QString& text);
+    void gaugeShown(int percent);
+    // The run as a whole: entries searched against those of the folders listed so far.
+    void runProgressShown(std::int64_t searched, std::int64_t found);
+    void logLinesShown(const QStringList& lines);
+    void logCleared();
+    void jobLockChanged(bool locked);
+
 private:
-    // Once the user has closed the main window the run is only winding down: it asks
-    // and tells nothing more.
-    bool windingDown() const;
+    nimbra::Answer show(const nimbra::NoticeBox& box);
     bool hasPending() const;
     void setPanel(nimbra::StatusPanel panel, const std::string& text);
 
-    MainWindow& form_;
+    QWidget* owner_;
+    std::function<bool()> windingDown_;
     static constexpr int kPanels = nimbra::kStatusPanelCount;
     static constexpr int kCostShare = 10;  // a frame's cost times this is the least time to the next
     QString panels_[kPanels];

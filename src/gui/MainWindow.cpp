@@ -58,6 +58,7 @@ constexpr int kIndent = 20;
 constexpr int kStatusWidths[4] = {80, 100, 100, 50};
 constexpr Id kStatusInitial[4] = {Id::StatusSearchInitial, Id::StatusNameInitial, Id::StatusSizeInitial,
                                   Id::StatusCountInitial};
+constexpr const char* kStatusPanelNames[4] = {"searchCountPanel", "fileNamePanel", "fileSizePanel", "copyCountPanel"};
 
 QString overallText(int percent)
 {
@@ -143,21 +144,21 @@ MainWindow::MainWindow(nimbra::Session& session, MainWindowServices services)
     if (!services_.screens)
         services_.screens = screenGeometries;
 
-    setObjectName(QStringLiteral("MainForm"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(uiText(Id::WindowTitle));
     setFont(mainWindowFont());
     createActions();
     createMenus();
-    auto* back = new QWidget(this);
-    back->setObjectName(QStringLiteral("MainBackPanel"));
-    auto* bands = new QVBoxLayout(back);
+    auto* centralPanel = new QWidget(this);
+    centralPanel->setObjectName(QStringLiteral("centralPanel"));
+    auto* bands = new QVBoxLayout(centralPanel);
     bands->setContentsMargins(0, 0, 0, 0);
     bands->setSpacing(0);
     bands->addWidget(createToolBar());
     bands->addWidget(createMainPanel());
     bands->addWidget(createStatusArea());
-    bands->addWidget(createLogDockPanel(), 1);
-    setCentralWidget(back);
+    bands->addWidget(createLogDockSite(), 1);
+    setCentralWidget(centralPanel);
     setMinimumSize(kMinimumSize);
     resize(kCreatedSize);
 
@@ -169,6 +170,7 @@ MainWindow::MainWindow(nimbra::Session& session, MainWindowServices services)
     session_.savedSettings().loadOptions(session_.settings());
     startupPositionDialog_ = new StartupPositionDialog(session_.savedSettings(), this);
     createLogDock();
+    showRunReports();
     // Where typing starts; the toolbar's buttons take no focus, so that a stray key cannot quit.
     sourceFolderBox_->setFocus();
 }
@@ -223,11 +225,11 @@ void MainWindow::createActions()
         return action;
     };
     exitAction_ =
-        makeAction("EndAction", uiText(Id::ActionQuit), iconOf("application-exit", QStyle::SP_DialogCloseButton));
-    startAction_ = makeAction("CopStartAction", uiText(Id::ActionStart), nimbra::gui::startIcon());
-    startupPositionAction_ = makeAction("StartSetAction", uiText(Id::ActionStartupPosition),
+        makeAction("exitAction", uiText(Id::ActionQuit), iconOf("application-exit", QStyle::SP_DialogCloseButton));
+    startAction_ = makeAction("startAction", uiText(Id::ActionStart), nimbra::gui::startIcon());
+    startupPositionAction_ = makeAction("startupPositionAction", uiText(Id::ActionStartupPosition),
                                         iconOf("preferences-desktop", QStyle::SP_DesktopIcon));
-    optionsAction_ = makeAction("OptionSetAction", uiText(Id::ActionOptions),
+    optionsAction_ = makeAction("optionsAction", uiText(Id::ActionOptions),
                                 iconOf("preferences-system", QStyle::SP_FileDialogDetailedView));
     connect(exitAction_, &QAction::triggered, this, &MainWindow::exitProgram);
     connect(startAction_, &QAction::triggered, this, &MainWindow::start);
@@ -237,25 +239,25 @@ void MainWindow::createActions()
 
 void MainWindow::createMenus()
 {
-    QMenu* sosa = menuBar()->addMenu(uiText(Id::MenuOperation));
-    sosa->setObjectName(QStringLiteral("MenuSosa"));
-    menuItemFor(startAction_, "MenuSosaStart", sosa);
-    sosa->addSeparator();
-    copyLogAction_ = sosa->addAction(uiText(Id::MenuShowLog));
-    copyLogAction_->setObjectName(QStringLiteral("MenuSosaCpLogDisp"));
+    QMenu* operationMenu = menuBar()->addMenu(uiText(Id::MenuOperation));
+    operationMenu->setObjectName(QStringLiteral("operationMenu"));
+    menuItemFor(startAction_, "startMenuItem", operationMenu);
+    operationMenu->addSeparator();
+    copyLogAction_ = operationMenu->addAction(uiText(Id::MenuShowLog));
+    copyLogAction_->setObjectName(QStringLiteral("copyLogAction"));
     copyLogAction_->setCheckable(true);
     copyLogAction_->setChecked(true);
     connect(copyLogAction_, &QAction::triggered, this, &MainWindow::showCopyLog);
-    sosa->addSeparator();
-    menuItemFor(exitAction_, "MenuSosaEnd", sosa);
+    operationMenu->addSeparator();
+    menuItemFor(exitAction_, "exitMenuItem", operationMenu);
 
-    QMenu* env = menuBar()->addMenu(uiText(Id::MenuSettings));
-    env->setObjectName(QStringLiteral("MenuEnv"));
-    menuItemFor(startupPositionAction_, "MenuEnvStartSet", env);
-    optionsMenuItem_ = menuItemFor(optionsAction_, "MenuEnvOption", env);
+    QMenu* settingsMenu = menuBar()->addMenu(uiText(Id::MenuSettings));
+    settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
+    menuItemFor(startupPositionAction_, "startupPositionMenuItem", settingsMenu);
+    optionsMenuItem_ = menuItemFor(optionsAction_, "optionsMenuItem", settingsMenu);
 
     helpMenu_ = menuBar()->addMenu(uiText(Id::MenuHelp));
-    helpMenu_->setObjectName(QStringLiteral("MenuHelp"));
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
     helpMenu_->addAction(uiText(Id::MenuHelpContents));
     helpMenu_->addAction(uiText(Id::MenuAbout));
 }
@@ -263,18 +265,18 @@ void MainWindow::createMenus()
 QWidget* MainWindow::createToolBar()
 {
     toolBar_ = new QToolBar(this);
-    toolBar_->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
     toolBar_->setMovable(false);
     toolBar_->setFloatable(false);
     toolBar_->setFixedHeight(kToolBarHeight);
 
-    auto* panel2 = new QWidget(toolBar_);
-    panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* row = new QHBoxLayout(panel2);
+    auto* toolBarPanel = new QWidget(toolBar_);
+    toolBarPanel->setObjectName(QStringLiteral("toolBarPanel"));
+    auto* row = new QHBoxLayout(toolBarPanel);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(0);
     auto speedButton = [&](const char* name, QAction* action) {
-        auto* button = new QToolButton(panel2);
+        auto* button = new QToolButton(toolBarPanel);
         button->setObjectName(QString::fromLatin1(name));
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -284,18 +286,18 @@ QWidget* MainWindow::createToolBar()
         row->addWidget(button);
         return button;
     };
-    speedButton("EndSpeedButton", exitAction_);
-    speedButton("StartSpeedButton", startAction_);
-    optionsToolButton_ = speedButton("OptionSpeedButton", optionsAction_);
+    speedButton("exitToolButton", exitAction_);
+    speedButton("startToolButton", startAction_);
+    optionsToolButton_ = speedButton("optionsToolButton", optionsAction_);
     row->addStretch();
-    toolBar_->addWidget(panel2);
+    toolBar_->addWidget(toolBarPanel);
     return toolBar_;
 }
 
 QWidget* MainWindow::createMainPanel()
 {
     mainPanel_ = new QWidget(this);
-    mainPanel_->setObjectName(QStringLiteral("MainPanel"));
+    mainPanel_->setObjectName(QStringLiteral("mainPanel"));
     mainPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     binder_.bindEnabled(mainPanel_, Control::MainPanel);
     auto* column = new QVBoxLayout(mainPanel_);
@@ -303,7 +305,7 @@ QWidget* MainWindow::createMainPanel()
     column->setSpacing(1);
 
     auto* mainLabel = new QLabel(mainPanel_);
-    mainLabel->setObjectName(QStringLiteral("MainLabel"));
+    mainLabel->setObjectName(QStringLiteral("mainLabel"));
     binder_.bind(mainLabel, TextField::MainLabel);
     column->addWidget(mainLabel);
     column->addWidget(createFolderRows());
@@ -318,11 +320,11 @@ QWidget* MainWindow::createMainPanel()
         binder_.bind(box, which);
         binder_.bindEnabled(box, control);
     };
-    checkBox("NewFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, Control::NewFile, 0);
-    checkBox("SubFolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, Control::SubFolder, 0);
-    checkBox("CreateFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, Control::CreateFolder, kIndent);
-    checkBox("CopyCheckCheckBox", Id::CheckConfirm, Switch::CopyCheck, Control::CopyCheck, 0);
-    checkBox("OWCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, Control::OWCheck, kIndent);
+    checkBox("newFileCheckBox", Id::CheckNewFiles, Switch::NewFileCopy, Control::NewFile, 0);
+    checkBox("subfolderCheckBox", Id::CheckSubfolders, Switch::SubDirCopy, Control::SubFolder, 0);
+    checkBox("createFolderCheckBox", Id::CheckCreateFolders, Switch::CreateSubDir, Control::CreateFolder, kIndent);
+    checkBox("confirmCheckBox", Id::CheckConfirm, Switch::CopyCheck, Control::CopyCheck, 0);
+    checkBox("overwriteOnlyCheckBox", Id::CheckConfirmOverwriteOnly, Switch::OWCheck, Control::OWCheck, kIndent);
 
     auto* driveRow = new QHBoxLayout;
     driveRow->addWidget(createDriveFrame());
@@ -333,24 +335,24 @@ QWidget* MainWindow::createMainPanel()
 
 QWidget* MainWindow::createFolderRows()
 {
-    auto* bevel = new QFrame(mainPanel_);
-    bevel->setObjectName(QStringLiteral("FolderBevel"));
-    bevel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    auto* grid = new QGridLayout(bevel);
+    auto* folderFrame = new QFrame(mainPanel_);
+    folderFrame->setObjectName(QStringLiteral("folderFrame"));
+    folderFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto* grid = new QGridLayout(folderFrame);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
     auto folderRow = [&](int row, const char* labelName, Id caption, const char* boxName, const char* buttonName,
                          TextField field, History history, Control control) {
-        auto* label = new QLabel(uiText(caption), bevel);
+        auto* label = new QLabel(uiText(caption), folderFrame);
         label->setObjectName(QString::fromLatin1(labelName));
-        auto* box = new QComboBox(bevel);
+        auto* box = new QComboBox(folderFrame);
         box->setObjectName(QString::fromLatin1(boxName));
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(10);
-        auto* browse = new QPushButton(iconOf("folder-open", QStyle::SP_DirOpenIcon), uiText(Id::Browse), bevel);
+        auto* browse = new QPushButton(iconOf("folder-open", QStyle::SP_DirOpenIcon), uiText(Id::Browse), folderFrame);
         browse->setObjectName(QString::fromLatin1(buttonName));
         label->setBuddy(box);
         grid->addWidget(label, row, 0);
@@ -367,55 +369,56 @@ QWidget* MainWindow::createFolderRows()
             });
         return box;
     };
-    sourceFolderBox_ = folderRow(0, "Label1", Id::LabelSource, "CopyMotoComboBox", "CopyMotoSanshoBitBtn",
+    sourceFolderBox_ = folderRow(0, "sourceLabel", Id::LabelSource, "sourceFolderBox", "sourceBrowseButton",
                                  TextField::SourceFolder, History::Source, Control::SourceBox);
-    folderRow(1, "Label2", Id::LabelDestination, "CopySakiComboBox", "CopySakiSanshoBitBtn", TextField::DestFolder,
-              History::Destination, Control::DestBox);
-    return bevel;
+    folderRow(1, "destinationLabel", Id::LabelDestination, "destinationFolderBox", "destinationBrowseButton",
+              TextField::DestFolder, History::Destination, Control::DestBox);
+    return folderFrame;
 }
 
 QWidget* MainWindow::createDriveFrame()
 {
     auto* frame = new QFrame(mainPanel_);
-    frame->setObjectName(QStringLiteral("DriveFrame"));
+    frame->setObjectName(QStringLiteral("driveFrame"));
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(4, 4, 4, 4);
     auto* drives = new DriveComboBox(frame);
     drives->beforeOpening = [this] { fillDriveList(selectedDrive()); };
     driveBox_ = drives;
-    driveBox_->setObjectName(QStringLiteral("DriveComboBox1"));
+    driveBox_->setObjectName(QStringLiteral("driveBox"));
     driveBox_->setMinimumWidth(160);
-    auto* eject = new QPushButton(iconOf("media-eject", QStyle::SP_DriveCDIcon), uiText(Id::EjectButton), frame);
-    eject->setObjectName(QStringLiteral("EjectBitBtn"));
-    connect(eject, &QPushButton::clicked, this, &MainWindow::ejectDrive);
+    auto* ejectButton = new QPushButton(iconOf("media-eject", QStyle::SP_DriveCDIcon), uiText(Id::EjectButton), frame);
+    ejectButton->setObjectName(QStringLiteral("ejectButton"));
+    connect(ejectButton, &QPushButton::clicked, this, &MainWindow::ejectDrive);
     row->addWidget(driveBox_);
-    row->addWidget(eject);
+    row->addWidget(ejectButton);
     return frame;
 }
 
 QWidget* MainWindow::createStatusArea()
 {
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* column = new QVBoxLayout(panel);
+    auto* statusArea = new QWidget(this);
+    statusArea->setObjectName(QStringLiteral("statusArea"));
+    statusArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(statusArea);
     column->setContentsMargins(4, 2, 4, 0);
     column->setSpacing(2);
 
     auto* row = new QHBoxLayout;
-    progressBar_ = new QProgressBar(panel);
-    progressBar_->setObjectName(QStringLiteral("Gauge1"));
+    progressBar_ = new QProgressBar(statusArea);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setRange(0, 100);
     QPalette blue = progressBar_->palette();
     blue.setColor(QPalette::Highlight, QColor(0, 0, 255));
     progressBar_->setPalette(blue);
-    abortRunButton_ = new QPushButton(iconOf("process-stop", QStyle::SP_BrowserStop), uiText(Id::StopButton), panel);
-    abortRunButton_->setObjectName(QStringLiteral("StopBitBtn"));
+    abortRunButton_ =
+        new QPushButton(iconOf("process-stop", QStyle::SP_BrowserStop), uiText(Id::StopButton), statusArea);
+    abortRunButton_->setObjectName(QStringLiteral("abortRunButton"));
     binder_.bindEnabled(abortRunButton_, Control::StopButton);
     connect(abortRunButton_, &QPushButton::clicked, this, &MainWindow::requestStop);
     // Beside the file's gauge, how far the whole run is.
-    overallProgressLabel_ = new QLabel(panel);
+    overallProgressLabel_ = new QLabel(statusArea);
     overallProgressLabel_->setObjectName(QStringLiteral("overallProgressLabel"));
     overallProgressLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     overallProgressLabel_->setMinimumWidth(overallProgressLabel_->fontMetrics().horizontalAdvance(overallText(100))
@@ -425,12 +428,12 @@ QWidget* MainWindow::createStatusArea()
     row->addWidget(abortRunButton_);
     column->addLayout(row);
 
-    auto* statusBar = new QStatusBar(panel);
-    statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    auto* statusBar = new QStatusBar(statusArea);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
     statusBar->setSizeGripEnabled(false);
     for (int i = 0; i < 4; ++i) {
         auto* label = new QLabel(uiText(kStatusInitial[i]), statusBar);
-        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setObjectName(QString::fromLatin1(kStatusPanelNames[i]));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         // The counts grow with their text, never cut; the file name takes what they leave.
         label->setMinimumWidth(kStatusWidths[i]);
@@ -444,15 +447,15 @@ QWidget* MainWindow::createStatusArea()
         statusPanels_[i] = label;
     }
     column->addWidget(statusBar);
-    return panel;
+    return statusArea;
 }
 
-QWidget* MainWindow::createLogDockPanel()
+QWidget* MainWindow::createLogDockSite()
 {
     // A main window of its own inside this one: the dock site the log window docks into,
     // below the progress area, and can be dragged out of and back onto.
     logDockSite_ = new QMainWindow(this, Qt::Widget);
-    logDockSite_->setObjectName(QStringLiteral("LogDockPanel"));
+    logDockSite_->setObjectName(QStringLiteral("logDockSite"));
     logDockSite_->setDockOptions(QMainWindow::AnimatedDocks);
     return logDockSite_;
 }
@@ -465,6 +468,16 @@ void MainWindow::createLogDock()
 }
 
 // ---- what the run shows ----
+
+void MainWindow::showRunReports()
+{
+    connect(&ui_, &GuiUiPort::statusTextShown, this, &MainWindow::setStatusText);
+    connect(&ui_, &GuiUiPort::gaugeShown, this, &MainWindow::setGauge);
+    connect(&ui_, &GuiUiPort::runProgressShown, this, &MainWindow::setRunProgress);
+    connect(&ui_, &GuiUiPort::jobLockChanged, this, &MainWindow::setJobLock);
+    connect(&ui_, &GuiUiPort::logLinesShown, logDock_, &CopyLogDock::appendLines);
+    connect(&ui_, &GuiUiPort::logCleared, logDock_, &CopyLogDock::clear);
+}
 
 void MainWindow::setStatusText(nimbra::StatusPanel panel, const QString& text)
 {

@@ -4,6 +4,7 @@
 #include "core/run/Session.h"
 #include "gui/GuiUiPort.h"
 #include "gui/SettingsBinder.h"
+#include "gui/StatusPanel.h"
 
 #include <QIcon>
 #include <QList>
@@ -118,8 +119,9 @@ private:
     QWidget* createFolderRows();
     QWidget* createDriveFrame();
     QWidget* createStatusArea();
-    QWidget* createLogDockPanel();
+    QWidget* createLogDockSite();
     void createLogDock();
+    void showRunReports();
     void clearRunDisplay();
 
     void loadMediaDrive();
@@ -135,7 +137,7 @@ private:
     nimbra::Session& session_;
     MainWindowServices services_;
     nimbra::gui::SettingsBinder binder_{session_.settings()};
-    GuiUiPort ui_{*this};
+    GuiUiPort ui_{this, [this] { return closeRequested_; }};
     std::optional<nimbra::CopyRun> run_{std::in_place, session_, ui_};
 
     bool showExtraCommands_ = false;

@@ -10,7 +10,7 @@
 
 namespace nimbra::gui {
 
-std::function<Answer(const BoxRequest&)> boxOverride;
+std::function<Answer(const NoticeBox&)> boxOverride;
 std::function<void(Sound)> soundOverride;
 
 namespace {
@@ -38,16 +38,6 @@ QMessageBox::ButtonRole roleOf(Answer answer)
     return QMessageBox::AcceptRole;
 }
 
-std::vector<Answer> answersOf(Buttons buttons)
-{
-    switch (buttons) {
-    case Buttons::Ok: return {Answer::Ok};
-    case Buttons::OkCancel: return {Answer::Ok, Answer::Cancel};
-    case Buttons::YesNo: return {Answer::Yes, Answer::No};
-    }
-    return {Answer::Ok};
-}
-
 // The messages mark line breaks with a carriage return, as the home platform did.
 QString displayText(const std::string& text)
 {
@@ -73,26 +63,33 @@ void keepTitleWhole(QMessageBox& box)
                       grid->columnCount());
 }
 
-Answer showMessageBox(QWidget* owner, BoxKind kind, const std::string& text, Buttons buttons)
+Answer showMessageBox(QWidget* owner, const NoticeBox& notice)
 {
     if (boxOverride)
-        return boxOverride({kind, text, buttons});
+        return boxOverride(notice);
 
-    QMessageBox box(iconOf(kind), QString::fromStdString(captionOf(kind)), displayText(text), QMessageBox::NoButton,
-                    owner);
-    std::vector<Answer> answers = answersOf(buttons);
+    QMessageBox box(iconOf(notice.kind), QString::fromStdString(notice.caption), displayText(notice.text),
+                    QMessageBox::NoButton, owner);
     std::vector<QPushButton*> pushButtons;
-    for (Answer answer : answers)
-        pushButtons.push_back(box.addButton(QString::fromStdString(buttonText(answer)), roleOf(answer)));
+    QPushButton* declining = nullptr;
+    for (const BoxButton& button : notice.row) {
+        pushButtons.push_back(box.addButton(QString::fromStdString(button.text), roleOf(button.answer)));
+        if (button.answer == notice.declined)
+            declining = pushButtons.back();
+    }
     keepTitleWhole(box);
     box.setDefaultButton(pushButtons.front());
-    // Escape and the close box give the last button: Cancel, No, or the only OK.
-    box.setEscapeButton(pushButtons.back());
+    box.setEscapeButton(declining);
     box.exec();
     for (std::size_t i = 0; i < pushButtons.size(); ++i)
         if (box.clickedButton() == pushButtons[i])
-            return answers[i];
-    return answers.back();
+            return notice.row[i].answer;
+    return notice.declined;
+}
+
+Answer showMessageBox(QWidget* owner, BoxKind kind, const std::string& text, Buttons buttons)
+{
+    return showMessageBox(owner, texts::boxOf(kind, text, buttons));
 }
 
 void showPlatformError(QWidget* owner, const std::string& message)

@@ -10,15 +10,10 @@ class QWidget;
 
 namespace nimbra::gui {
 
-// What one message box asks; tests see exactly this.
-struct BoxRequest {
-    BoxKind kind;
-    std::string text;
-    Buttons buttons;
-};
-
 // Every message box of the program goes through here. A box makes no sound of its
-// own: callers play one first through playSound where a sound belongs.
+// own: callers play the box's sound first through playSound.
+Answer showMessageBox(QWidget* owner, const NoticeBox& box);
+// A box of the window's own, outside the run's notices.
 Answer showMessageBox(QWidget* owner, BoxKind kind, const std::string& text, Buttons buttons);
 // Keeps a box at least as wide as its caption needs.
 void keepTitleWhole(QMessageBox& box);
@@ -29,7 +24,7 @@ void playSound(Sound sound);
 
 // Test seams: when set, they answer boxes and take sounds instead of the screen and
 // the speaker. Tests set them and reset them to nullptr.
-extern std::function<Answer(const BoxRequest&)> boxOverride;
+extern std::function<Answer(const NoticeBox&)> boxOverride;
 extern std::function<void(Sound)> soundOverride;
 
 }  // namespace nimbra::gui

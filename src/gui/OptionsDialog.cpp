@@ -79,7 +79,7 @@ QHBoxLayout* browseRow(QLineEdit* edit, QPushButton* browse, int indent)
 
 OptionsDialog::OptionsDialog(nimbra::CopySettings& settings, QWidget* parent) : QDialog(parent), binder_(settings)
 {
-    setObjectName(QStringLiteral("OptionForm"));
+    setObjectName(QStringLiteral("optionsDialog"));
     setWindowTitle(uiText(Id::OptionsTitle));
     nimbra::gui::setUpDialogFrame(*this, kClientSize.width(), kClientSize.height());
 
@@ -88,12 +88,12 @@ OptionsDialog::OptionsDialog(nimbra::CopySettings& settings, QWidget* parent) : 
     column->setSpacing(0);
     column->addLayout(createScriptPart());
     column->addSpacing(7);
-    auto* bevel = new QFrame(this);
-    bevel->setObjectName(QStringLiteral("Bevel1"));
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setFixedHeight(4);
-    column->addWidget(bevel);
+    auto* separatorLine = new QFrame(this);
+    separatorLine->setObjectName(QStringLiteral("separatorLine"));
+    separatorLine->setFrameShape(QFrame::HLine);
+    separatorLine->setFrameShadow(QFrame::Sunken);
+    separatorLine->setFixedHeight(4);
+    column->addWidget(separatorLine);
     column->addSpacing(8);
     column->addLayout(createLogPart());
     column->addSpacing(9);
@@ -121,11 +121,11 @@ QLayout* OptionsDialog::createScriptPart()
 {
     auto* part = newColumn();
     part->setContentsMargins(kIndent, 0, 0, 0);
-    part->addWidget(addCheckBox("ScriptCheckBox", uiText(Id::OptionScript), Switch::ScriptFileLoad), 0, Qt::AlignLeft);
-    QLabel* caption = addLabel(this, "Label1", uiText(Id::OptionScriptFile));
-    scriptFileEdit_ = addEdit(this, "ScriptFileNameEdit", TextField::ScriptFileName, kFileEditSize);
+    part->addWidget(addCheckBox("scriptCheckBox", uiText(Id::OptionScript), Switch::ScriptFileLoad), 0, Qt::AlignLeft);
+    QLabel* caption = addLabel(this, "scriptFileLabel", uiText(Id::OptionScriptFile));
+    scriptFileEdit_ = addEdit(this, "scriptFileEdit", TextField::ScriptFileName, kFileEditSize);
     binder_.bindEnabled(scriptFileEdit_, Control::ScriptFile);
-    QPushButton* browse = addBrowseButton("SanshoBitBtn", Control::ScriptFile);
+    QPushButton* browse = addBrowseButton("scriptBrowseButton", Control::ScriptFile);
     connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseScriptFile);
     QGridLayout* file = nimbra::gui::linesOnPitch(16, {caption});
     file->addLayout(browseRow(scriptFileEdit_, browse, 0), 1, 0);
@@ -135,17 +135,17 @@ QLayout* OptionsDialog::createScriptPart()
 
 QLayout* OptionsDialog::createLogPart()
 {
-    QCheckBox* create = addCheckBox("LogCheckBox", uiText(Id::OptionLog), Switch::LogFileCreate);
+    QCheckBox* create = addCheckBox("logCheckBox", uiText(Id::OptionLog), Switch::LogFileCreate);
     binder_.bindEnabled(create, Control::LogCheck);
-    QCheckBox* named = addCheckBox("LogNameCheckBox", uiText(Id::OptionLogName), Switch::LogFileNameSet);
+    QCheckBox* named = addCheckBox("logNameCheckBox", uiText(Id::OptionLogName), Switch::LogFileNameSet);
     binder_.bindEnabled(named, Control::LogNameCheck);
     QGridLayout* part = nimbra::gui::linesOnPitch(22, {create, named});
     part->setContentsMargins(kIndent, 0, 0, 0);
     // The file name belongs to the check box above: it stands further in.
     const int indent = 16;
-    logFileEdit_ = addEdit(this, "LogPathEdit", TextField::LogFileName, {kFileEditSize.width() - indent, 21});
+    logFileEdit_ = addEdit(this, "logFileEdit", TextField::LogFileName, {kFileEditSize.width() - indent, 21});
     binder_.bindEnabled(logFileEdit_, Control::LogPath);
-    QPushButton* browse = addBrowseButton("LogSanshoBitBtn", Control::LogBrowse);
+    QPushButton* browse = addBrowseButton("logBrowseButton", Control::LogBrowse);
     connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseLogFile);
     part->addLayout(browseRow(logFileEdit_, browse, indent), 2, 0);
     return part;
@@ -156,7 +156,7 @@ QLayout* OptionsDialog::createDatePart()
     auto* row = new QGridLayout;
     row->setContentsMargins(kIndent, 0, 0, 0);
     row->setSpacing(0);
-    QCheckBox* check = addCheckBox("CheckDateCheckBox", uiText(Id::OptionDate), Switch::SetDateCheck);
+    QCheckBox* check = addCheckBox("dateCheckBox", uiText(Id::OptionDate), Switch::SetDateCheck);
     binder_.bindEnabled(check, Control::DateCheck);
     // The check box's line lies a little lower than the date boxes' top; a long caption
     // runs on under the boxes, which stand at a fixed place.
@@ -177,11 +177,11 @@ QLayout* OptionsDialog::createDatePart()
         slash->setFixedWidth(6);
         boxes->addWidget(slash, 0, Qt::AlignBottom);
     };
-    addDateEdit("DateEditY", TextField::SetDateY, 44);
-    addSlash("Label2");
-    addDateEdit("DateEditM", TextField::SetDateM, 28);
-    addSlash("Label4");
-    addDateEdit("DateEditD", TextField::SetDateD, 28);
+    addDateEdit("yearEdit", TextField::SetDateY, 44);
+    addSlash("yearMonthSlash");
+    addDateEdit("monthEdit", TextField::SetDateM, 28);
+    addSlash("monthDaySlash");
+    addDateEdit("dayEdit", TextField::SetDateD, 28);
     row->addLayout(boxes, 0, 1, Qt::AlignTop);
     row->setColumnStretch(2, 1);
     return row;
@@ -189,10 +189,10 @@ QLayout* OptionsDialog::createDatePart()
 
 QLayout* OptionsDialog::createExtensionPart()
 {
-    QCheckBox* check = addCheckBox("ExtCheckBox", uiText(Id::OptionExtensions), Switch::ExtCheck);
+    QCheckBox* check = addCheckBox("extensionCheckBox", uiText(Id::OptionExtensions), Switch::ExtCheck);
     binder_.bindEnabled(check, Control::ExtCheck);
     auto* group = new QGroupBox(this);
-    group->setObjectName(QStringLiteral("GroupBox1"));
+    group->setObjectName(QStringLiteral("extensionGroup"));
     group->setFixedSize(313, 84);
     binder_.bindEnabled(group, Control::ExtGroup);
     QGridLayout* part = nimbra::gui::linesOnPitch(20, {check, group});
@@ -207,11 +207,12 @@ QLayout* OptionsDialog::createExtensionPart()
     choice->setColumnStretch(3, 1);
     auto* leadColumn = newColumn();
     leadColumn->addSpacing(2);
-    leadColumn->addWidget(addLabel(group, "Label3", uiText(Id::OptionExtensionsLead)), 0, Qt::AlignLeft | Qt::AlignTop);
+    leadColumn->addWidget(addLabel(group, "extensionLeadLabel", uiText(Id::OptionExtensionsLead)), 0,
+                          Qt::AlignLeft | Qt::AlignTop);
     choice->addLayout(leadColumn, 0, 0);
-    QRadioButton* copied = addRadioButton(group, "CopiedRadioButton", uiText(Id::OptionCopied));
+    QRadioButton* copied = addRadioButton(group, "copiedButton", uiText(Id::OptionCopied));
     choice->addWidget(copied, 0, 1, Qt::AlignLeft);
-    QRadioButton* notCopied = addRadioButton(group, "NotcopyRadioButton", uiText(Id::OptionNotCopied));
+    QRadioButton* notCopied = addRadioButton(group, "notCopiedButton", uiText(Id::OptionNotCopied));
     choice->addWidget(notCopied, 0, 2, Qt::AlignLeft);
     binder_.bind(copied, notCopied, Switch::Copied);
 
@@ -219,7 +220,7 @@ QLayout* OptionsDialog::createExtensionPart()
     extensions->setHorizontalSpacing(6);
     extensions->setVerticalSpacing(3);
     for (int i = 0; i < nimbra::kExtensionCount; ++i) {
-        QByteArray name = QStringLiteral("ExtEdit%1").arg(i + 1, 2, 10, QLatin1Char('0')).toLatin1();
+        QByteArray name = QStringLiteral("extensionEdit%1").arg(i + 1).toLatin1();
         extensions->addWidget(addEdit(group, name.constData(), nimbra::extensionField(i), kExtensionEditSize), i / 5,
                               i % 5);
     }
@@ -262,14 +263,14 @@ QLayout* OptionsDialog::createButtons()
 {
     auto* row = newRow(17);
     auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), uiText(Id::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("OkBitBtn"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setFixedSize(75, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(ok);
     auto* cancel =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), uiText(Id::ButtonCancel), this);
-    cancel->setObjectName(QStringLiteral("CancelBitBtn"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFixedSize(75, 25);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(cancel);

@@ -20,8 +20,8 @@ public:
     OptionsDialog(nimbra::CopySettings& settings, QWidget* parent = nullptr);
 
     // The pickers are made for each use; they carry these object names.
-    static constexpr const char* kScriptPickerName = "OpenDialog1";
-    static constexpr const char* kLogPickerName = "SaveDialog1";
+    static constexpr const char* kScriptPickerName = "scriptPicker";
+    static constexpr const char* kLogPickerName = "logPicker";
 
 protected:
     void showEvent(QShowEvent* event) override;

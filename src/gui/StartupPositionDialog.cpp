@@ -40,9 +40,9 @@ struct RadioButtonInfo {
 
 // In code order, each at its place on the screen-shaped grid.
 constexpr RadioButtonInfo kRadios[CodeCount] = {
-    {"RadioButtonLT", Id::PositionLeftTop, 0, 0},  {"RadioButtonLB", Id::PositionLeftBottom, 2, 0},
-    {"RadioButtonRT", Id::PositionRightTop, 0, 2}, {"RadioButtonRB", Id::PositionRightBottom, 2, 2},
-    {"RadioButtonC", Id::PositionCentre, 1, 1},    {"RadioButtonM", Id::PositionLastExit, 3, 0},
+    {"leftTopButton", Id::PositionLeftTop, 0, 0},   {"leftBottomButton", Id::PositionLeftBottom, 2, 0},
+    {"rightTopButton", Id::PositionRightTop, 0, 2}, {"rightBottomButton", Id::PositionRightBottom, 2, 2},
+    {"centreButton", Id::PositionCentre, 1, 1},     {"lastExitButton", Id::PositionLastExit, 3, 0},
 };
 
 // Tab order as the buttons sit on the screen: 左上, 右上, 中央, 左下, 右下, 前回の終了位置.
@@ -57,11 +57,11 @@ Qt::Alignment alignmentOf(int column)
 
 StartupPositionDialog::StartupPositionDialog(nimbra::AppSettings& settings, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("DispPosForm"));
+    setObjectName(QStringLiteral("startupPositionDialog"));
     setWindowTitle(uiText(Id::PositionTitle));
 
     auto* group = new QGroupBox(uiText(Id::PositionGroup), this);
-    group->setObjectName(QStringLiteral("GroupBox1"));
+    group->setObjectName(QStringLiteral("positionGroup"));
     auto* grid = new QGridLayout(group);
     // The button's id is its position code.
     auto* choices = new QButtonGroup(this);
@@ -80,10 +80,10 @@ StartupPositionDialog::StartupPositionDialog(nimbra::AppSettings& settings, QWid
 
     auto* box = new QDialogButtonBox(this);
     QPushButton* ok = box->addButton(uiText(Id::ButtonOk), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OKBitBtn"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     QPushButton* cancel = box->addButton(uiText(Id::ButtonCancel), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BitBtn2"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     connect(ok, &QPushButton::clicked, this, &StartupPositionDialog::storeChoice);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

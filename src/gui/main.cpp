@@ -2,9 +2,9 @@
 #include "core/texts/Texts.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
-#include "gui/SystemDrives.h"
 #include "gui/TaskbarProgress.h"
 #include "os/Clock.h"
+#include "os/DriveService.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
 
@@ -42,10 +42,10 @@ void measureRun(MainWindow& form)
         click = start + std::chrono::milliseconds(stopAfter);
         QTimer::singleShot(stopAfter, Qt::PreciseTimer, &form, [&form, taken] {
             *taken = Clock::now();
-            if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("StopBitBtn")))
+            if (auto* stop = form.findChild<QPushButton*>(QStringLiteral("abortRunButton")))
                 stop->click();
         });
-        nimbra::gui::boxOverride = [](const nimbra::gui::BoxRequest& box) {
+        nimbra::gui::boxOverride = [](const nimbra::NoticeBox& box) {
             return box.buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes : nimbra::Answer::Ok;
         };
     }
@@ -87,7 +87,7 @@ int main(int argc, char* argv[])
         parser.showHelp();
 
     nimbra::Session session(nimbra::os::makeNativeFileSystem(), nimbra::os::systemClock(), nimbra::os::logFolder());
-    const auto drives = makeSystemDrives();
+    const auto drives = nimbra::os::makeSystemDrives();
     const auto taskbar = nimbra::gui::makeSystemTaskbarProgress();
     MainWindowServices services;
     services.drives = drives.get();

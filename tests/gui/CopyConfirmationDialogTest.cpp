@@ -122,10 +122,10 @@ TEST_F(CopyConfirmationDialogTest, EveryWayOfAnsweringGivesItsAnswer)
         {"Enter", [](CopyConfirmationDialog& d) { press(*d.focusWidget(), Qt::Key_Return); }, ConfirmAnswer::Yes},
         {"Escape", [](CopyConfirmationDialog& d) { press(*d.focusWidget(), Qt::Key_Escape); }, ConfirmAnswer::Skip},
         {"close box", [](CopyConfirmationDialog& d) { d.close(); }, ConfirmAnswer::Skip},
-        {"はい", [](CopyConfirmationDialog& d) { click(d, "OkBitBtn"); }, ConfirmAnswer::Yes},
-        {"すべてはい", [](CopyConfirmationDialog& d) { click(d, "AllOkBitBtn"); }, ConfirmAnswer::YesToAll},
-        {"このファイルはキャンセル", [](CopyConfirmationDialog& d) { click(d, "CancelBitBtn"); }, ConfirmAnswer::Skip},
-        {"ｺﾋﾟｰ処理の中止", [](CopyConfirmationDialog& d) { click(d, "BitBtn1"); }, ConfirmAnswer::Abort},
+        {"はい", [](CopyConfirmationDialog& d) { click(d, "copyButton"); }, ConfirmAnswer::Yes},
+        {"すべてはい", [](CopyConfirmationDialog& d) { click(d, "copyAllButton"); }, ConfirmAnswer::YesToAll},
+        {"このファイルはキャンセル", [](CopyConfirmationDialog& d) { click(d, "skipButton"); }, ConfirmAnswer::Skip},
+        {"ｺﾋﾟｰ処理の中止", [](CopyConfirmationDialog& d) { click(d, "abortRunButton"); }, ConfirmAnswer::Abort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -154,24 +154,24 @@ TEST_F(CopyConfirmationDialogTest, OpensWithTheFocusOnYesAndTabsThroughTheButton
         }
         d.reject();
     });
-    EXPECT_EQ(order, QStringList({"OkBitBtn", "AllOkBitBtn", "CancelBitBtn", "BitBtn1"}));
+    EXPECT_EQ(order, QStringList({"copyButton", "copyAllButton", "skipButton", "abortRunButton"}));
 }
 
 TEST_F(CopyConfirmationDialogTest, OverwriteFormShowsTheDestinationAboveTheSource)
 {
     CopyConfirmationDialog dialog(overwriteQuestion(), nullptr);
-    EXPECT_EQ(dialog.objectName(), QStringLiteral("OWCheckDlg"));
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("copyConfirmationDialog"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ﾌｧｲﾙの上書きの確認"));
     EXPECT_EQ(dialog.size(), QSize(487, 209));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-    EXPECT_EQ(text(dialog, "Label1"), QStringLiteral("コピー先には既に'報告.txt'ファイルが存在します。"));
-    EXPECT_EQ(text(dialog, "Label2"), QStringLiteral("現在のﾌｧｲﾙ"));
-    EXPECT_EQ(text(dialog, "KakuninLabel"), QStringLiteral("に次の新しいﾌｧｲﾙを上書きしますか?"));
-    EXPECT_EQ(text(dialog, "DSizeLabel"), QStringLiteral("サイズ: 0Bytes"));
-    EXPECT_EQ(text(dialog, "DTimeLabel"), QStringLiteral("更新日時: 2003/12/31"));
-    EXPECT_EQ(text(dialog, "SSizeLabel"), QStringLiteral("サイズ: 1,234Bytes"));
-    EXPECT_EQ(text(dialog, "STimeLabel"), QStringLiteral("更新日時: 2004/05/06 9:08:06"));
-    for (const char* name : {"Image1", "Image3", "Image4"}) {
+    EXPECT_EQ(text(dialog, "fileLabel"), QStringLiteral("コピー先には既に'報告.txt'ファイルが存在します。"));
+    EXPECT_EQ(text(dialog, "currentFileLabel"), QStringLiteral("現在のﾌｧｲﾙ"));
+    EXPECT_EQ(text(dialog, "questionLabel"), QStringLiteral("に次の新しいﾌｧｲﾙを上書きしますか?"));
+    EXPECT_EQ(text(dialog, "destinationSizeLabel"), QStringLiteral("サイズ: 0Bytes"));
+    EXPECT_EQ(text(dialog, "destinationDateLabel"), QStringLiteral("更新日時: 2003/12/31"));
+    EXPECT_EQ(text(dialog, "sourceSizeLabel"), QStringLiteral("サイズ: 1,234Bytes"));
+    EXPECT_EQ(text(dialog, "sourceDateLabel"), QStringLiteral("更新日時: 2004/05/06 9:08:06"));
+    for (const char* name : {"overwritePictureLabel", "destinationIconLabel", "sourceIconLabel"}) {
         EXPECT_FALSE(picture(dialog, name)->isHidden()) << name;
         EXPECT_FALSE(picture(dialog, name)->pixmap().isNull()) << name;
     }
@@ -187,10 +187,10 @@ TEST_F(CopyConfirmationDialogTest, TheFileIsNamedByItsPathInTheJob)
     ConfirmQuestion q = overwriteQuestion();
     q.fileName = "file0042.txt";
     q.pathInJob = "2024/03/file0042.txt";
-    EXPECT_EQ(text(CopyConfirmationDialog(q, nullptr), "Label1"),
+    EXPECT_EQ(text(CopyConfirmationDialog(q, nullptr), "fileLabel"),
               QStringLiteral("コピー先には既に'2024/03/file0042.txt'ファイルが存在します。"));
     q.pathInJob = "a\x1b.txt";
-    EXPECT_EQ(text(CopyConfirmationDialog(q, nullptr), "Label1"),
+    EXPECT_EQ(text(CopyConfirmationDialog(q, nullptr), "fileLabel"),
               QStringLiteral("コピー先には既に'a\\x1b.txt'ファイルが存在します。"));
 
     q.fileName = std::string(200, 'n') + ".txt";
@@ -199,7 +199,7 @@ TEST_F(CopyConfirmationDialogTest, TheFileIsNamedByItsPathInTheJob)
         q.overwrite = overwrite;
         CopyConfirmationDialog dialog(q, nullptr);
         dialog.show();
-        auto* line = dialog.findChild<QLabel*>(QStringLiteral("Label1"));
+        auto* line = dialog.findChild<QLabel*>(QStringLiteral("fileLabel"));
         EXPECT_TRUE(line->text().contains(QStringLiteral("'deep/nnn"))) << line->text().toStdString();
         EXPECT_TRUE(line->text().contains(QStringLiteral("…"))) << line->text().toStdString();
         EXPECT_TRUE(line->text().contains(QStringLiteral("nnn.txt'"))) << line->text().toStdString();
@@ -212,16 +212,16 @@ TEST_F(CopyConfirmationDialogTest, NewFileFormShowsTheSourceAboveAndAnEmptyLower
 {
     CopyConfirmationDialog dialog(newFileQuestion(), nullptr);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("ファイルコピーの確認"));
-    EXPECT_EQ(text(dialog, "Label1"), QStringLiteral("ファイル'報告.txt'をコピーします。"));
-    EXPECT_EQ(text(dialog, "Label2"), QStringLiteral("現在のﾌｧｲﾙ"));
-    EXPECT_EQ(text(dialog, "DSizeLabel"), QStringLiteral("サイズ: 1,234Bytes"));
-    EXPECT_EQ(text(dialog, "DTimeLabel"), QStringLiteral("更新日時: 2004/05/06 9:08:06"));
-    EXPECT_EQ(text(dialog, "KakuninLabel"), QStringLiteral("よろしいですか?"));
-    EXPECT_EQ(text(dialog, "SSizeLabel"), QString());
-    EXPECT_EQ(text(dialog, "STimeLabel"), QString());
-    EXPECT_TRUE(picture(dialog, "Image4")->isHidden());
-    EXPECT_FALSE(picture(dialog, "Image3")->isHidden());
-    EXPECT_FALSE(picture(dialog, "Image3")->pixmap().isNull());
+    EXPECT_EQ(text(dialog, "fileLabel"), QStringLiteral("ファイル'報告.txt'をコピーします。"));
+    EXPECT_EQ(text(dialog, "currentFileLabel"), QStringLiteral("現在のﾌｧｲﾙ"));
+    EXPECT_EQ(text(dialog, "destinationSizeLabel"), QStringLiteral("サイズ: 1,234Bytes"));
+    EXPECT_EQ(text(dialog, "destinationDateLabel"), QStringLiteral("更新日時: 2004/05/06 9:08:06"));
+    EXPECT_EQ(text(dialog, "questionLabel"), QStringLiteral("よろしいですか?"));
+    EXPECT_EQ(text(dialog, "sourceSizeLabel"), QString());
+    EXPECT_EQ(text(dialog, "sourceDateLabel"), QString());
+    EXPECT_TRUE(picture(dialog, "sourceIconLabel")->isHidden());
+    EXPECT_FALSE(picture(dialog, "destinationIconLabel")->isHidden());
+    EXPECT_FALSE(picture(dialog, "destinationIconLabel")->pixmap().isNull());
 }
 
 TEST_F(CopyConfirmationDialogTest, FileTypeIconsComeFromTheThemeWithDrawnStandIns)
@@ -251,11 +251,7 @@ public:
     void gaugeChanged(int, bool) override {}
     void processEvents() override {}
     void playSound(nimbra::Sound) override {}
-    nimbra::Answer notify(const nimbra::Notice& notice) override
-    {
-        return nimbra::texts::formOf(notice.message).buttons == nimbra::Buttons::YesNo ? nimbra::Answer::Yes
-                                                                                       : nimbra::Answer::Ok;
-    }
+    nimbra::Answer notify(const nimbra::Notice& notice) override { return nimbra::texts::boxOf(notice).accepted(); }
     ConfirmAnswer askConfirm(const ConfirmQuestion& question) override
     {
         // Only the first question is answered by the test; a later one is a fault.
@@ -292,7 +288,7 @@ TEST_F(CopyConfirmationDialogTest, YesToAllCopiesTheRestOfTheRunWithoutAsking)
     QTimer::singleShot(0, [] {
         CopyConfirmationDialog* dialog = openConfirmation();
         ASSERT_NE(dialog, nullptr);
-        click(*dialog, "AllOkBitBtn");
+        click(*dialog, "copyAllButton");
     });
     run.start();
 

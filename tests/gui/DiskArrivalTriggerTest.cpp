@@ -1,15 +1,17 @@
 #include "core/run/Session.h"
 #include "core/settings/DestinationRecords.h"
 #include "gui/DiskArrivalTrigger.h"
-#include "gui/UdisksDrives.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
+#include "os/drives/UdisksDrives.h"
 #include "support/FakeUdisksArrivalTest.h"
 
 #include <QDir>
 
 namespace nimbra::gui {
 namespace {
+
+using os::UdisksDrives;
 
 const std::string BusyText = "このﾄﾞﾗｲﾌﾞは使用中の可能性があるため取り出せません。";
 const std::string NotFoundText = "ﾊﾝﾄﾞﾙが無効です。このﾄﾞﾗｲﾌﾞは操作できません。";
@@ -38,11 +40,12 @@ protected:
         session_->settings().setText(TextField::DestFolder, destination);
 
         trigger_ = std::make_unique<DiskArrivalTrigger>(
-            *session_, *arrivals_, drives_, [this] { return choices_; },
+            *session_, drives_, [this] { return choices_; },
             [this](BoxKind kind, const std::string& text, Buttons buttons) {
                 reports_.emplace_back(kind, text, buttons);
                 return Answer::Ok;
-            });
+            },
+            [this](os::DiskArrivals::Mounted mounted) { return listen(std::move(mounted)); });
         // Runs within the request, as the program's runs do, letting events run meanwhile.
         QObject::connect(trigger_.get(), &DiskArrivalTrigger::runRequested, [this](RunTrigger trigger) {
             if (!runs_.startsRun)

@@ -1,5 +1,5 @@
 #include "gui/EjectAction.h"
-#include "gui/UdisksDrives.h"
+#include "os/drives/UdisksDrives.h"
 #include "support/FakeUdisks.h"
 
 #include <QTemporaryDir>
@@ -8,6 +8,8 @@
 
 namespace nimbra {
 namespace {
+
+using os::UdisksDrives;
 
 const QString BusyError = QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy");
 const std::string BusyText = "このﾄﾞﾗｲﾌﾞは使用中の可能性があるため取り出せません。";

@@ -25,7 +25,7 @@ TEST(GuiUiPortTest, AWaitKeepsTheWindowAnsweringUntilTheTaskEndsOrAStop)
     TempDir tmp;
     Session session(os::makeNativeFileSystem(), os::systemClock(), os::logFolder());
     MainWindow form(session);
-    GuiUiPort ui(form);
+    GuiUiPort ui(&form);
     Worker& worker = session.worker();
     std::promise<void> answered;
     std::future<void> answer = answered.get_future();

@@ -52,7 +52,6 @@ namespace {
 
 using namespace nimbra;
 using namespace nimbra::test;
-using nimbra::gui::BoxRequest;
 
 const QSize kScreen(1024, 768);
 const std::string kStartQuestion = "コピー開始していいですか？";
@@ -108,15 +107,15 @@ protected:
     std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
     // The sessions of the windows started here; they outlive the windows.
     std::vector<std::unique_ptr<Session>> sessions;
-    std::vector<BoxRequest> boxes;
+    std::vector<NoticeBox> boxes;
     std::vector<Sound> sounds;
     // Answers a box; the default takes OK or Yes.
-    std::function<Answer(const BoxRequest&)> answer;
+    std::function<Answer(const NoticeBox&)> answer;
     std::function<QString(QWidget*, const QString&, const QString&)> savedPicker = MainWindow::pickFolder;
 
     void SetUp() override
     {
-        gui::boxOverride = [this](const BoxRequest& box) {
+        gui::boxOverride = [this](const NoticeBox& box) {
             boxes.push_back(box);
             if (answer)
                 return answer(box);
@@ -160,9 +159,9 @@ protected:
     // Folders for a job; the copy confirmation is switched off so that no dialog asks.
     void prepareJob(MainWindow& form, const std::string& source, const std::string& destination)
     {
-        child<QCheckBox>(form, "CopyCheckCheckBox")->setChecked(false);
-        child<QComboBox>(form, "CopyMotoComboBox")->setEditText(QString::fromStdString(source));
-        child<QComboBox>(form, "CopySakiComboBox")->setEditText(QString::fromStdString(destination));
+        child<QCheckBox>(form, "confirmCheckBox")->setChecked(false);
+        child<QComboBox>(form, "sourceFolderBox")->setEditText(QString::fromStdString(source));
+        child<QComboBox>(form, "destinationFolderBox")->setEditText(QString::fromStdString(destination));
     }
 
     struct Placement {
@@ -202,12 +201,12 @@ protected:
             std::move(screens));
     }
 
-    void startRun(MainWindow& form) { child<QToolButton>(form, "StartSpeedButton")->click(); }
+    void startRun(MainWindow& form) { child<QToolButton>(form, "startToolButton")->click(); }
 
     // Runs `during` at the first pending-events call of the walk that follows the start question.
     void duringTheWalk(MainWindow& form, std::function<void()> during)
     {
-        answer = [&form, during](const BoxRequest& box) {
+        answer = [&form, during](const NoticeBox& box) {
             if (box.text == kStartQuestion)
                 QTimer::singleShot(0, &form, during);
             return Answer::Ok;
@@ -224,29 +223,29 @@ TEST_F(MainWindowTest, StartsWithoutSettingsFileAtTheTopLeftWithEverySwitchOn)
     EXPECT_EQ(form->size(), QSize(470, 500));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Nimbra 日付を比較してコピー ver4.0"));
     for (const char* name :
-         {"NewFileCheckBox", "SubFolderCheckBox", "CreateFolderCheckBox", "CopyCheckCheckBox", "OWCheckBox"}) {
+         {"newFileCheckBox", "subfolderCheckBox", "createFolderCheckBox", "confirmCheckBox", "overwriteOnlyCheckBox"}) {
         EXPECT_TRUE(child<QCheckBox>(*form, name)->isChecked()) << name;
         EXPECT_TRUE(child<QCheckBox>(*form, name)->isEnabled()) << name;
     }
-    for (const char* name : {"CopyMotoComboBox", "CopySakiComboBox"}) {
+    for (const char* name : {"sourceFolderBox", "destinationFolderBox"}) {
         EXPECT_TRUE(child<QComboBox>(*form, name)->currentText().isEmpty()) << name;
         EXPECT_EQ(child<QComboBox>(*form, name)->count(), 0) << name;
     }
-    EXPECT_FALSE(child<QPushButton>(*form, "StopBitBtn")->isEnabled());
-    EXPECT_EQ(child<QProgressBar>(*form, "Gauge1")->value(), 0);
-    EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("コピーしたいフォルダを指定してください。"));
+    EXPECT_FALSE(child<QPushButton>(*form, "abortRunButton")->isEnabled());
+    EXPECT_EQ(child<QProgressBar>(*form, "progressBar")->value(), 0);
+    EXPECT_EQ(child<QLabel>(*form, "mainLabel")->text(), QStringLiteral("コピーしたいフォルダを指定してください。"));
     const char* const initialPanels[] = {"サーチ：", "ファイル名：", "サイズ：", "コピー数："};
     for (int panel = 0; panel < 4; ++panel)
         EXPECT_EQ(form->statusText(static_cast<StatusPanel>(panel)), QString::fromUtf8(initialPanels[panel]));
 
-    EXPECT_TRUE(child<QToolButton>(*form, "StartSpeedButton")->isVisible());
-    EXPECT_FALSE(child<QToolButton>(*form, "OptionSpeedButton")->isVisible());
-    EXPECT_TRUE(child<QAction>(*form, "MenuEnvOption")->isVisible());
-    EXPECT_FALSE(child<QMenu>(*form, "MenuHelp")->menuAction()->isVisible());
-    EXPECT_TRUE(child<QAction>(*form, "MenuEnvStartSet")->isVisible());
+    EXPECT_TRUE(child<QToolButton>(*form, "startToolButton")->isVisible());
+    EXPECT_FALSE(child<QToolButton>(*form, "optionsToolButton")->isVisible());
+    EXPECT_TRUE(child<QAction>(*form, "optionsMenuItem")->isVisible());
+    EXPECT_FALSE(child<QMenu>(*form, "helpMenu")->menuAction()->isVisible());
+    EXPECT_TRUE(child<QAction>(*form, "startupPositionMenuItem")->isVisible());
     for (QAction* action : form->findChildren<QAction*>())
         EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
-    EXPECT_TRUE(child<QAction>(*form, "MenuSosaCpLogDisp")->isChecked());
+    EXPECT_TRUE(child<QAction>(*form, "copyLogAction")->isChecked());
 
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(fs::exists(settingsFile())) << "nothing is written before exit";
@@ -256,11 +255,11 @@ TEST_F(MainWindowTest, StoredSwitchesLoadAndTheDependentRulesFollowTheWidgets)
 {
     storeSettings("[Selection]\nCopyCheck=0\nOWCheck=1\nNewFileCopy=true\n");
     auto form = start();
-    auto* newFile = child<QCheckBox>(*form, "NewFileCheckBox");
-    auto* subFolder = child<QCheckBox>(*form, "SubFolderCheckBox");
-    auto* createFolder = child<QCheckBox>(*form, "CreateFolderCheckBox");
-    auto* copyCheck = child<QCheckBox>(*form, "CopyCheckCheckBox");
-    auto* owCheck = child<QCheckBox>(*form, "OWCheckBox");
+    auto* newFile = child<QCheckBox>(*form, "newFileCheckBox");
+    auto* subFolder = child<QCheckBox>(*form, "subfolderCheckBox");
+    auto* createFolder = child<QCheckBox>(*form, "createFolderCheckBox");
+    auto* copyCheck = child<QCheckBox>(*form, "confirmCheckBox");
+    auto* owCheck = child<QCheckBox>(*form, "overwriteOnlyCheckBox");
 
     // Only exactly "1" is on; OWCheck keeps its state but starts unavailable.
     EXPECT_FALSE(newFile->isChecked());
@@ -286,9 +285,9 @@ TEST_F(MainWindowTest, StoredSwitchesLoadAndTheDependentRulesFollowTheWidgets)
     EXPECT_FALSE(copyCheck->isChecked());
     EXPECT_FALSE(owCheck->isEnabled());
     form->settings().set(Switch::ScriptFileLoad, true);
-    EXPECT_FALSE(child<QWidget>(*form, "MainPanel")->isEnabled());
-    EXPECT_FALSE(child<QComboBox>(*form, "CopyMotoComboBox")->isEnabled());
-    EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("ｽｸﾘﾌﾟﾄが設定されています。"));
+    EXPECT_FALSE(child<QWidget>(*form, "mainPanel")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>(*form, "sourceFolderBox")->isEnabled());
+    EXPECT_EQ(child<QLabel>(*form, "mainLabel")->text(), QStringLiteral("ｽｸﾘﾌﾟﾄが設定されています。"));
 }
 
 // The log file, the filters and script mode are set nowhere else, whatever the settings file holds.
@@ -296,14 +295,14 @@ TEST_F(MainWindowTest, SettingsMenuOpensTheOptions)
 {
     auto form = start();
     form->show();
-    auto* menu = child<QMenu>(*form, "MenuEnv");
-    auto* item = child<QAction>(*form, "MenuEnvOption");
+    auto* menu = child<QMenu>(*form, "settingsMenu");
+    auto* item = child<QAction>(*form, "optionsMenuItem");
     EXPECT_TRUE(menu->actions().contains(item));
     EXPECT_TRUE(item->isVisible());
     EXPECT_TRUE(item->isEnabled());
     bool shown = false;
     QTimer::singleShot(0, form.get(), [&] {
-        auto* dialog = form->findChild<QDialog*>(QStringLiteral("OptionForm"));
+        auto* dialog = form->findChild<QDialog*>(QStringLiteral("optionsDialog"));
         shown = dialog && dialog->isVisible();
         if (dialog)
             dialog->reject();
@@ -317,11 +316,11 @@ TEST_F(MainWindowTest, StoredScriptModeLocksTheFolderControlsAtStartup)
     storeSettings("[Option]\nScriptFileLoad=1\nScriptFileName=/s.nbs\n");
     auto form = start();
     form->show();
-    EXPECT_FALSE(child<QWidget>(*form, "MainPanel")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(*form, "EjectBitBtn")->isEnabled()) << "the whole panel takes no input";
-    EXPECT_FALSE(child<QCheckBox>(*form, "CreateFolderCheckBox")->isEnabled());
-    EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("ｽｸﾘﾌﾟﾄが設定されています。"));
-    EXPECT_TRUE(child<QToolButton>(*form, "StartSpeedButton")->isEnabled());
+    EXPECT_FALSE(child<QWidget>(*form, "mainPanel")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*form, "ejectButton")->isEnabled()) << "the whole panel takes no input";
+    EXPECT_FALSE(child<QCheckBox>(*form, "createFolderCheckBox")->isEnabled());
+    EXPECT_EQ(child<QLabel>(*form, "mainLabel")->text(), QStringLiteral("ｽｸﾘﾌﾟﾄが設定されています。"));
+    EXPECT_TRUE(child<QToolButton>(*form, "startToolButton")->isEnabled());
 }
 
 TEST_F(MainWindowTest, StartupPositionCodesOnA1024By768Screen)
@@ -365,10 +364,10 @@ TEST_F(MainWindowTest, FocusStartsInTheSourceFolderBoxSoASpaceCannotQuit)
     form->show();
     form->activateWindow();
     QApplication::processEvents();
-    auto* source = child<QComboBox>(*form, "CopyMotoComboBox");
+    auto* source = child<QComboBox>(*form, "sourceFolderBox");
     QWidget* focus = QApplication::focusWidget();
     EXPECT_TRUE(focus == source || focus == source->lineEdit());
-    for (const char* name : {"EndSpeedButton", "StartSpeedButton"})
+    for (const char* name : {"exitToolButton", "startToolButton"})
         EXPECT_EQ(child<QToolButton>(*form, name)->focusPolicy(), Qt::NoFocus) << name;
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -397,10 +396,10 @@ TEST_F(MainWindowTest, PositionDialogShowsTheStoredCodeAndWritesOnlyOnOk)
         const char* expected;
         const char* selectedAtStart;
     } cases[] = {
-        {"9", nullptr, true, "0", "RadioButtonLT"},
-        {"2", "RadioButtonRB", true, "3", "RadioButtonRT"},
-        {"5", "RadioButtonC", false, "5", "RadioButtonM"},
-        {nullptr, "RadioButtonM", true, "5", "RadioButtonLT"},
+        {"9", nullptr, true, "0", "leftTopButton"},
+        {"2", "rightBottomButton", true, "3", "rightTopButton"},
+        {"5", "centreButton", false, "5", "lastExitButton"},
+        {nullptr, "lastExitButton", true, "5", "leftTopButton"},
     };
     for (const Case& c : cases) {
         fs::remove(settingsFile());
@@ -412,7 +411,7 @@ TEST_F(MainWindowTest, PositionDialogShowsTheStoredCodeAndWritesOnlyOnOk)
         dialog.show();
         if (c.choose)
             child<QRadioButton>(dialog, c.choose)->click();
-        child<QPushButton>(dialog, c.ok ? "OKBitBtn" : "BitBtn2")->click();
+        child<QPushButton>(dialog, c.ok ? "okButton" : "cancelButton")->click();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(stored("MainFormPos", "Pos"), c.expected) << c.expected;
     }
@@ -427,8 +426,8 @@ TEST_F(MainWindowTest, PositionDialogReportsARefusedWriteAndStillCloses)
     AppSettings settings(faulty, settingsFile().string());
     StartupPositionDialog dialog(settings);
     dialog.show();
-    child<QRadioButton>(dialog, "RadioButtonC")->click();
-    child<QPushButton>(dialog, "OKBitBtn")->click();
+    child<QRadioButton>(dialog, "centreButton")->click();
+    child<QPushButton>(dialog, "okButton")->click();
 
     EXPECT_FALSE(dialog.isVisible());
     ASSERT_EQ(boxes.size(), 1u);
@@ -461,14 +460,14 @@ TEST_F(MainWindowTest, RunFromTheStartButtonAsksCopiesAndReports)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1:"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2:"))) << lines[1].toStdString();
     // The folder texts got their separator and entered the histories.
-    auto* source = child<QComboBox>(*form, "CopyMotoComboBox");
+    auto* source = child<QComboBox>(*form, "sourceFolderBox");
     EXPECT_EQ(source->currentText().toStdString(), tmp.folder("src"));
     EXPECT_EQ(itemsOf(source), (std::vector<std::string>{tmp.folder("src")}));
-    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopySakiComboBox")), (std::vector<std::string>{tmp.folder("dst")}));
+    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "destinationFolderBox")), (std::vector<std::string>{tmp.folder("dst")}));
 
     // Cancelling the start question ends the next run quietly, after clearing the log.
     boxes.clear();
-    answer = [](const BoxRequest&) { return Answer::Cancel; };
+    answer = [](const NoticeBox&) { return Answer::Cancel; };
     startRun(*form);
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{kStartQuestion}));
     EXPECT_TRUE(form->logDock()->text().isEmpty());
@@ -507,8 +506,8 @@ TEST_F(MainWindowTest, EachRunReportsItsOwnNumbers)
     auto form = start(services);
     form->show();
     prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
-    auto* stop = child<QPushButton>(*form, "StopBitBtn");
-    auto* gauge = child<QProgressBar>(*form, "Gauge1");
+    auto* stop = child<QPushButton>(*form, "abortRunButton");
+    auto* gauge = child<QProgressBar>(*form, "progressBar");
     auto* overall = child<QLabel>(*form, "overallProgressLabel");
     startRun(*form);
     EXPECT_EQ(boxes.back().text, "処理終了しました。\nコピー 3、最新 0、スキップ 0、失敗 0、コピー先が新しい 1");
@@ -532,7 +531,7 @@ TEST_F(MainWindowTest, EachRunReportsItsOwnNumbers)
         int gauge = -1;
         bool stop = false;
     } atStart;
-    answer = [&](const BoxRequest& box) {
+    answer = [&](const NoticeBox& box) {
         if (box.text == kStartQuestion)
             atStart = {form->statusText(StatusPanel::CopyCount), form->statusText(StatusPanel::FileName),
                        overall->text(), gauge->value(), stop->isEnabled()};
@@ -568,7 +567,7 @@ TEST_F(MainWindowTest, DestinationOnAnotherDiskIsAskedAbout)
     faulty.volume = os::Volume{"fsid:system", "ext4", false, false};
     boxes.clear();
     sounds.clear();
-    answer = [](const BoxRequest& box) { return box.buttons == Buttons::YesNo ? Answer::No : Answer::Ok; };
+    answer = [](const NoticeBox& box) { return box.buttons == Buttons::YesNo ? Answer::No : Answer::Ok; };
     startRun(*form);
     const std::string question = "コピー先フォルダ[" + tmp.folder("dst")
         + "]は前回と別のディスク fsid:system (ext4) にあります。前回はディスク uuid:stick (vfat) "
@@ -604,10 +603,10 @@ TEST_F(MainWindowTest, ManyFilesEndWithEveryLogLineAndTheFinalPanelsShown)
     auto form = start();
     form->show();
     prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
-    auto* gauge = child<QProgressBar>(*form, "Gauge1");
+    auto* gauge = child<QProgressBar>(*form, "progressBar");
     QString logAtEnd, countAtEnd;
     int gaugeAtEnd = -1;
-    answer = [&](const BoxRequest& box) {
+    answer = [&](const NoticeBox& box) {
         if (firstLine(box.text) == "処理終了しました。") {
             logAtEnd = form->logDock()->text();
             countAtEnd = form->statusText(StatusPanel::CopyCount);
@@ -688,9 +687,9 @@ TEST_F(MainWindowTest, HistoriesTakeEachNewPairAtTheTop)
         startRun(*form);
     }
     EXPECT_EQ(firstLine(boxes.back().text), "コピーするファイルはありませんでした。");
-    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopyMotoComboBox")),
+    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "sourceFolderBox")),
               (std::vector<std::string>{tmp.folder("A"), tmp.folder("B"), tmp.folder("A")}));
-    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopySakiComboBox")),
+    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "destinationFolderBox")),
               (std::vector<std::string>{tmp.folder("X"), tmp.folder("Y"), tmp.folder("X")}));
 }
 
@@ -705,10 +704,10 @@ TEST_F(MainWindowTest, StopDuringACopyAbortsWhileTheJobLockHolds)
         bool toolBar, startAction, startMenu, options, stop;
     } during{};
     duringTheWalk(*form, [&] {
-        during = {child<QToolBar>(*form, "ToolBar1")->isEnabled(), child<QAction>(*form, "CopStartAction")->isEnabled(),
-                  child<QAction>(*form, "MenuSosaStart")->isEnabled(), form->optionsDialog()->isEnabled(),
-                  child<QPushButton>(*form, "StopBitBtn")->isEnabled()};
-        child<QPushButton>(*form, "StopBitBtn")->click();
+        during = {child<QToolBar>(*form, "toolBar")->isEnabled(), child<QAction>(*form, "startAction")->isEnabled(),
+                  child<QAction>(*form, "startMenuItem")->isEnabled(), form->optionsDialog()->isEnabled(),
+                  child<QPushButton>(*form, "abortRunButton")->isEnabled()};
+        child<QPushButton>(*form, "abortRunButton")->click();
     });
 
     startRun(*form);
@@ -722,12 +721,12 @@ TEST_F(MainWindowTest, StopDuringACopyAbortsWhileTheJobLockHolds)
     EXPECT_EQ(sounds.back(), Sound::Question);
     EXPECT_TRUE(namesIn(tmp.path() / "dst").empty()) << "no partial file is left";
     EXPECT_TRUE(form->logDock()->text().endsWith(QStringLiteral("中止しました。")));
-    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "CopyMotoComboBox")), (std::vector<std::string>{tmp.folder("src")}));
+    EXPECT_EQ(itemsOf(child<QComboBox>(*form, "sourceFolderBox")), (std::vector<std::string>{tmp.folder("src")}));
     // The lock is released, and with no run to stop Stop is unavailable.
-    EXPECT_TRUE(child<QToolBar>(*form, "ToolBar1")->isEnabled());
-    EXPECT_TRUE(child<QAction>(*form, "MenuSosaStart")->isEnabled());
+    EXPECT_TRUE(child<QToolBar>(*form, "toolBar")->isEnabled());
+    EXPECT_TRUE(child<QAction>(*form, "startMenuItem")->isEnabled());
     EXPECT_TRUE(form->optionsDialog()->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(*form, "StopBitBtn")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*form, "abortRunButton")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ClosingDuringACopyAbortsTheJobThenWritesAndCloses)
@@ -760,8 +759,8 @@ TEST_F(MainWindowTest, YesToAllTicksTheConfirmationBoxAgainWhenTheRunEnds)
     auto form = start();
     form->show();
     prepareJob(*form, (tmp.path() / "src").string(), (tmp.path() / "dst").string());
-    auto* copyCheck = child<QCheckBox>(*form, "CopyCheckCheckBox");
-    auto* overwriteOnly = child<QCheckBox>(*form, "OWCheckBox");
+    auto* copyCheck = child<QCheckBox>(*form, "confirmCheckBox");
+    auto* overwriteOnly = child<QCheckBox>(*form, "overwriteOnlyCheckBox");
     copyCheck->setChecked(true);
     overwriteOnly->setChecked(false);  // new files are asked about too
     int questions = 0;
@@ -773,12 +772,12 @@ TEST_F(MainWindowTest, YesToAllTicksTheConfirmationBoxAgainWhenTheRunEnds)
             auto* dialog = qobject_cast<CopyConfirmationDialog*>(w);
             if (dialog && dialog->isVisible()) {
                 ++questions;
-                child<QPushButton>(*dialog, "AllOkBitBtn")->click();
+                child<QPushButton>(*dialog, "copyAllButton")->click();
             }
         }
     });
     user.start();
-    answer = [&](const BoxRequest& box) {
+    answer = [&](const NoticeBox& box) {
         if (firstLine(box.text) == "処理終了しました。")
             tickedAtTheEnd = copyCheck->isChecked();
         return Answer::Ok;
@@ -802,8 +801,8 @@ TEST_F(MainWindowTest, ExitWritesEverySettingAndTheNextStartReadsThemBack)
     {
         auto form = start();
         form->show();
-        child<QCheckBox>(*form, "SubFolderCheckBox")->click();
-        child<QCheckBox>(*form, "OWCheckBox")->click();
+        child<QCheckBox>(*form, "subfolderCheckBox")->click();
+        child<QCheckBox>(*form, "overwriteOnlyCheckBox")->click();
         form->settings().setHistory(History::Source, {"/a/", "/b/"});
         form->settings().setHistory(History::Destination, {"/x/"});
         form->move(120, 80);
@@ -822,11 +821,11 @@ TEST_F(MainWindowTest, ExitWritesEverySettingAndTheNextStartReadsThemBack)
 
     auto again = start();
     again->show();
-    EXPECT_FALSE(child<QCheckBox>(*again, "SubFolderCheckBox")->isChecked());
-    EXPECT_FALSE(child<QCheckBox>(*again, "CreateFolderCheckBox")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(*again, "subfolderCheckBox")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*again, "createFolderCheckBox")->isEnabled());
     EXPECT_EQ(again->pos(), QPoint(120, 80));
     EXPECT_EQ(again->size(), QSize(520, 450));
-    auto* source = child<QComboBox>(*again, "CopyMotoComboBox");
+    auto* source = child<QComboBox>(*again, "sourceFolderBox");
     EXPECT_EQ(source->currentText(), QStringLiteral("/a/"));
     EXPECT_EQ(itemsOf(source), (std::vector<std::string>{"/a/", "/b/"}));
 }
@@ -839,7 +838,7 @@ TEST_F(MainWindowTest, RefusedWriteAtExitOffersToCloseWithoutSaving)
     faulty.faults.failCreate = [](const std::string&) { return true; };
     faulty.faults.failRename = [](const std::string&) { return true; };
 
-    answer = [](const BoxRequest&) { return Answer::No; };
+    answer = [](const NoticeBox&) { return Answer::No; };
     EXPECT_FALSE(form->close());  // "stay"
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(boxes.size(), 1u);
@@ -875,7 +874,7 @@ TEST_F(MainWindowTest, SettingsFolderFailureReportsAndWritesNothing)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, BoxKind::Error);
     EXPECT_EQ(boxes[0].text, nimbra::texts::text(nimbra::texts::Id::SettingsFolderFailed));
-    EXPECT_TRUE(child<QCheckBox>(*form, "NewFileCheckBox")->isChecked()) << "the defaults still load";
+    EXPECT_TRUE(child<QCheckBox>(*form, "newFileCheckBox")->isChecked()) << "the defaults still load";
 
     faulty.faults = {};
     form->close();
@@ -887,8 +886,8 @@ TEST_F(MainWindowTest, LogWindowDocksClosesAndComesBackWhereItWas)
     auto form = start();
     form->show();
     CopyLogDock* log = form->logDock();
-    auto* dockSite = child<QMainWindow>(*form, "LogDockPanel");
-    auto* menuItem = child<QAction>(*form, "MenuSosaCpLogDisp");
+    auto* dockSite = child<QMainWindow>(*form, "logDockSite");
+    auto* menuItem = child<QAction>(*form, "copyLogAction");
     EXPECT_TRUE(log->isVisible());
     EXPECT_FALSE(log->isFloating());
     EXPECT_EQ(dockSite->dockWidgetArea(log), Qt::BottomDockWidgetArea);
@@ -915,8 +914,8 @@ TEST_F(MainWindowTest, LogWindowDocksClosesAndComesBackWhereItWas)
 TEST_F(MainWindowTest, BrowseButtonsPutOneTrailingSeparator)
 {
     auto form = start();
-    auto* source = child<QComboBox>(*form, "CopyMotoComboBox");
-    auto* browse = child<QPushButton>(*form, "CopyMotoSanshoBitBtn");
+    auto* source = child<QComboBox>(*form, "sourceFolderBox");
+    auto* browse = child<QPushButton>(*form, "sourceBrowseButton");
     form->settings().setHistory(History::Source, {"/kept/"});
     QString picked;
     QString title;
@@ -954,9 +953,9 @@ TEST_F(MainWindowTest, FoldersGivenOnTheCommandLineFillTheBoxes)
 {
     auto form = start();
     form->takeFolders(QStringLiteral("/data/表"), QStringLiteral("/media/usb/backup/"));
-    EXPECT_EQ(child<QComboBox>(*form, "CopyMotoComboBox")->currentText(),
+    EXPECT_EQ(child<QComboBox>(*form, "sourceFolderBox")->currentText(),
               QDir::toNativeSeparators(QStringLiteral("/data/表")));
-    EXPECT_EQ(child<QComboBox>(*form, "CopySakiComboBox")->currentText(),
+    EXPECT_EQ(child<QComboBox>(*form, "destinationFolderBox")->currentText(),
               QDir::toNativeSeparators(QStringLiteral("/media/usb/backup/")));
     EXPECT_EQ(form->runState().searchCount, 0) << "no run started";
 }
@@ -979,8 +978,8 @@ TEST_F(MainWindowTest, FolderPickerOpensAtTheBoxFolderElseAtHome)
         {"", homeFolder},
     };
     for (const auto& [typed, expected] : cases) {
-        child<QComboBox>(*form, "CopySakiComboBox")->setEditText(QString::fromStdString(typed));
-        child<QPushButton>(*form, "CopySakiSanshoBitBtn")->click();
+        child<QComboBox>(*form, "destinationFolderBox")->setEditText(QString::fromStdString(typed));
+        child<QPushButton>(*form, "destinationBrowseButton")->click();
         EXPECT_EQ(startedAt.toStdString(), expected) << typed;
         EXPECT_EQ(form->settings().text(TextField::DestFolder), typed) << "a cancelled pick changes nothing";
     }
@@ -991,7 +990,7 @@ TEST_F(MainWindowTest, QtsOwnFolderPickerAndContextMenusSpeakJapanese)
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     auto form = start();
     form->show();
-    auto* source = child<QComboBox>(*form, "CopyMotoComboBox");
+    auto* source = child<QComboBox>(*form, "sourceFolderBox");
     source->setEditText(QString::fromStdString(tmp.folder("")));
 
     QString title, folder;
@@ -1005,14 +1004,14 @@ TEST_F(MainWindowTest, QtsOwnFolderPickerAndContextMenusSpeakJapanese)
             buttons << button->text();
         dialog->reject();
     });
-    child<QPushButton>(*form, "CopyMotoSanshoBitBtn")->click();
+    child<QPushButton>(*form, "sourceBrowseButton")->click();
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
     EXPECT_EQ(title, QStringLiteral("ﾄﾞﾗｲﾌﾞかﾌｫﾙﾀﾞを選択して下さい。"));
     EXPECT_EQ(QDir::toNativeSeparators(folder).toStdString(), nativeText(tmp.path()));
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("選択(&C)"), QStringLiteral("キャンセル")}));
 
     // The folder box's and the log window's right-click menus.
-    auto* log = child<QPlainTextEdit>(*form, "RichEdit1");
+    auto* log = child<QPlainTextEdit>(*form, "logText");
     log->setPlainText(QStringLiteral("1:/a/b.txt"));
     for (QWidget* target : {static_cast<QWidget*>(source->lineEdit()), log->viewport()}) {
         QStringList items;
@@ -1039,7 +1038,7 @@ TEST_F(MainWindowTest, FolderDroppedOnABoxFillsIt)
     writeFile(tmp.path() / "file.txt", "x");
     auto form = start();
     form->show();
-    auto* box = child<QComboBox>(*form, "CopySakiComboBox");
+    auto* box = child<QComboBox>(*form, "destinationFolderBox");
     box->setEditText(QStringLiteral("/before/"));
     // True when the box takes the drop.
     auto drop = [&](const fs::path& path) {
@@ -1074,11 +1073,11 @@ TEST_F(MainWindowTest, EjectDriveIsRestoredEjectedAndSaved)
     MainWindowServices services;
     services.drives = &drives;
     auto form = start(services);
-    auto* list = child<QComboBox>(*form, "DriveComboBox1");
+    auto* list = child<QComboBox>(*form, "driveBox");
     EXPECT_EQ(list->currentData().toString(), QStringLiteral("sdc"));
 
     list->setCurrentIndex(1);
-    child<QPushButton>(*form, "EjectBitBtn")->click();
+    child<QPushButton>(*form, "ejectButton")->click();
     EXPECT_EQ(drives.ejected, (std::vector<std::string>{"sdb"}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, BoxKind::Warning);
@@ -1102,7 +1101,7 @@ TEST_F(MainWindowTest, EjectWithNoDriveSaysSo)
     MainWindowServices services;
     services.drives = &drives;
     auto form = start(services);
-    child<QPushButton>(*form, "EjectBitBtn")->click();
+    child<QPushButton>(*form, "ejectButton")->click();
     EXPECT_TRUE(drives.ejected.empty());
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"取り出すドライブがありません。"}));
 }
@@ -1141,12 +1140,12 @@ TEST_F(MainWindowTest, SpeaksEnglishUnderAnEnglishLocale)
     nimbra::texts::useSystemLanguage();  // as the program does at start-up
     auto form = start();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Nimbra - copy by comparing dates ver4.0"));
-    EXPECT_EQ(child<QCheckBox>(*form, "NewFileCheckBox")->text(), QStringLiteral("Copy new files too"));
-    EXPECT_EQ(child<QCheckBox>(*form, "OWCheckBox")->text(), QStringLiteral("Ask only before overwriting"));
-    EXPECT_EQ(child<QLabel>(*form, "Label1")->text(), QStringLiteral("Source:"));
-    EXPECT_EQ(child<QPushButton>(*form, "StopBitBtn")->text(), QStringLiteral("Stop"));
-    EXPECT_EQ(child<QLabel>(*form, "MainLabel")->text(), QStringLiteral("Choose the folders to copy."));
-    EXPECT_EQ(child<QAction>(*form, "CopStartAction")->text(), QStringLiteral("Start"));
+    EXPECT_EQ(child<QCheckBox>(*form, "newFileCheckBox")->text(), QStringLiteral("Copy new files too"));
+    EXPECT_EQ(child<QCheckBox>(*form, "overwriteOnlyCheckBox")->text(), QStringLiteral("Ask only before overwriting"));
+    EXPECT_EQ(child<QLabel>(*form, "sourceLabel")->text(), QStringLiteral("Source:"));
+    EXPECT_EQ(child<QPushButton>(*form, "abortRunButton")->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(child<QLabel>(*form, "mainLabel")->text(), QStringLiteral("Choose the folders to copy."));
+    EXPECT_EQ(child<QAction>(*form, "startAction")->text(), QStringLiteral("Start"));
     EXPECT_EQ(form->statusText(StatusPanel::CopyCount), QStringLiteral("Copied:"));
     QStringList menus;
     for (QAction* menu : form->menuBar()->actions())
@@ -1157,14 +1156,14 @@ TEST_F(MainWindowTest, SpeaksEnglishUnderAnEnglishLocale)
     writeFile(tmp.path() / "src/a.txt", "a", localTime(2010, 1, 1));
     form->settings().setText(TextField::SourceFolder, (tmp.path() / "src").string());
     form->settings().setText(TextField::DestFolder, (tmp.path() / "dst").string());
-    child<QAction>(*form, "CopStartAction")->trigger();
+    child<QAction>(*form, "startAction")->trigger();
     std::vector<std::string> texts;
-    for (const BoxRequest& box : boxes)
+    for (const NoticeBox& box : boxes)
         texts.push_back(firstLine(box.text));
     EXPECT_EQ(
         texts,
         (std::vector<std::string>{"The destination folder does not exist. Create it?", "Start copying?", "Done."}));
-    EXPECT_NE(child<QPlainTextEdit>(*form, "RichEdit1")->toPlainText().indexOf(QStringLiteral(",Size:1,Date:")), -1);
+    EXPECT_NE(child<QPlainTextEdit>(*form, "logText")->toPlainText().indexOf(QStringLiteral(",Size:1,Date:")), -1);
 }
 
 // Counts of a long run at the default width: each panel shows its whole text.
@@ -1188,8 +1187,8 @@ TEST_F(MainWindowTest, StatusPanelsKeepTheirCountsWhole)
         form->setStatusText(StatusPanel::CopyCount,
                             QString::fromStdString(texts::format(texts::Id::StatusCopied, {"2000000"})));
         QApplication::processEvents();
-        for (int i : {0, 2, 3}) {
-            auto* panel = child<QLabel>(*form, QStringLiteral("StatusPanel%1").arg(i).toLatin1().constData());
+        for (const char* name : {"searchCountPanel", "fileSizePanel", "copyCountPanel"}) {
+            auto* panel = child<QLabel>(*form, name);
             EXPECT_GE(panel->width(), panel->sizeHint().width()) << panel->text().toStdString();
         }
         EXPECT_LE(form->width(), 520);
@@ -1247,12 +1246,12 @@ TEST_F(MainWindowTest, OneLanguageAtATime)
         };
         collect(*form);
         collect(*form->optionsDialog());
-        duringTheWalk(*form, [&] { child<QPushButton>(*form, "StopBitBtn")->click(); });
+        duringTheWalk(*form, [&] { child<QPushButton>(*form, "abortRunButton")->click(); });
         startRun(*form);
         const QStringList lines = form->logDock()->text().split(QLatin1Char('\n'));
         for (const QString& line : lines)
             texts.push_back(line);
-        for (const BoxRequest& box : boxes)
+        for (const NoticeBox& box : boxes)
             texts.push_back(QString::fromStdString(box.text));
         QStringList paths;  // longest first, so that each goes whole
         for (const char* folder : {"src", "dst"})

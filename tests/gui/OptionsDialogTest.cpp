@@ -63,9 +63,9 @@ protected:
     std::unique_ptr<OptionsDialog> form;
 };
 
-const char* const kParmEOWidgets[] = {"LogCheckBox",       "LogNameCheckBox", "LogPathEdit", "LogSanshoBitBtn",
-                                      "CheckDateCheckBox", "DateEditY",       "DateEditM",   "DateEditD",
-                                      "ExtCheckBox",       "GroupBox1"};
+const char* const kParmEOWidgets[] = {"logCheckBox",       "logNameCheckBox", "logFileEdit", "logBrowseButton",
+                                      "dateCheckBox",      "yearEdit",        "monthEdit",   "dayEdit",
+                                      "extensionCheckBox", "extensionGroup"};
 
 TEST_F(OptionsDialogTest, WithNothingStoredShowsTheDesignStates)
 {
@@ -73,16 +73,16 @@ TEST_F(OptionsDialogTest, WithNothingStoredShowsTheDesignStates)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("オプション設定"));
     EXPECT_EQ(form->size(), QSize(344, 389));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    for (const char* name : {"ScriptCheckBox", "LogCheckBox", "LogNameCheckBox", "CheckDateCheckBox", "ExtCheckBox"})
+    for (const char* name : {"scriptCheckBox", "logCheckBox", "logNameCheckBox", "dateCheckBox", "extensionCheckBox"})
         EXPECT_FALSE(box(name)->isChecked()) << name;
-    EXPECT_TRUE(child<QRadioButton>("CopiedRadioButton")->isChecked());
-    EXPECT_FALSE(child<QRadioButton>("NotcopyRadioButton")->isChecked());
-    EXPECT_FALSE(enabled("GroupBox1"));
-    EXPECT_FALSE(enabled("ScriptFileNameEdit"));
-    EXPECT_FALSE(enabled("SanshoBitBtn"));
-    for (const char* name : {"DateEditY", "DateEditM", "DateEditD"})
+    EXPECT_TRUE(child<QRadioButton>("copiedButton")->isChecked());
+    EXPECT_FALSE(child<QRadioButton>("notCopiedButton")->isChecked());
+    EXPECT_FALSE(enabled("extensionGroup"));
+    EXPECT_FALSE(enabled("scriptFileEdit"));
+    EXPECT_FALSE(enabled("scriptBrowseButton"));
+    for (const char* name : {"yearEdit", "monthEdit", "dayEdit"})
         EXPECT_TRUE(edit(name)->text().isEmpty()) << name;
-    EXPECT_TRUE(child<QPushButton>("OkBitBtn")->isDefault());
+    EXPECT_TRUE(child<QPushButton>("okButton")->isDefault());
 }
 
 TEST_F(OptionsDialogTest, ShowsTheValuesLoadedBeforeItWasCreated)
@@ -96,15 +96,15 @@ TEST_F(OptionsDialogTest, ShowsTheValuesLoadedBeforeItWasCreated)
     settings.set(Switch::Copied, false);
     settings.setText(nimbra::extensionField(9), "bak");
     create();
-    EXPECT_TRUE(box("LogCheckBox")->isChecked());
-    EXPECT_EQ(edit("LogPathEdit")->text(), QStringLiteral("/var/tmp/ログ.txt"));
-    EXPECT_TRUE(box("CheckDateCheckBox")->isChecked());
-    EXPECT_EQ(edit("DateEditY")->text(), QStringLiteral("2024"));
-    EXPECT_EQ(edit("DateEditD")->text(), QStringLiteral("9"));
-    EXPECT_TRUE(box("ExtCheckBox")->isChecked());
-    EXPECT_TRUE(enabled("GroupBox1"));
-    EXPECT_TRUE(child<QRadioButton>("NotcopyRadioButton")->isChecked());
-    EXPECT_EQ(edit("ExtEdit10")->text(), QStringLiteral("bak"));
+    EXPECT_TRUE(box("logCheckBox")->isChecked());
+    EXPECT_EQ(edit("logFileEdit")->text(), QStringLiteral("/var/tmp/ログ.txt"));
+    EXPECT_TRUE(box("dateCheckBox")->isChecked());
+    EXPECT_EQ(edit("yearEdit")->text(), QStringLiteral("2024"));
+    EXPECT_EQ(edit("dayEdit")->text(), QStringLiteral("9"));
+    EXPECT_TRUE(box("extensionCheckBox")->isChecked());
+    EXPECT_TRUE(enabled("extensionGroup"));
+    EXPECT_TRUE(child<QRadioButton>("notCopiedButton")->isChecked());
+    EXPECT_EQ(edit("extensionEdit10")->text(), QStringLiteral("bak"));
     // Showing the values must not have changed any of them.
     EXPECT_FALSE(settings.on(Switch::Copied));
     EXPECT_EQ(settings.text(TextField::SetDateM), "");
@@ -125,9 +125,9 @@ TEST_F(OptionsDialogTest, ScriptModeLoadedOnLocksTheMainAndOptionControls)
         for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder,
                           Control::CreateFolder, Control::CopyCheck, Control::OWCheck, Control::StopButton})
             EXPECT_FALSE(settings.enabled(c)) << static_cast<int>(c);
-        EXPECT_TRUE(box("ScriptCheckBox")->isChecked());
-        EXPECT_TRUE(enabled("ScriptFileNameEdit"));
-        EXPECT_TRUE(enabled("SanshoBitBtn"));
+        EXPECT_TRUE(box("scriptCheckBox")->isChecked());
+        EXPECT_TRUE(enabled("scriptFileEdit"));
+        EXPECT_TRUE(enabled("scriptBrowseButton"));
         for (const char* name : kParmEOWidgets)
             EXPECT_FALSE(enabled(name)) << name;
     }
@@ -137,7 +137,7 @@ TEST_F(OptionsDialogTest, UncheckingScriptModeUnlocksEverything)
 {
     settings.set(Switch::ScriptFileLoad, true);
     create();
-    box("ScriptCheckBox")->click();
+    box("scriptCheckBox")->click();
 
     EXPECT_FALSE(settings.on(Switch::ScriptFileLoad));
     EXPECT_EQ(settings.text(TextField::MainLabel), nimbra::texts::text(nimbra::texts::Id::MainLabelFolders));
@@ -145,8 +145,8 @@ TEST_F(OptionsDialogTest, UncheckingScriptModeUnlocksEverything)
     for (Control c : {Control::SourceBox, Control::DestBox, Control::NewFile, Control::SubFolder, Control::CreateFolder,
                       Control::CopyCheck, Control::OWCheck, Control::StopButton})
         EXPECT_TRUE(settings.enabled(c)) << static_cast<int>(c);
-    EXPECT_FALSE(enabled("ScriptFileNameEdit"));
-    EXPECT_FALSE(enabled("SanshoBitBtn"));
+    EXPECT_FALSE(enabled("scriptFileEdit"));
+    EXPECT_FALSE(enabled("scriptBrowseButton"));
     for (const char* name : kParmEOWidgets)
         EXPECT_TRUE(enabled(name)) << name;
 }
@@ -159,20 +159,20 @@ TEST_F(OptionsDialogTest, EveryControlWritesItsSetting)
         Switch which;
     };
     for (auto [name, which] :
-         {SwitchCase{"LogCheckBox", Switch::LogFileCreate}, SwitchCase{"LogNameCheckBox", Switch::LogFileNameSet},
-          SwitchCase{"CheckDateCheckBox", Switch::SetDateCheck}, SwitchCase{"ExtCheckBox", Switch::ExtCheck}}) {
+         {SwitchCase{"logCheckBox", Switch::LogFileCreate}, SwitchCase{"logNameCheckBox", Switch::LogFileNameSet},
+          SwitchCase{"dateCheckBox", Switch::SetDateCheck}, SwitchCase{"extensionCheckBox", Switch::ExtCheck}}) {
         box(name)->click();
         EXPECT_TRUE(settings.on(which)) << name;
     }
     // The model's handlers ran: the date boxes and the frame follow their switches.
     EXPECT_TRUE(settings.enabled(Control::ExtGroup));
-    EXPECT_TRUE(enabled("GroupBox1"));
-    box("CheckDateCheckBox")->click();
-    EXPECT_FALSE(enabled("DateEditM"));
+    EXPECT_TRUE(enabled("extensionGroup"));
+    box("dateCheckBox")->click();
+    EXPECT_FALSE(enabled("monthEdit"));
 
-    child<QRadioButton>("NotcopyRadioButton")->click();
+    child<QRadioButton>("notCopiedButton")->click();
     EXPECT_FALSE(settings.on(Switch::Copied));
-    child<QRadioButton>("CopiedRadioButton")->click();
+    child<QRadioButton>("copiedButton")->click();
     EXPECT_TRUE(settings.on(Switch::Copied));
 
     struct TextCase {
@@ -180,10 +180,11 @@ TEST_F(OptionsDialogTest, EveryControlWritesItsSetting)
         TextField field;
     };
     for (auto [name, field] :
-         {TextCase{"ScriptFileNameEdit", TextField::ScriptFileName}, TextCase{"LogPathEdit", TextField::LogFileName},
-          TextCase{"DateEditY", TextField::SetDateY}, TextCase{"DateEditM", TextField::SetDateM},
-          TextCase{"DateEditD", TextField::SetDateD}, TextCase{"ExtEdit01", nimbra::extensionField(0)},
-          TextCase{"ExtEdit06", nimbra::extensionField(5)}, TextCase{"ExtEdit10", nimbra::extensionField(9)}}) {
+         {TextCase{"scriptFileEdit", TextField::ScriptFileName}, TextCase{"logFileEdit", TextField::LogFileName},
+          TextCase{"yearEdit", TextField::SetDateY}, TextCase{"monthEdit", TextField::SetDateM},
+          TextCase{"dayEdit", TextField::SetDateD}, TextCase{"extensionEdit1", nimbra::extensionField(0)},
+          TextCase{"extensionEdit6", nimbra::extensionField(5)},
+          TextCase{"extensionEdit10", nimbra::extensionField(9)}}) {
         edit(name)->setText(QStringLiteral("表%1").arg(name));
         EXPECT_EQ(settings.text(field), QStringLiteral("表%1").arg(name).toStdString()) << name;
     }
@@ -197,35 +198,35 @@ TEST_F(OptionsDialogTest, FollowsChangesMadeElsewhere)
     settings.set(Switch::Copied, false);
     settings.setText(nimbra::extensionField(4), "tmp");
     settings.set(Switch::LogFileNameSet, true);
-    EXPECT_TRUE(box("ExtCheckBox")->isChecked());
-    EXPECT_TRUE(enabled("GroupBox1"));
-    EXPECT_TRUE(child<QRadioButton>("NotcopyRadioButton")->isChecked());
-    EXPECT_FALSE(child<QRadioButton>("CopiedRadioButton")->isChecked());
-    EXPECT_EQ(edit("ExtEdit05")->text(), QStringLiteral("tmp"));
-    EXPECT_TRUE(box("LogNameCheckBox")->isChecked());
+    EXPECT_TRUE(box("extensionCheckBox")->isChecked());
+    EXPECT_TRUE(enabled("extensionGroup"));
+    EXPECT_TRUE(child<QRadioButton>("notCopiedButton")->isChecked());
+    EXPECT_FALSE(child<QRadioButton>("copiedButton")->isChecked());
+    EXPECT_EQ(edit("extensionEdit5")->text(), QStringLiteral("tmp"));
+    EXPECT_TRUE(box("logNameCheckBox")->isChecked());
     settings.set(Switch::Copied, true);
-    EXPECT_TRUE(child<QRadioButton>("CopiedRadioButton")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("copiedButton")->isChecked());
 }
 
 TEST_F(OptionsDialogTest, OkCancelAndEscapeOnlyClose)
 {
-    for (const char* closer : {"CancelBitBtn", "OkBitBtn", "Escape"}) {
+    for (const char* closer : {"cancelButton", "okButton", "Escape"}) {
         SCOPED_TRACE(closer);
         create();
         form->show();
-        box("LogCheckBox")->click();
-        edit("ExtEdit03")->setText(QStringLiteral("log"));
+        box("logCheckBox")->click();
+        edit("extensionEdit3")->setText(QStringLiteral("log"));
         bool before = settings.on(Switch::LogFileCreate);
         if (QLatin1String(closer) == QLatin1String("Escape")) {
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(edit("ExtEdit03"), &escape);
+            QApplication::sendEvent(edit("extensionEdit3"), &escape);
         } else {
             child<QPushButton>(closer)->click();
         }
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(settings.on(Switch::LogFileCreate), before);
         EXPECT_EQ(settings.text(nimbra::extensionField(2)), "log");
-        EXPECT_EQ(box("LogCheckBox")->isChecked(), before);
+        EXPECT_EQ(box("logCheckBox")->isChecked(), before);
     }
 }
 
@@ -238,8 +239,8 @@ TEST_F(OptionsDialogTest, ScriptPickerPutsThePickedPathIntoTheBox)
     settings.setText(TextField::ScriptFileName, "old.nbs");
     create();
 
-    pick("SanshoBitBtn", [](QFileDialog& picker) {
-        EXPECT_EQ(picker.objectName(), QStringLiteral("OpenDialog1"));
+    pick("scriptBrowseButton", [](QFileDialog& picker) {
+        EXPECT_EQ(picker.objectName(), QStringLiteral("scriptPicker"));
         EXPECT_EQ(picker.nameFilters(),
                   QStringList({QStringLiteral("ｽｸﾘﾌﾟﾄﾌｧｲﾙ(*.nbs)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt)"),
                                QStringLiteral("すべて(*)")}));
@@ -247,13 +248,13 @@ TEST_F(OptionsDialogTest, ScriptPickerPutsThePickedPathIntoTheBox)
         EXPECT_EQ(picker.defaultSuffix(), QStringLiteral("nbs"));
         picker.reject();
     });
-    EXPECT_EQ(edit("ScriptFileNameEdit")->text(), QStringLiteral("old.nbs"));
+    EXPECT_EQ(edit("scriptFileEdit")->text(), QStringLiteral("old.nbs"));
 
-    pick("SanshoBitBtn", [&script](QFileDialog& picker) {
+    pick("scriptBrowseButton", [&script](QFileDialog& picker) {
         picker.selectFile(script);
         static_cast<QDialog&>(picker).accept();  // as the picker's own button does
     });
-    EXPECT_EQ(edit("ScriptFileNameEdit")->text(), script);
+    EXPECT_EQ(edit("scriptFileEdit")->text(), script);
     EXPECT_EQ(settings.text(TextField::ScriptFileName), script.toStdString());
 }
 
@@ -263,18 +264,18 @@ TEST_F(OptionsDialogTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
     QString log = folder.filePath(QStringLiteral("copy.log"));
     create();
 
-    pick("LogSanshoBitBtn", [&log](QFileDialog& picker) {
-        EXPECT_EQ(picker.objectName(), QStringLiteral("SaveDialog1"));
+    pick("logBrowseButton", [&log](QFileDialog& picker) {
+        EXPECT_EQ(picker.objectName(), QStringLiteral("logPicker"));
         EXPECT_EQ(picker.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_TRUE(picker.defaultSuffix().isEmpty());
         picker.selectFile(log);
         static_cast<QDialog&>(picker).accept();  // as the picker's own button does
     });
-    EXPECT_EQ(edit("LogPathEdit")->text(), log);
+    EXPECT_EQ(edit("logFileEdit")->text(), log);
     EXPECT_EQ(settings.text(TextField::LogFileName), log.toStdString());
 
-    pick("LogSanshoBitBtn", [](QFileDialog& picker) { picker.reject(); });
-    EXPECT_EQ(edit("LogPathEdit")->text(), log);
+    pick("logBrowseButton", [](QFileDialog& picker) { picker.reject(); });
+    EXPECT_EQ(edit("logFileEdit")->text(), log);
 }
 
 // Kept versions and going on past failed files are reachable, and the days are a
@@ -301,13 +302,14 @@ TEST_F(OptionsDialogTest, TabOrderRunsFromTopToBottom)
 {
     create();
     const QStringList expected = {
-        "ScriptCheckBox",    "ScriptFileNameEdit", "SanshoBitBtn", "LogCheckBox", "LogNameCheckBox", "LogPathEdit",
-        "LogSanshoBitBtn",   "CheckDateCheckBox",  "DateEditY",    "DateEditM",   "DateEditD",       "ExtCheckBox",
-        "CopiedRadioButton", "NotcopyRadioButton", "ExtEdit01",    "ExtEdit02",   "ExtEdit03",       "ExtEdit04",
-        "ExtEdit05",         "ExtEdit06",          "ExtEdit07",    "ExtEdit08",   "ExtEdit09",       "ExtEdit10",
-        "keepVersionsBox",   "versionDaysEdit",    "keepGoingBox", "OkBitBtn",    "CancelBitBtn"};
+        "scriptCheckBox",  "scriptFileEdit",    "scriptBrowseButton", "logCheckBox",     "logNameCheckBox",
+        "logFileEdit",     "logBrowseButton",   "dateCheckBox",       "yearEdit",        "monthEdit",
+        "dayEdit",         "extensionCheckBox", "copiedButton",       "notCopiedButton", "extensionEdit1",
+        "extensionEdit2",  "extensionEdit3",    "extensionEdit4",     "extensionEdit5",  "extensionEdit6",
+        "extensionEdit7",  "extensionEdit8",    "extensionEdit9",     "extensionEdit10", "keepVersionsBox",
+        "versionDaysEdit", "keepGoingBox",      "okButton",           "cancelButton"};
     QStringList order;
-    QWidget* first = child("ScriptCheckBox");
+    QWidget* first = child("scriptCheckBox");
     QWidget* w = first;
     do {
         if (w->focusPolicy() & Qt::TabFocus)

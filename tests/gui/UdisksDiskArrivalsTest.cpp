@@ -1,11 +1,20 @@
 #include "support/FakeUdisksArrivalTest.h"
 
-namespace nimbra::gui {
+namespace nimbra {
 namespace {
 
-class UdisksDiskArrivalsTest : public FakeUdisksArrivalTest {};
+class UdisksDiskArrivalsTest : public FakeUdisksArrivalTest {
+protected:
+    void SetUp() override
+    {
+        FakeUdisksArrivalTest::SetUp();
+        arrivals_ = listen();
+    }
 
-using Told = std::vector<MountedFileSystem>;
+    std::unique_ptr<os::DiskArrivals> arrivals_;
+};
+
+using Told = std::vector<os::MountedFileSystem>;
 
 TEST_F(UdisksDiskArrivalsTest, AStickPluggedInIsToldOnceWhenItsFileSystemIsMounted)
 {
@@ -44,4 +53,4 @@ TEST_F(UdisksDiskArrivalsTest, WhatIsMountedAtStartOrCannotBeNamedIsNotTold)
 }
 
 }  // namespace
-}  // namespace nimbra::gui
+}  // namespace nimbra

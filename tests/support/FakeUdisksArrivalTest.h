@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/DiskArrivals.h"
-#include "gui/UdisksDiskArrivals.h"
+#include "os/DiskArrivals.h"
+#include "os/drives/UdisksDiskArrivals.h"
 #include "support/FakeUdisks.h"
 #include "support/TempXdgHome.h"
 
@@ -14,9 +14,13 @@
 #include <ostream>
 #include <vector>
 
-namespace nimbra::gui {
+namespace nimbra::os {
 
 inline void PrintTo(const MountedFileSystem& m, std::ostream* os) { *os << m.volumeId << " at " << m.mountPoint; }
+
+}  // namespace nimbra::os
+
+namespace nimbra {
 
 // The disk arrivals as UDisks2 tells them, from the fake service on a private bus: a machine
 // with its system disk and a stick that is mounted when the test starts, whose UUID is the
@@ -64,12 +68,24 @@ inline std::vector<FakeBlock> stickBlocks(const QString& device, const QString& 
 
 class FakeUdisksArrivalTest : public ::testing::Test {
 protected:
+    using MountedFileSystem = os::MountedFileSystem;
+
     void SetUp() override
     {
         ASSERT_TRUE(udisks_.start(startDrives(), startBlocks())) << "dbus-daemon or the fake did not start";
-        arrivals_ = std::make_unique<UdisksDiskArrivals>(udisks_.client(QStringLiteral("arrivals-client")));
-        QObject::connect(arrivals_.get(), &DiskArrivals::mounted,
-                         [this](const MountedFileSystem& fileSystem) { told_.push_back(fileSystem); });
+    }
+
+    // The disk arrivals on the fake's bus; what they tell is kept for arrivals(), then
+    // handed on to `mounted`.
+    std::unique_ptr<os::DiskArrivals> listen(os::DiskArrivals::Mounted mounted = nullptr)
+    {
+        return std::make_unique<os::UdisksDiskArrivals>(
+            [this, mounted = std::move(mounted)](const MountedFileSystem& fileSystem) {
+                told_.push_back(fileSystem);
+                if (mounted)
+                    mounted(fileSystem);
+            },
+            udisks_.client(QStringLiteral("arrivals-client")));
     }
 
     // The arrivals told since the last look, waiting for `count` of them first. A test that
@@ -88,8 +104,7 @@ protected:
 
     TempXdgHome home_;
     FakeUdisksBus udisks_;
-    std::unique_ptr<UdisksDiskArrivals> arrivals_;
     std::vector<MountedFileSystem> told_;
 };
 
-}  // namespace nimbra::gui
+}  // namespace nimbra

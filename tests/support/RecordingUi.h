@@ -83,18 +83,17 @@ public:
     }
     Answer notify(const Notice& notice) override
     {
-        const NoticeForm form = texts::formOf(notice.message);
-        if (form.sound)
-            playSound(*form.sound);
-        const std::string text = texts::noticeText(notice);
-        boxes.push_back({form.kind, text, form.buttons});
-        events.push_back(captionOf(form.kind) + ": " + text);
+        const NoticeBox box = texts::boxOf(notice);
+        if (box.sound)
+            playSound(*box.sound);
+        boxes.push_back({box.kind, box.text, box.buttons});
+        events.push_back(box.caption + ": " + box.text);
         if (!answers.empty()) {
             Answer a = answers.front();
             answers.pop_front();
             return a;
         }
-        return form.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+        return box.accepted();
     }
     ConfirmAnswer askConfirm(const ConfirmQuestion& question) override
     {

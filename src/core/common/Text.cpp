@@ -2,7 +2,7 @@
 
 #include "core/common/PlatformError.h"
 #include "core/texts/Texts.h"
-#include "os/Text.h"
+#include "os/CharacterConversion.h"
 
 #include <algorithm>
 #include <utility>

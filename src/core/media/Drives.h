@@ -1,6 +1,6 @@
 #pragma once
 
-#include "os/Drives.h"
+#include "os/DriveService.h"
 
 #include <cstdint>
 #include <string>

@@ -145,7 +145,7 @@ private:
     {
         if (!dryRun_)
             return ui_.notify(question);
-        return texts::formOf(question.message).buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+        return texts::boxOf(question).accepted();
     }
 
     // One folder however it is written: another case where names ignore case, a trailing

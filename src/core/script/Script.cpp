@@ -6,9 +6,9 @@
 #include "core/common/Text.h"
 #include "core/common/UiPort.h"
 #include "core/common/WholeFile.h"
+#include "os/CharacterConversion.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
-#include "os/Text.h"
 
 #include <string_view>
 

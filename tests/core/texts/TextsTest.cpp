@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace nimbra::test {
 namespace {
@@ -63,7 +65,7 @@ TEST(TextsTest, ArgumentsTakeTheirPlacesInEitherLanguage)
 {
     EXPECT_EQ(texts::format(texts::Id::FolderUnreadable, {"/a/", "x"}), "フォルダ[/a/]が読めません: x");
     EXPECT_EQ(captionOf(BoxKind::Warning), "警告");
-    EXPECT_EQ(buttonText(Answer::Yes), "はい(&Y)");
+    EXPECT_EQ(texts::boxOf(BoxKind::Confirmation, "", Buttons::YesNo).textOf(Answer::Yes), "はい(&Y)");
     EnglishScope english;
     EXPECT_EQ(texts::format(texts::Id::FolderUnreadable, {"/a/", "x"}), "Cannot read the folder [/a/]: x");
     EXPECT_EQ(texts::format(texts::Id::CliSummary, {"3 files", "1 KiB", "0:02", ""}), "Copied 3 files, 1 KiB in 0:02");
@@ -76,6 +78,62 @@ TEST(TextsTest, ArgumentsTakeTheirPlacesInEitherLanguage)
     } catch (const PlatformError& e) {
         EXPECT_STREQ(e.what(), "'abc' is not an integer");
     }
+}
+
+// Both front ends show a notice from its box alone: which button accepts and which
+// declines (Escape, the close box, a box no one may answer) is the box's to say.
+TEST(TextsTest, ANoticesBoxCarriesItsWordsButtonsAndSound)
+{
+    struct Case {
+        Notice notice;
+        BoxKind kind;
+        std::string caption;
+        std::vector<std::string> row;
+        Answer accepted;
+        Answer declined;
+        std::optional<Sound> sound;
+    };
+    for (const Case& c : {
+             Case{{texts::Id::SourceMissing}, BoxKind::Warning, "警告", {"OK"}, Answer::Ok, Answer::Ok, Sound::Warning},
+             Case{{texts::Id::StartQuestion},
+                  BoxKind::Confirmation,
+                  "確認",
+                  {"OK", "キャンセル"},
+                  Answer::Ok,
+                  Answer::Cancel,
+                  Sound::Default},
+             Case{{texts::Id::DestinationCreateQuestion, {"/d/"}},
+                  BoxKind::Confirmation,
+                  "確認",
+                  {"はい(&Y)", "いいえ(&N)"},
+                  Answer::Yes,
+                  Answer::No,
+                  std::nullopt},
+             Case{{texts::Id::PlatformFailure, {"x"}},
+                  BoxKind::PlatformError,
+                  "Nimbra",
+                  {"OK"},
+                  Answer::Ok,
+                  Answer::Ok,
+                  std::nullopt},
+         }) {
+        const NoticeBox box = texts::boxOf(c.notice);
+        const std::string name = texts::text(c.notice.message);
+        EXPECT_EQ(box.kind, c.kind) << name;
+        EXPECT_EQ(box.caption, c.caption) << name;
+        EXPECT_EQ(box.text, texts::noticeText(c.notice)) << name;
+        std::vector<std::string> row;
+        for (const BoxButton& button : box.row)
+            row.push_back(button.text);
+        EXPECT_EQ(row, c.row) << name;
+        EXPECT_EQ(box.accepted(), c.accepted) << name;
+        EXPECT_EQ(box.declined, c.declined) << name;
+        EXPECT_EQ(box.sound, c.sound) << name;
+    }
+    EnglishScope english;
+    const NoticeBox box = texts::boxOf({texts::Id::DestinationCreateQuestion, {"/d/"}});
+    EXPECT_EQ(box.caption, "Confirmation");
+    EXPECT_EQ(box.textOf(Answer::No), "&No");
 }
 
 TEST(TextsTest, TheSystemLanguageComesFromTheLocaleVariables)

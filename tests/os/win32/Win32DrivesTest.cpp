@@ -1,5 +1,5 @@
-#include "os/Drives.h"
-#include "os/win32/Win32Drives.h"
+#include "os/DriveService.h"
+#include "os/drives/Win32Drives.h"
 
 #include <gtest/gtest.h>
 

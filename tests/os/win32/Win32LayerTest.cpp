@@ -6,7 +6,7 @@
 #include "os/Clock.h"
 #include "os/Errors.h"
 #include "os/FileSystem.h"
-#include "os/win32/Win32Drives.h"
+#include "os/drives/Win32Drives.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ enum class EjectResult {
     NoService,  // no system bus or no disk service
 };
 
-// The system's drives and their eject. Only the window uses them: on Linux it brings its own
-// (UDisks2 through Qt's D-Bus), on Windows the OS layer's Win32Drives serves.
+// The system's drives and their eject. Only the window uses them, so their services live
+// apart in os/drives and only the window links them: UDisks2 through Qt's D-Bus module on
+// Linux, the volume's device interface on Windows.
 class DriveService {
 public:
     virtual ~DriveService() = default;
@@ -29,5 +31,8 @@ public:
     // Takes the drive's file systems away, then powers it off or ejects the medium.
     virtual EjectResult eject(const std::string& device) = 0;
 };
+
+// The drive service of the system the program runs on.
+std::unique_ptr<DriveService> makeSystemDrives();
 
 }  // namespace nimbra::os

@@ -1,4 +1,4 @@
-#include "os/Text.h"
+#include "os/CharacterConversion.h"
 
 #include <iconv.h>
 #include <locale.h>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-// What the UDisks2 clients of the window share: the service's names and the reading of
+// What the UDisks2 clients of the OS layer share: the service's names and the reading of
 // its object tree.
-namespace nimbra::udisks {
+namespace nimbra::os::udisks {
 
 inline const QString Service = QStringLiteral("org.freedesktop.UDisks2");
 inline const QString RootPath = QStringLiteral("/org/freedesktop/UDisks2");
@@ -37,4 +37,4 @@ QVariantMap variantMap(const QVariant& value);
 // a bus or a service.
 std::optional<ManagedObjects> managedObjects(const QDBusConnection& bus);
 
-}  // namespace nimbra::udisks
+}  // namespace nimbra::os::udisks

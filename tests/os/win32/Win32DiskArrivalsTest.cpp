@@ -1,4 +1,4 @@
-#include "gui/DiskArrivals.h"
+#include "os/DiskArrivals.h"
 #include "os/FileSystem.h"
 #include "os/win32/Win32VolumeArrivals.h"
 
@@ -16,7 +16,7 @@
 
 #include <cwchar>
 
-namespace nimbra::gui {
+namespace nimbra::os {
 
 void PrintTo(const MountedFileSystem& m, std::ostream* os) { *os << m.volumeId << " at " << m.mountPoint; }
 
@@ -32,7 +32,7 @@ HWND arrivalsWindow()
         [](HWND window, LPARAM result) -> BOOL {
             wchar_t name[64] = {};
             ::GetClassNameW(window, name, 64);
-            if (std::wcscmp(name, os::win32::kVolumeArrivalsWindowClass) != 0)
+            if (std::wcscmp(name, win32::kVolumeArrivalsWindowClass) != 0)
                 return TRUE;
             *reinterpret_cast<HWND*>(result) = window;
             return FALSE;
@@ -44,7 +44,7 @@ HWND arrivalsWindow()
 std::string volumeIdOfFolder(const std::string& folder)
 {
     std::error_code error;
-    const auto fs = os::makeNativeFileSystem();
+    const auto fs = makeNativeFileSystem();
     const auto opened = fs->openFolder(folder, error);
     return opened ? opened->volume(error).id : std::string();
 }
@@ -65,8 +65,6 @@ class Win32DiskArrivalsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QObject::connect(arrivals_.get(), &DiskArrivals::mounted,
-                         [this](const MountedFileSystem& fileSystem) { told_.push_back(fileSystem); });
         window_ = arrivalsWindow();
         ASSERT_NE(window_, nullptr) << "the window that hears the arrivals was not made";
     }
@@ -80,9 +78,10 @@ protected:
 
     std::vector<MountedFileSystem> told() { return std::exchange(told_, {}); }
 
-    std::unique_ptr<DiskArrivals> arrivals_ = makeSystemDiskArrivals();
-    HWND window_ = nullptr;
     std::vector<MountedFileSystem> told_;
+    std::unique_ptr<DiskArrivals> arrivals_ =
+        makeSystemDiskArrivals([this](const MountedFileSystem& fileSystem) { told_.push_back(fileSystem); });
+    HWND window_ = nullptr;
 };
 
 TEST_F(Win32DiskArrivalsTest, EachArrivedVolumeIsToldWithTheIdentityItsFoldersReport)
@@ -106,4 +105,4 @@ TEST_F(Win32DiskArrivalsTest, OtherDeviceNewsAndVolumesThatCannotBeAskedAreNotTo
 }
 
 }  // namespace
-}  // namespace nimbra::gui
+}  // namespace nimbra::os

@@ -1,9 +1,9 @@
-#include "gui/UdisksObjects.h"
+#include "os/drives/UdisksObjects.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 
-namespace nimbra::udisks {
+namespace nimbra::os::udisks {
 
 std::string bytesText(const QByteArray& bytes)
 {
@@ -47,4 +47,4 @@ std::optional<ManagedObjects> managedObjects(const QDBusConnection& bus)
     return objects;
 }
 
-}  // namespace nimbra::udisks
+}  // namespace nimbra::os::udisks

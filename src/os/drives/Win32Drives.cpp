@@ -1,4 +1,4 @@
-#include "os/win32/Win32Drives.h"
+#include "os/drives/Win32Drives.h"
 
 #include "os/win32/Win32Api.h"
 
@@ -91,5 +91,7 @@ EjectResult Win32Drives::eject(const std::string& device)
     request(volume.get(), IOCTL_STORAGE_MEDIA_REMOVAL, &allow, sizeof allow);
     return request(volume.get(), IOCTL_DISK_EJECT_MEDIA) ? EjectResult::Ejected : EjectResult::Busy;
 }
+
+std::unique_ptr<DriveService> makeSystemDrives() { return std::make_unique<Win32Drives>(); }
 
 }  // namespace nimbra::os

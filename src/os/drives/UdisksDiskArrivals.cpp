@@ -1,13 +1,13 @@
-#include "gui/UdisksDiskArrivals.h"
+#include "os/drives/UdisksDiskArrivals.h"
 
-#include "gui/UdisksObjects.h"
+#include "os/drives/UdisksObjects.h"
 #include "os/posix/PosixVolumes.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 
-namespace nimbra::gui {
+namespace nimbra::os {
 
 using namespace udisks;
 
@@ -25,8 +25,8 @@ Interfaces interfacesOf(const QVariant& value)
 
 }  // namespace
 
-UdisksDiskArrivals::UdisksDiskArrivals(QDBusConnection bus, QObject* parent)
-    : DiskArrivals(parent), bus_(std::move(bus)),
+UdisksDiskArrivals::UdisksDiskArrivals(Mounted mounted, QDBusConnection bus)
+    : mounted_(std::move(mounted)), bus_(std::move(bus)),
       serviceWatcher_(new QDBusServiceWatcher(Service, bus_, QDBusServiceWatcher::WatchForRegistration, this))
 {
     // Listening first, then reading the tree: a mount between the two is heard, never missed.
@@ -105,9 +105,12 @@ void UdisksDiskArrivals::mountPointsChanged(const QString& path, const std::vect
     const bool arrived = !known.mounted && !mountPoints.empty();
     known.mounted = !mountPoints.empty();
     if (arrived && !known.uuid.isEmpty())
-        emit mounted({os::posix::volumeIdOfUuid(known.uuid.toStdString()), mountPoints.front()});
+        mounted_({posix::volumeIdOfUuid(known.uuid.toStdString()), mountPoints.front()});
 }
 
-std::unique_ptr<DiskArrivals> makeSystemDiskArrivals() { return std::make_unique<UdisksDiskArrivals>(); }
+std::unique_ptr<DiskArrivals> makeSystemDiskArrivals(DiskArrivals::Mounted mounted)
+{
+    return std::make_unique<UdisksDiskArrivals>(std::move(mounted));
+}
 
-}  // namespace nimbra::gui
+}  // namespace nimbra::os

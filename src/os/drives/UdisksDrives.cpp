@@ -1,6 +1,5 @@
-#include "gui/UdisksDrives.h"
-#include "gui/SystemDrives.h"
-#include "gui/UdisksObjects.h"
+#include "os/drives/UdisksDrives.h"
+#include "os/drives/UdisksObjects.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
@@ -10,7 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace nimbra {
+namespace nimbra::os {
 
 namespace {
 
@@ -167,6 +166,6 @@ EjectResult UdisksDrives::eject(const std::string& device)
     return request(bus_, drive->path, DriveInterface, method).value_or(EjectResult::Ejected);
 }
 
-}  // namespace nimbra
+std::unique_ptr<DriveService> makeSystemDrives() { return std::make_unique<UdisksDrives>(); }
 
-std::unique_ptr<nimbra::DriveService> makeSystemDrives() { return std::make_unique<nimbra::UdisksDrives>(); }
+}  // namespace nimbra::os

@@ -1,4 +1,4 @@
-#include "os/Text.h"
+#include "os/CharacterConversion.h"
 
 #include "os/win32/Win32Api.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/media/Drives.h"
+#include "os/DriveService.h"
 
 #include <QDBusConnection>
 
-namespace nimbra {
+namespace nimbra::os {
 
 // The removable drives and their eject through the UDisks2 disk service, the way desktop
 // file managers do it. Every request forbids interactive authorisation, so no password
@@ -22,4 +22,4 @@ private:
     QDBusConnection bus_;
 };
 
-}  // namespace nimbra
+}  // namespace nimbra::os
