@@ -2,6 +2,7 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/Text.h"
+#include "core/engine/CopiesAhead.h"
 #include "core/engine/CopyEngine.h"
 #include "core/texts/Texts.h"
 
@@ -81,7 +82,7 @@ struct Parser {
     bool takesValue(const std::string& name) const
     {
         return name == "script" || name == "since" || name == "log-dir" || name == "log-file" || name == "only"
-            || name == "except" || name == "version-days";
+            || name == "except" || name == "version-days" || name == "remote-workers";
     }
 
     void setValue(const std::string& name, const std::string& value)
@@ -96,6 +97,8 @@ struct Parser {
             options.logDir = value;
         else if (name == "version-days")
             options.versionDays = value;
+        else if (name == "remote-workers")
+            options.remoteWorkers = value;
         else
             options.logFile = value;
     }
@@ -164,6 +167,8 @@ struct Parser {
                 return fail(texts::Id::NotAnInteger, o.versionDays);
             o.keepVersions = true;
         }
+        if (!o.remoteWorkers.empty() && !readRemoteWorkers(o.remoteWorkers))
+            return fail(texts::Id::CliBadWorkers, o.remoteWorkers);
         if (!o.only.empty() && !o.except.empty())
             return fail(texts::Id::CliOnlyAndExcept);
         if (o.only.size() > 10 || o.except.size() > 10)
@@ -242,6 +247,8 @@ void applyOptions(const Options& o, CopySettings& settings)
     }
     if (o.keepGoing)
         settings.set(Switch::KeepGoing, true);
+    if (!o.remoteWorkers.empty())
+        settings.setText(TextField::RemoteWorkers, o.remoteWorkers);
     if (o.log || !o.logDir.empty() || !o.logFile.empty())
         settings.set(Switch::LogFileCreate, true);
     if (!o.logFile.empty()) {

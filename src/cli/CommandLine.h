@@ -27,7 +27,8 @@ struct Options {
     std::string logFile;
     bool useSettings = false;
     bool keepVersions = false;
-    std::string versionDays;  // kept versions older than this are removed; empty: kept for good
+    std::string versionDays;    // kept versions older than this are removed; empty: kept for good
+    std::string remoteWorkers;  // files moved at once on a remote destination; empty: the settings'
     bool keepGoing = false;
     bool newDestination = false;
     bool dryRun = false;

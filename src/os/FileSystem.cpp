@@ -17,4 +17,21 @@ SpanResult moveThroughBuffer(Reader& from, Writer& to, std::span<char> buffer, s
     return {SpanResult::Status::Moved, read};
 }
 
+SpanResult SpanBuffers::move(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error)
+{
+    std::vector<char> buffer;
+    {
+        std::lock_guard lock(mutex_);
+        if (!free_.empty()) {
+            buffer = std::move(free_.back());
+            free_.pop_back();
+        }
+    }
+    buffer.resize(bytes_);
+    const SpanResult span = moveThroughBuffer(from, to, std::span(buffer).first(std::min(maxBytes, bytes_)), error);
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(buffer));
+    return span;
+}
+
 }  // namespace nimbra::os

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace nimbra::os {
 
@@ -63,10 +65,14 @@ struct ListedEntry {
 // - FileSystem::copySpan with its Reader and Writer (a large file's spans),
 // - FileSystem::flush, and Folder::flush, setModifiedIfSame and status (checkpoints),
 // - Writer::discard, and the destruction of any Writer, Reader or Folder (a file given up,
-//   what a checkpoint or a span held).
-// A Reader, Writer or Listing is used by one thread at a time, and copySpan is never
-// called by two threads at once (it may keep a buffer of the file system's); the
-// FileSystem and its Folders otherwise take calls from both threads at once.
+//   what a checkpoint or a span held),
+// - on a worker widened to a pool: Folder::openFolder and list (destination folders read
+//   ahead of the walk), and for new files moved ahead of the walk Folder::createNew,
+//   and every call of the Writer it gives and of the Reader handed to the task,
+//   FileSystem::copySpan among them.
+// A Reader, Writer or Listing is used by one thread at a time; copySpan may run on several
+// threads at once, each with its own Reader and Writer. The FileSystem and its Folders
+// otherwise take calls from all threads at once.
 
 // Every call below that can fail takes a trailing `error`, in the manner of
 // std::filesystem's non-throwing calls: it keeps its return value (false, nullptr, -1),
@@ -203,6 +209,22 @@ public:
 // Moves one span through `buffer` (at most its size) with plain reads and writes: the
 // way every file system moves bytes when nothing faster is at hand.
 SpanResult moveThroughBuffer(Reader& from, Writer& to, std::span<char> buffer, std::error_code& error);
+
+// The buffers of a file system's spans, one for each span under way at once: spans of
+// several files may move side by side on the worker's pool.
+//
+// Threads: any thread; a buffer taken is the taker's until it is given back.
+class SpanBuffers {
+public:
+    explicit SpanBuffers(std::size_t bytes) : bytes_(bytes) {}
+    // Moves one span, as moveThroughBuffer does, through a buffer of its own.
+    SpanResult move(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error);
+
+private:
+    std::size_t bytes_;
+    std::mutex mutex_;
+    std::vector<std::vector<char>> free_;  // under the mutex
+};
 
 // The file system of the machine the program runs on.
 std::unique_ptr<FileSystem> makeNativeFileSystem();

@@ -346,6 +346,15 @@ check "versions: nothing else kept" same "$(cd "$work/dst/.nimbra-versions" && f
 "$cli" -y --version-days x "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null
 check "versions: a bad number of days" same "$?" 2
 
+# --remote-workers: a number from 1 to 64; a local destination copies as ever.
+fresh
+"$cli" -y --remote-workers 8 "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null
+check "remote workers: status" same "$?" 0
+for bad in 0 65 x; do
+  "$cli" -y --remote-workers "$bad" "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null
+  check "remote workers: '$bad' refused" same "$?:$(head -1 "$work/err")" "2:nimbra-cli: '$bad' は 1 から 64 までの数ではありません"
+done
+
 # A kill at any moment of a replacement with versions kept leaves the old file or the new
 # one under the name, whole, never neither; a kept version is always the old file whole.
 kv=$work/kill-versions

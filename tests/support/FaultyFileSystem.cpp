@@ -32,8 +32,8 @@ private:
 
 class FaultyReader final : public Reader {
 public:
-    FaultyReader(std::unique_ptr<Reader> inner, std::int64_t failAfter, std::error_code fault)
-        : inner(std::move(inner)), failAfter_(failAfter), fault_(fault)
+    FaultyReader(std::unique_ptr<Reader> inner, std::string path, std::int64_t failAfter, std::error_code fault)
+        : inner(std::move(inner)), path(std::move(path)), failAfter_(failAfter), fault_(fault)
     {
     }
     std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
@@ -53,6 +53,7 @@ public:
     }
     FileStatus status() override { return inner->status(); }
     std::unique_ptr<Reader> inner;
+    const std::string path;
 
 private:
     std::int64_t failAfter_;
@@ -154,7 +155,7 @@ public:
         countOne(fs_.counts.opens);
         if (fs_.fail(fs_.faults.failOpenRead, at(name), error))
             return nullptr;
-        return fs_.wrap(inner_->openRead(name, error));
+        return fs_.wrap(inner_->openRead(name, error), at(name));
     }
     std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,
                                       std::error_code& error) override
@@ -245,11 +246,12 @@ bool FaultyFileSystem::fail(const Rule& rule, const std::string& path, std::erro
     return true;
 }
 
-std::unique_ptr<Reader> FaultyFileSystem::wrap(std::unique_ptr<Reader> reader)
+std::unique_ptr<Reader> FaultyFileSystem::wrap(std::unique_ptr<Reader> reader, std::string path)
 {
-    if (!reader || faults.readFailsAfter < 0)
+    if (!reader || (faults.readFailsAfter < 0 && !onSpanFrom))
         return reader;
-    return std::make_unique<FaultyReader>(std::move(reader), faults.readFailsAfter, platformError(faults.failure));
+    return std::make_unique<FaultyReader>(std::move(reader), std::move(path), faults.readFailsAfter,
+                                          platformError(faults.failure));
 }
 
 // Every writer is wrapped, so that its syncs are counted and its dates can be dropped.
@@ -299,7 +301,7 @@ std::unique_ptr<Reader> FaultyFileSystem::openRead(const std::string& path, std:
     countOne(counts.opens);
     if (fail(faults.failOpenRead, path, error))
         return nullptr;
-    return wrap(inner_.openRead(path, error));
+    return wrap(inner_.openRead(path, error), path);
 }
 
 std::unique_ptr<Writer> FaultyFileSystem::openAppend(const std::string& path, Links links, std::error_code& error)
@@ -316,8 +318,13 @@ SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxB
 {
     if (onSpan)
         onSpan();
-    counts.smallestSpan = counts.smallestSpan == 0 ? maxBytes : std::min(counts.smallestSpan, maxBytes);
-    counts.largestSpan = std::max(counts.largestSpan, maxBytes);
+    if (auto* source = dynamic_cast<FaultyReader*>(&from); source != nullptr && onSpanFrom)
+        onSpanFrom(source->path);
+    {
+        std::lock_guard lock(spanCounts_);  // spans of several files may move at once
+        counts.smallestSpan = counts.smallestSpan == 0 ? maxBytes : std::min(counts.smallestSpan, maxBytes);
+        counts.largestSpan = std::max(counts.largestSpan, maxBytes);
+    }
     // With a fault armed, move the bytes through the wrappers so that the fault hits at
     // its byte; otherwise hand the real handles to the inner file system.
     auto* reader = dynamic_cast<FaultyReader*>(&from);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -62,6 +63,9 @@ public:
     // Called before each span moves, on the thread that moves it: a test holds the disk up
     // there.
     std::function<void()> onSpan;
+    // The same with the path of the file read: a test holds one file's spans up until
+    // others have moved, so that files complete out of the order they were started in.
+    std::function<void(const std::string& sourcePath)> onSpanFrom;
 
     char separator() const override { return inner_.separator(); }
     FileStatus status(const std::string& path, std::error_code& error) override;
@@ -78,12 +82,13 @@ private:
     friend class FaultyFolder;
     // Whether the rule makes the call on `path` fail; it then sets `error`.
     bool fail(const Rule& rule, const std::string& path, std::error_code& error) const;
-    std::unique_ptr<Reader> wrap(std::unique_ptr<Reader> reader);
+    std::unique_ptr<Reader> wrap(std::unique_ptr<Reader> reader, std::string path);
     std::unique_ptr<Writer> wrap(std::unique_ptr<Writer> writer);
     std::unique_ptr<Listing> wrap(std::unique_ptr<Listing> listing);
     std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, std::string path);
 
     FileSystem& inner_;
+    std::mutex spanCounts_;
 };
 
 }  // namespace nimbra::os

@@ -37,6 +37,8 @@ enum class TextField {
     SetExt10 = SetExt01 + 9,
     MainLabel,
     VersionDays,  // kept versions older than this many days are removed; empty: kept for good
+    // Files moved at once on a remote destination (1 to 64); empty or no number: 8.
+    RemoteWorkers,
     Count
 };
 

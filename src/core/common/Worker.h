@@ -13,6 +13,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 namespace nimbra {
 
@@ -28,12 +29,15 @@ class UiPort;
 // A session makes one and destroys it after everything that gives it tasks; destroying it
 // runs every task still queued to its end.
 //
-// The queue is the worker's and the thread takes from it; more threads could take from the
-// same queue (many small files on slow media), but then only the start of the tasks keeps
-// their order, and the tasks that rely on order would have to say so.
+// A worker starts with one thread and can be widened to a small pool (a remote disk, where
+// each call waits on the wire). The tasks given by post() stay in their order, whatever
+// the width: one of them runs at a time, each once the one before has ended. Tasks given
+// by postAhead() promise that nothing relies on their order: any free thread takes them,
+// first in first out, beside each other and beside the ordered ones. A worker of one
+// thread runs both kinds in the order they were given.
 //
-// Threads: its own thread runs the tasks; everything else is called on the interface
-// thread, except tell(), which a task calls.
+// Threads: its threads run the tasks; everything else is called on the interface thread,
+// except tell(), which a task calls.
 class Worker {
 public:
     // One task given to the worker.
@@ -62,6 +66,16 @@ public:
     // the stop token of the returned task. What `work` holds is let go of on the worker too.
     // A task must not throw.
     std::shared_ptr<Task> post(std::function<void(std::stop_token)> work);
+    // Queues `work` as a task that needs no order: it runs on the first thread free,
+    // perhaps before tasks given earlier and beside them.
+    std::shared_ptr<Task> postAhead(std::function<void(std::stop_token)> work);
+    // Grows the pool to `threads` threads in all (never shrinks it).
+    void widen(std::size_t threads);
+    std::size_t threads() const;
+    // Calls each(0) to each(count - 1) on this thread and, beside it, on the pool's free
+    // threads; returns once every call has ended. For a task (a checkpoint's many small
+    // calls), or the interface thread.
+    void spread(std::size_t count, const std::function<void(std::size_t)>& each);
     // Whether every task given so far has ended.
     bool idle() const;
     // From a task: news that a wait may be waiting for (a span moved). A task's end is news
@@ -79,15 +93,23 @@ public:
     bool block(const std::function<bool()>& ended, std::optional<std::chrono::microseconds> within = std::nullopt);
 
 private:
+    std::shared_ptr<Task> queue(std::deque<std::shared_ptr<Task>>& queue, std::function<void(std::stop_token)> work);
+    // Under the mutex: the next task this thread may take, with whether it is an ordered one.
+    std::shared_ptr<Task> take(bool& ordered);
+    bool anyToTake() const;
     void run(std::stop_token stop);
 
     mutable std::mutex mutex_;
     std::condition_variable_any queued_;
-    std::deque<std::shared_ptr<Task>> queue_;  // under the mutex
-    std::size_t unfinished_ = 0;               // under the mutex: queued or running
+    std::deque<std::shared_ptr<Task>> ordered_;  // under the mutex
+    std::deque<std::shared_ptr<Task>> ahead_;    // under the mutex
+    bool orderedRunning_ = false;                // under the mutex
+    std::size_t unfinished_ = 0;                 // under the mutex: queued or running
+    std::atomic<std::size_t> width_{0};          // the threads' number, for the tasks to read
     Wakeup news_;
-    // Last: it starts once the rest is made, and has ended before the rest goes.
-    std::jthread thread_;
+    // Last: they start once the rest is made, and have ended before the rest goes. Only
+    // the interface thread adds to it.
+    std::vector<std::jthread> threads_;
 };
 
 }  // namespace nimbra

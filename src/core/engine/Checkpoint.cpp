@@ -18,8 +18,9 @@ constexpr std::int64_t kDateSlackNanos = 2'000'000'000;
 }  // namespace
 
 Checkpoint::Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
-                       std::vector<OwedDate> owed)
-    : fs_(fs), destination_(std::move(destination)), destinationDevice_(destinationDevice), owed_(std::move(owed))
+                       std::vector<OwedDate> owed, Worker* spreadOver)
+    : fs_(fs), destination_(std::move(destination)), destinationDevice_(destinationDevice), owed_(std::move(owed)),
+      spreadOver_(spreadOver)
 {
 }
 
@@ -46,11 +47,22 @@ CheckpointOutcome Checkpoint::run()
         return {};
     // A date that cannot be set leaves a provisional date behind at worst: the next run
     // copies that file again. A file another program put at a copy's name keeps its own.
+    std::vector<char> taken(owed_.size(), 0);
+    const auto setDate = [&](std::size_t i) {
+        const OwedDate& date = owed_[i];
+        std::error_code ignored;
+        taken[i] = date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored);
+    };
+    if (spreadOver_ != nullptr) {
+        spreadOver_->spread(owed_.size(), setDate);
+    } else {
+        for (std::size_t i = 0; i < owed_.size(); ++i)
+            setDate(i);
+    }
     std::vector<const OwedDate*> dated;
-    std::error_code ignored;
-    for (const OwedDate& date : owed_) {
-        if (date.folder->setModifiedIfSame(date.name, date.id, date.seconds, date.nanos, ignored))
-            dated.push_back(&date);
+    for (std::size_t i = 0; i < owed_.size(); ++i) {
+        if (taken[i])
+            dated.push_back(&owed_[i]);
     }
     if (!flushAll())
         return {CheckpointFailure{destination_, error}, std::nullopt};

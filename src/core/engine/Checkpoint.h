@@ -52,8 +52,10 @@ public:
     // `fs`: the session's file system, which the session keeps until its worker has ended
     // and with it every checkpoint. `destinationDevice`: of the file system holding the
     // job's destination folder.
-    Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice,
-               std::vector<OwedDate> owed);
+    // `spreadOver`: a worker whose pool sets the dates side by side (a remote disk, where
+    // each waits on the wire); without one they are set one after another.
+    Checkpoint(os::FileSystem& fs, std::string destination, std::uint64_t destinationDevice, std::vector<OwedDate> owed,
+               Worker* spreadOver = nullptr);
 
     // No failure when every medium took it. Otherwise the copies keep their provisional
     // dates, and the next run copies them again.
@@ -66,6 +68,7 @@ private:
     std::string destination_;
     std::uint64_t destinationDevice_;
     std::vector<OwedDate> owed_;
+    Worker* spreadOver_;
 };
 
 // The checkpoints given to the worker whose outcome is not told yet. A job waits for its

@@ -8,6 +8,7 @@
 #include "core/common/UiPort.h"
 #include "core/common/Worker.h"
 #include "core/engine/ConfirmCopy.h"
+#include "core/engine/CopiesAhead.h"
 #include "core/engine/DateRule.h"
 #include "core/engine/ExtensionFilter.h"
 #include "core/engine/SpanPump.h"
@@ -27,12 +28,59 @@ bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 // Older than the source's own, so that a copy carrying it is copied again by the next run.
 std::int64_t provisionalTime(const CopyRequest& request) { return request.copyModified - kOneDateStep; }
 
-// Checked on the open file: its name may lead to another file by now.
-bool changedWhileCopied(const os::FileStatus& before, const os::FileStatus& after)
-{
-    return after.size != before.size || after.modified != before.modified
-        || after.modifiedNanos != before.modifiedNanos;
-}
+// Replays the 8192-byte blocks that moved bytes stand for: the gauge and the window's
+// events every tenth block, a look at the stop after each.
+class BlockReplay {
+public:
+    BlockReplay(UiPort& ui, const RunStop& stop, std::int64_t sourceSize)
+        : ui_(ui), stop_(stop), sourceSize_(sourceSize)
+    {
+    }
+
+    // The whole blocks up to `total` bytes; false on a stop.
+    bool upTo(std::int64_t total)
+    {
+        while (total - accounted_ >= CopyEngine::kBlockSize) {
+            accounted_ += CopyEngine::kBlockSize;
+            if (!completeBlock())
+                return false;
+        }
+        return true;
+    }
+
+    // The last part of a block, and the final read of 0 bytes, which counts as a block too.
+    bool end(std::int64_t total)
+    {
+        if (total > accounted_ && !completeBlock())
+            return false;
+        return completeBlock();
+    }
+
+private:
+    bool completeBlock()
+    {
+        ++blocks_;
+        if (blocks_ % 10 == 0) {
+            int percent = 0;
+            if (sourceSize_ > 0)
+                percent = static_cast<int>(std::min<std::int64_t>(
+                    (blocks_ * CopyEngine::kBlockSize * 200 + sourceSize_) / (2 * sourceSize_), 1 << 30));
+            if (percent != percentShown_) {
+                ui_.gaugeChanged(percent, true);
+                percentShown_ = percent;
+            }
+            ui_.processEvents();
+        }
+        return !stop_.requested();
+    }
+
+    UiPort& ui_;
+    const RunStop& stop_;
+    std::int64_t sourceSize_;
+    std::int64_t blocks_ = 0;
+    std::int64_t accounted_ = 0;
+    int percentShown_ = 0;
+};
 
 // Checkpoints of the new copies' dates: whichever comes first.
 constexpr std::size_t kCheckpointFiles = 4096;
@@ -154,7 +202,10 @@ CopyEngine::CopyEngine(const CopySettings& settings, RunState& state, os::FileSy
     earliestTime_ = FileDate::fromDay(1980, 1, 1).toTime(clock_) + kOneDateStep;
     latestTime_ = FileDate::fromParts(2107, 12, 31, 23, 59, 58)->toTime(clock_);
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
+    ahead_ = std::make_unique<CopiesAhead>(worker_, fs_);
 }
+
+CopyEngine::~CopyEngine() = default;
 
 EntryResult CopyEngine::searchFolder(const std::string& source, const std::string& destination)
 {
@@ -168,6 +219,7 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
     destinationPath_ = root.path;
     destinationRootKnown_ = root.folder != nullptr;
     writtenFrom_.clear();
+    aheadStop_.reset();
     std::error_code error;
     if (root.folder) {
         destinationRoot_ = root.folder->status(".", os::Links::Follow, error).id;
@@ -181,6 +233,9 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
     }
     walkPath_.push_back(folder->status(".", os::Links::Follow, error).id);
     const EntryResult result = walk(*folder, sourcePath, root);
+    // A file moved ahead that ends the walk ends it as a file the walk copied itself.
+    if (settleAhead())
+        return EntryResult::Failed;
     return stopsWalk(result) || failedOnce_.empty() ? result : retryFailedFiles();
 }
 
@@ -192,12 +247,22 @@ void CopyEngine::readDestinationVolume(os::Folder& root)
     const os::Volume volume = root.volume(unknown);
     destinationKeepsLocalTimes_ = volume.fat;
     destinationRemote_ = volume.remote;
+    // Each call waits on the wire there: files move side by side. Locally one at a time is
+    // faster, and the walk copies each file itself.
+    const int threads = destinationRemote_ ? remoteWorkers(settings_) : 1;
+    movingAhead_ = threads > 1;
+    if (movingAhead_) {
+        worker_.widen(static_cast<std::size_t>(threads));
+        ahead_->setWidth(static_cast<std::size_t>(threads));
+    }
 }
 
 // A folder that cannot be read is told and passed over: a listing is not a copy, so the
 // walk goes on, but the run cannot end as if everything had been read.
 void CopyEngine::reportUnlistedFolder(const std::string& path, const std::error_code& error)
 {
+    if (settleAhead())
+        return;
     ++unlistedFolders_;
     const std::string text = texts::format(texts::Id::FolderUnreadable, {displayText(path), ioErrorText(error)});
     appendLogLine(text);
@@ -206,8 +271,11 @@ void CopyEngine::reportUnlistedFolder(const std::string& path, const std::error_
 
 EntryResult CopyEngine::walk(os::Folder& source, const std::string& sourcePath, DestinationLevel& destination)
 {
-    if (state_.stop.requested())
+    if (state_.stop.requested()) {
+        settleAhead();
         return EntryResult::Aborted;
+    }
+    readFoldersAhead(destination);
     std::error_code error;
     auto listing = source.list(error);
     if (!listing) {
@@ -223,10 +291,14 @@ EntryResult CopyEngine::walk(os::Folder& source, const std::string& sourcePath, 
         if (!first)
             ++counter;
         EntryResult result = checkEntry(source, sourcePath, destination, item);
+        if (aheadStop_)
+            return EntryResult::Failed;
         if (result == EntryResult::WalkNewFolder || result == EntryResult::WalkFolder) {
             EntryResult nested = enterFolder(source, sourcePath, destination, item, result);
             if (stopsWalk(nested))
                 return nested;
+            if (aheadStop_)
+                return EntryResult::Failed;
         } else if (result != EntryResult::Done && result != EntryResult::NotHandedOn
                    && result != EntryResult::NameRefused) {
             return EntryResult::Failed;
@@ -256,7 +328,16 @@ EntryResult CopyEngine::enterFolder(os::Folder& source, const std::string& sourc
     nested.path = destination.path + item.name + sep_;
     nested.permissions = item.status.permissions;
     if (decision == EntryResult::WalkFolder) {
-        nested.folder = destination.folder->openFolder(item.name, os::Links::DoNotFollow, nested.openError);
+        std::optional<FoldersAhead::Fetched> fetched =
+            destination.foldersAhead ? destination.foldersAhead->take(item.name) : std::nullopt;
+        if (fetched) {
+            nested.folder = std::move(fetched->folder);
+            nested.openError = fetched->openError;
+            nested.listing = std::move(fetched->listing);
+            nested.listingTried = true;
+        } else {
+            nested.folder = destination.folder->openFolder(item.name, os::Links::DoNotFollow, nested.openError);
+        }
         if (!nested.folder) {
             reportUnlistedFolder(nested.path, nested.openError);
             return EntryResult::Done;
@@ -282,13 +363,20 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
         return EntryResult::Done;
     // Kept versions are never copied on as if they were the source's own files.
     if (walkPath_.size() == 1 && item.name == kVersionsFolder) {
-        if (listsEveryDecision_)
+        if (listsEveryDecision_ && !settleAhead())
             ui_.fileDecided(FileDecision::Filtered, 0, displayText(sourcePath + item.name), false);
         return EntryResult::Done;
     }
     if (item.status.kind == os::EntryKind::Folder) {
         const EntryResult result = checkFolderEntry(item, destinationLevel);
-        return failure_ ? tellFailure(result) : result;
+        if (!failure_)
+            return result;
+        // Files moved ahead are told before this folder's failure.
+        std::optional<FileFailure> folderFailure = std::exchange(failure_, std::nullopt);
+        if (settleAhead())
+            return *aheadStop_;
+        failure_ = std::move(folderFailure);
+        return tellFailure(result);
     }
     // Dangling links and special files are passed over, and so are the leftovers of a run
     // that was killed while it wrote.
@@ -315,8 +403,11 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
         return request;
     };
     auto passOver = [&](FileDecision decision) {
+        const bool told = listsEveryDecision_ || decision == FileDecision::DestinationNewer;
+        if (told && settleAhead())
+            return *aheadStop_;
         countPassedOver(decision);
-        if (listsEveryDecision_ || decision == FileDecision::DestinationNewer)
+        if (told)
             ui_.fileDecided(decision, request.sourceSize, logLine(withPaths(), request.destinationExists), false);
         return EntryResult::NotHandedOn;
     };
@@ -324,6 +415,8 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
     if (destination.present) {
         if (const auto other =
                 clashingSource(destinationLevel, sourcePath, item.name, foldedTwin, destination.status)) {
+            if (settleAhead())
+                return *aheadStop_;
             const EntryResult refused = refuseClash(withPaths(), *other);
             const std::string line = logLine(request, request.destinationExists);
             ui_.fileDecided(FileDecision::Failed, request.sourceSize, line, true);
@@ -349,9 +442,21 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
     request.destination = &destinationLevel;
     request.sourceId = item.status.id;
     request.permissions = item.status.permissions;
+    if (movesAhead(request) && handAhead(request, sourcePath, destinationLevel))
+        return EntryResult::Done;
+    if (settleAhead())
+        return *aheadStop_;
     std::optional<FileDecision> decision;
-    EntryResult result = copyOneFile(request, decision);
-    if (failure_ && deferToTheJobsEnd(sourcePath, item.name, destinationLevel.path))
+    const EntryResult result = copyOneFile(request, decision);
+    return tellOutcome(request, result, decision, sourcePath, destinationLevel.path);
+}
+
+// What a file handed on came to: its decision and its log line, then its failure.
+EntryResult CopyEngine::tellOutcome(const CopyRequest& request, EntryResult result,
+                                    std::optional<FileDecision> decision, const std::string& sourceFolder,
+                                    const std::string& destinationFolder)
+{
+    if (failure_ && deferToTheJobsEnd(sourceFolder, request.name, destinationFolder))
         return EntryResult::NotHandedOn;
     const std::string line = logLine(request, request.destinationExists);
     // A real run logs every file handed on; a dry run lists only what it would copy.
@@ -435,6 +540,18 @@ std::optional<std::string> CopyEngine::clashingSource(DestinationLevel& level, c
     return sourcePath + *foldedTwin;
 }
 
+// Where files move ahead, the subfolders that the level's listing shows are opened and
+// read ahead of the walk too.
+void CopyEngine::readFoldersAhead(DestinationLevel& level)
+{
+    if (!movingAhead_ || !level.folder || level.foldersAhead)
+        return;
+    const ListedFolder* listed = listingOf(level);
+    if (listed != nullptr && !listed->folders.empty())
+        level.foldersAhead = std::make_unique<FoldersAhead>(worker_, level.folder, listed->folders,
+                                                            static_cast<std::size_t>(remoteWorkers(settings_)));
+}
+
 // A look-up costs a trip over the network on a remote disk: there each folder is read once,
 // and a name is looked up by itself only where the listing cannot decide alone: a link,
 // which is looked at where it leads, and a name that a file system ignoring case (or
@@ -442,17 +559,148 @@ std::optional<std::string> CopyEngine::clashingSource(DestinationLevel& level, c
 DestinationEntry CopyEngine::lookAtDestination(DestinationLevel& level, const std::string& name)
 {
     const ListedFolder* listed = listingOf(level);
-    if (listed == nullptr)
+    if (listed == nullptr) {
+        settleBeforeLookingUp(level, name);
         return lookAt(level.folder.get(), name);
+    }
     if (const auto found = listed->entries.find(name); found != listed->entries.end()) {
         if (found->second.link)
             return lookAt(level.folder.get(), name);
         return entryOf(found->second.status);
     }
     const std::string folded = lowerCase(name);
-    if (!isAscii(name) || listed->foldedNames.contains(folded) || level.foldedNames.contains(folded))
+    if (!isAscii(name) || listed->foldedNames.contains(folded) || level.foldedNames.contains(folded)) {
+        settleBeforeLookingUp(level, name);
         return lookAt(level.folder.get(), name);
+    }
     return DestinationEntry{};
+}
+
+// A file still moving ahead has no name yet: where the destination may take this name for
+// the name of one of them (case, Unicode), they are named first, so that the look-up
+// finds what the walk in order would have found.
+void CopyEngine::settleBeforeLookingUp(DestinationLevel& level, const std::string& name)
+{
+    if (!ahead_->empty() && (!isAscii(name) || level.foldedNames.contains(lowerCase(name))))
+        settleAhead();
+}
+
+// Only a new file of one span, with no question to ask, moves ahead; anything else is
+// copied by the walk itself once the files before it are retired.
+bool CopyEngine::movesAhead(const CopyRequest& request)
+{
+    if (!movingAhead_ || aheadStop_ || dryRun_ || retrying_ || request.destinationPresent || request.destinationBlocked
+        || request.sourceSize > kMaxSpanBytes || settings_.on(Switch::CopyCheck) || state_.stop.requested())
+        return false;
+    return passesFilters(request) && openDestination(*request.destination) != nullptr;
+}
+
+// False when the source cannot be opened as decided: the walk then copies it itself and
+// meets the reason.
+bool CopyEngine::handAhead(const CopyRequest& request, const std::string& sourcePath, DestinationLevel& level)
+{
+    std::error_code error;
+    auto reader = openDecidedSource(request, error);
+    if (!reader)
+        return false;
+    auto file = std::make_shared<AheadFile>();
+    file->folder = level.folder;
+    file->reader = std::move(reader);
+    file->permissions = request.permissions;
+    file->provisionalTime = provisionalTime(request);
+    file->syncs = destinationRemote_;
+    ahead_->hand({request, sourcePath, level.path, deviceOf(level), std::move(file), nullptr});
+    retireEnded();
+    while (!aheadStop_ && ahead_->full() && retireHead()) {}
+    return true;
+}
+
+void CopyEngine::retireEnded()
+{
+    while (!aheadStop_ && !ahead_->empty() && ahead_->headEnded())
+        retireHead();
+}
+
+// Retires the oldest file, waiting for it; false when that ends the walk (a stop, a failure).
+bool CopyEngine::retireHead()
+{
+    if (!ahead_->headEnded() && !ahead_->waitForHead(ui_, state_.stop.token())) {
+        abandonAhead(true);
+        return false;
+    }
+    InFlightCopy copy = ahead_->takeHead();
+    const EntryResult result = retire(copy);
+    if (!stopsWalk(result))
+        return true;
+    aheadStop_ = result;
+    abandonAhead(false);
+    return false;
+}
+
+// Retires every file of the window; whether the walk must stop (aheadStop_ then says why).
+bool CopyEngine::settleAhead()
+{
+    while (!aheadStop_ && !ahead_->empty())
+        retireHead();
+    return aheadStop_.has_value();
+}
+
+// What a file moved ahead came to, told as the walk in order tells a file it copied.
+EntryResult CopyEngine::retire(InFlightCopy& copy)
+{
+    std::optional<FileDecision> decision;
+    const EntryResult result = afterTransfer(copy.request, publishAhead(copy), decision);
+    return tellOutcome(copy.request, result, decision, copy.sourceFolder, copy.destinationFolder);
+}
+
+// The file takes its name now, in walk order, after its blocks are replayed for the gauge.
+EntryResult CopyEngine::publishAhead(InFlightCopy& copy)
+{
+    using Outcome = AheadFile::Outcome;
+    AheadFile& file = *copy.file;
+    const CopyRequest& request = copy.request;
+    ui_.gaugeChanged(0, true);
+    ui_.fileStarted(displayText(request.name), request.sourceSize);
+    if (file.outcome == Outcome::ReadFailed || file.outcome == Outcome::WriteFailed) {
+        ahead_->discard(file);
+        return file.outcome == Outcome::ReadFailed ? unreadableSource(request.sourcePath, file.error)
+                                                   : writeFailed(request.destinationPath, file.error);
+    }
+    BlockReplay replay(ui_, state_.stop, request.sourceSize);
+    if (file.bytes > 0)
+        ui_.fileProgress(file.bytes);
+    if (file.outcome == Outcome::Stopped || !replay.upTo(file.bytes) || !replay.end(file.bytes)) {
+        ahead_->discard(file);
+        ui_.playSound(Sound::Warning);
+        return EntryResult::Aborted;
+    }
+    std::error_code error;
+    if (!file.folder->rename(file.temporary, request.name, error)) {
+        ahead_->discard(file);
+        return writeFailed(request.destinationPath, error);
+    }
+    file.writer.reset();
+    if (!file.sourceChanged)
+        oweDate(file.folder, copy.device, request, file.id);
+    countCopy(request, file.id, file.sourceChanged);
+    return EntryResult::Done;
+}
+
+// The files after one that ended the walk are discarded untold; a stop met while waiting
+// for the oldest is that file's, told as a file stopped while it was copied.
+void CopyEngine::abandonAhead(bool headStopped)
+{
+    std::deque<InFlightCopy> left = ahead_->abandon();
+    for (InFlightCopy& copy : left)
+        ahead_->discard(*copy.file);
+    if (!headStopped || left.empty())
+        return;
+    const InFlightCopy& head = left.front();
+    ui_.gaugeChanged(0, true);
+    ui_.fileStarted(displayText(head.request.name), head.request.sourceSize);
+    ui_.playSound(Sound::Warning);
+    aheadStop_ =
+        tellOutcome(head.request, EntryResult::Aborted, std::nullopt, head.sourceFolder, head.destinationFolder);
 }
 
 const ListedFolder* CopyEngine::listingOf(DestinationLevel& level)
@@ -462,18 +710,7 @@ const ListedFolder* CopyEngine::listingOf(DestinationLevel& level)
     if (!level.listingTried) {
         level.listingTried = true;
         std::error_code error;  // then each name is looked up by itself, and meets the reason
-        if (auto listing = level.folder->list(error)) {
-            auto listed = std::make_unique<ListedFolder>();
-            os::ListedEntry item;
-            while (listing->next(item)) {
-                if (isDotEntry(item.name))
-                    continue;
-                listed->foldedNames.insert(lowerCase(item.name));
-                std::string name = item.name;
-                listed->entries.emplace(std::move(name), std::move(item));
-            }
-            level.listing = std::move(listed);
-        }
+        level.listing = readListedFolder(*level.folder, error);
     }
     return level.listing.get();
 }
@@ -526,12 +763,17 @@ bool CopyEngine::passesDateFilter(FileDate sourceDate)
     return !(parseFilterDay(text) > sourceDate);
 }
 
+bool CopyEngine::passesFilters(const CopyRequest& request)
+{
+    if (settings_.on(Switch::SetDateCheck) && !passesDateFilter(request.sourceDate))
+        return false;
+    return !settings_.on(Switch::ExtCheck) || hooks_.checkExtension(request.sourcePath);
+}
+
 EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision)
 {
     decision = FileDecision::Filtered;
-    if (settings_.on(Switch::SetDateCheck) && !passesDateFilter(request.sourceDate))
-        return EntryResult::Done;
-    if (settings_.on(Switch::ExtCheck) && !hooks_.checkExtension(request.sourcePath))
+    if (!passesFilters(request))
         return EntryResult::Done;
     decision = FileDecision::Declined;
     bool copy = true;
@@ -555,7 +797,13 @@ EntryResult CopyEngine::copyOneFile(const CopyRequest& request, std::optional<Fi
         return EntryResult::Aborted;
     if (!copy)
         return EntryResult::Done;
-    EntryResult result = dryRun_ ? pretendTransfer(request) : transfer(request);
+    return afterTransfer(request, dryRun_ ? pretendTransfer(request) : transfer(request), decision);
+}
+
+// A checkpoint once enough is owed, and the decision the transfer's result makes.
+EntryResult CopyEngine::afterTransfer(const CopyRequest& request, EntryResult result,
+                                      std::optional<FileDecision>& decision)
+{
     if (result == EntryResult::Done && checkpointDue()) {
         if (const std::optional<CheckpointFailure> refused = finishDurably())
             result = writeFailed(request.destinationPath, refused->error, true);
@@ -845,13 +1093,24 @@ void CopyEngine::discard(Staging& staging, os::Folder& folder)
 void CopyEngine::rememberNewCopy(const CopyRequest& request, const os::FileId& written)
 {
     DestinationLevel& level = *request.destination;
+    oweDate(level.folder, deviceOf(level), request, written);
+}
+
+std::uint64_t CopyEngine::deviceOf(DestinationLevel& level)
+{
     if (!level.deviceKnown) {
         std::error_code ignored;  // an open folder answers
         level.device = level.folder->status(".", os::Links::Follow, ignored).id.device;
         level.deviceKnown = true;
     }
+    return level.device;
+}
+
+void CopyEngine::oweDate(std::shared_ptr<os::Folder> folder, std::uint64_t device, const CopyRequest& request,
+                         const os::FileId& written)
+{
     owedDates_.push_back(
-        {level.folder, level.device, request.name, written, request.copyModified, request.copyModifiedNanos});
+        {std::move(folder), device, request.name, written, request.copyModified, request.copyModifiedNanos});
     bytesSinceCheckpoint_ += request.sourceSize;
 }
 
@@ -873,7 +1132,8 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
         return std::nullopt;
     std::error_code ignored;  // a device that cannot be told costs a flush too many, never one too few
     const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
-    checkpoints_.add(Checkpoint(fs_, destinationPath_, device, std::move(owedDates_)));
+    checkpoints_.add(
+        Checkpoint(fs_, destinationPath_, device, std::move(owedDates_), movingAhead_ ? &worker_ : nullptr));
     owedDates_.clear();
     std::optional<CheckpointFailure> failure = checkpoints_.wait(ui_, state_.stop.token());
     tellUnkeptDates();
@@ -1069,12 +1329,8 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         const bool sourceChanged = changedWhileCopied(before, spans.sourceStatus());
         const Published published = publish(staging, request, *folder, sourceChanged, error);
         if (published == Published::Yes) {
-            wroteAnything_ = true;
-            if (staging.id.inode != 0)
-                writtenFrom_.insert_or_assign(staging.id, request.sourcePath);
-            if (sourceChanged)
-                tellChangedSource(request);
-            break;
+            countCopy(request, staging.id, sourceChanged);
+            return EntryResult::Done;
         }
         discard(staging, *folder);
         if (published == Published::Failed || !unnamedFilesUsable_)
@@ -1085,36 +1341,26 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         if (!reader)
             return unreadableSource(request.sourcePath, error);
     }
+}
+
+void CopyEngine::countCopy(const CopyRequest& request, const os::FileId& written, bool sourceChanged)
+{
+    wroteAnything_ = true;
+    if (written.inode != 0)
+        writtenFrom_.insert_or_assign(written, request.sourcePath);
+    if (sourceChanged)
+        tellChangedSource(request);
     ui_.gaugeChanged(100, false);
     ++state_.copyCount;
     ui_.copyCountChanged(state_.copyCount);
-    return EntryResult::Done;
 }
 
 // Replays, as the spans come in, the 8192-byte blocks they stand for: the gauge and the
 // window's events every tenth block, an abort after each.
 CopyEngine::Moved CopyEngine::moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error)
 {
-    std::int64_t blocks = 0;
-    std::int64_t accounted = 0;
+    BlockReplay replay(ui_, state_.stop, sourceSize);
     std::int64_t total = 0;
-    int percentShown = 0;
-    auto completeBlock = [&] {
-        ++blocks;
-        if (blocks % 10 == 0) {
-            int percent = 0;
-            if (sourceSize > 0)
-                percent = static_cast<int>(
-                    std::min<std::int64_t>((blocks * kBlockSize * 200 + sourceSize) / (2 * sourceSize), 1 << 30));
-            if (percent != percentShown) {
-                ui_.gaugeChanged(percent, true);
-                percentShown = percent;
-            }
-            ui_.processEvents();
-        }
-        return !state_.stop.requested();
-    };
-
     for (;;) {
         const std::optional<SpanPump::Progress> progress = spans.next(total, ui_, state_.stop.token());
         if (!progress)
@@ -1123,20 +1369,13 @@ CopyEngine::Moved CopyEngine::moveBytes(SpanPump& spans, std::int64_t sourceSize
             total = progress->total;
             ui_.fileProgress(total);
         }
-        while (total - accounted >= kBlockSize) {
-            accounted += kBlockSize;
-            if (!completeBlock())
-                return Moved::Aborted;
-        }
+        if (!replay.upTo(total))
+            return Moved::Aborted;
         switch (progress->status) {
         case os::SpanResult::Status::Moved: break;
         case os::SpanResult::Status::ReadFailed: error = progress->error; return Moved::ReadFailed;
         case os::SpanResult::Status::WriteFailed: error = progress->error; return Moved::WriteFailed;
-        case os::SpanResult::Status::EndOfFile:
-            if (total > accounted && !completeBlock())
-                return Moved::Aborted;
-            // The final read of 0 bytes counts as a block too.
-            return completeBlock() ? Moved::Complete : Moved::Aborted;
+        case os::SpanResult::Status::EndOfFile: return replay.end(total) ? Moved::Complete : Moved::Aborted;
         }
     }
 }

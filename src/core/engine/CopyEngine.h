@@ -5,6 +5,7 @@
 #include "core/common/UiPort.h"
 #include "core/engine/Checkpoint.h"
 #include "core/engine/EntryResult.h"
+#include "core/engine/FoldersAhead.h"
 #include "core/texts/Notices.h"
 #include "os/FileSystem.h"
 
@@ -20,8 +21,10 @@
 
 namespace nimbra {
 
+class CopiesAhead;
 class CopySettings;
 class SpanPump;
+struct InFlightCopy;
 class UiPort;
 class Worker;
 struct RunState;
@@ -51,13 +54,6 @@ struct DestinationEntry {
     bool hasDate = false;
 };
 
-// A destination folder read once, where each look-up by name would cost a trip over the
-// network: its entries by name, and which names it holds in any case.
-struct ListedFolder {
-    std::unordered_map<std::string, os::ListedEntry> entries;
-    std::unordered_set<std::string> foldedNames;
-};
-
 // One level of the destination as the walk goes down: opened when it exists, made when
 // the first file needs it.
 struct DestinationLevel {
@@ -78,6 +74,8 @@ struct DestinationLevel {
     // when it could not be read, and the names are then looked up one by one.
     std::unique_ptr<ListedFolder> listing;
     bool listingTried = false;
+    // Its subfolders read ahead of the walk, where files move ahead too.
+    std::unique_ptr<FoldersAhead> foldersAhead;
     // Where this level's replaced files are kept in this run's versions folder.
     std::shared_ptr<os::Folder> versions;
     std::error_code versionsError;
@@ -142,6 +140,10 @@ public:
     // given up; `checkpoints`: the run's, which tells what a stop leaves untold.
     CopyEngine(const CopySettings& settings, RunState& state, os::FileSystem& fs, os::Clock& clock, UiPort& ui,
                Worker& worker, PendingCheckpoints& checkpoints, EngineHooks hooks);
+    // Whatever is still moving ahead of the walk is stopped and discarded.
+    ~CopyEngine();
+    CopyEngine(const CopyEngine&) = delete;
+    CopyEngine& operator=(const CopyEngine&) = delete;
 
     // Walks one job's folder pair. The destination folder itself is never walked as
     // source, and no folder is entered twice on one path.
@@ -182,6 +184,21 @@ private:
                            const os::ListedEntry& entry);
     EntryResult checkFolderEntry(const os::ListedEntry& entry, DestinationLevel& destination);
     EntryResult copyOneFile(const CopyRequest& request, std::optional<FileDecision>& decision);
+    bool passesFilters(const CopyRequest& request);
+    EntryResult afterTransfer(const CopyRequest& request, EntryResult result, std::optional<FileDecision>& decision);
+    EntryResult tellOutcome(const CopyRequest& request, EntryResult result, std::optional<FileDecision> decision,
+                            const std::string& sourceFolder, const std::string& destinationFolder);
+    void countCopy(const CopyRequest& request, const os::FileId& written, bool sourceChanged);
+    // Files moved ahead of the walk on a remote destination (CopiesAhead).
+    bool movesAhead(const CopyRequest& request);
+    bool handAhead(const CopyRequest& request, const std::string& sourcePath, DestinationLevel& level);
+    void retireEnded();
+    bool retireHead();
+    bool settleAhead();
+    void settleBeforeLookingUp(DestinationLevel& level, const std::string& name);
+    EntryResult retire(InFlightCopy& copy);
+    EntryResult publishAhead(InFlightCopy& copy);
+    void abandonAhead(bool headStopped);
     EntryResult pretendTransfer(const CopyRequest& request);
     std::unique_ptr<os::Reader> openDecidedSource(const CopyRequest& request, std::error_code& error);
     std::string logLine(const CopyRequest& request, bool destinationExisted, bool fileForm = false) const;
@@ -198,6 +215,7 @@ private:
     bool listsExactName(DestinationLevel& level, const std::string& name);
     DestinationEntry lookAtDestination(DestinationLevel& level, const std::string& name);
     const ListedFolder* listingOf(DestinationLevel& level);
+    void readFoldersAhead(DestinationLevel& level);
     void setEffectiveTimes(CopyRequest& request, const os::FileStatus& source);
     void showSearchCount();
 
@@ -228,6 +246,9 @@ private:
     EntryResult tellFailure(EntryResult result);
     EntryResult retryFailedFiles();
     void rememberNewCopy(const CopyRequest& request, const os::FileId& written);
+    std::uint64_t deviceOf(DestinationLevel& level);
+    void oweDate(std::shared_ptr<os::Folder> folder, std::uint64_t device, const CopyRequest& request,
+                 const os::FileId& written);
     void readDestinationVolume(os::Folder& root);
     void tellChangedSource(const CopyRequest& request);
     void tellUnkeptDates();
@@ -287,6 +308,12 @@ private:
     bool retrying_ = false;
     TemporaryNames temporaryNames_;
     std::int64_t spanBytes_ = kMinSpanBytes;
+
+    // Where more than one thread moves files (a remote destination), new files move ahead
+    // of the walk; a failure or a stop met while retiring them ends the walk with this.
+    std::unique_ptr<CopiesAhead> ahead_;
+    bool movingAhead_ = false;
+    std::optional<EntryResult> aheadStop_;
 
     std::vector<OwedDate> owedDates_;
     std::int64_t bytesSinceCheckpoint_ = 0;

@@ -122,6 +122,8 @@ void AppSettings::loadOptions(CopySettings& settings)
         if (option.field == TextField::SetDateD)
             settings.setEnabled(Control::DateEdits, settings.on(Switch::SetDateCheck));
     }
+    // Written by hand only, so the file as the exit writes it is unchanged without it.
+    settings.setText(TextField::RemoteWorkers, file_.iniReadString(kOption, "RemoteWorkers", ""));
 }
 
 void AppSettings::loadCopySettings(CopySettings& settings)

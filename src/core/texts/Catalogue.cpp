@@ -32,6 +32,7 @@ const Entry kEntries[] = {
     {IoInUse, "ほかのプログラムが使用中です", "Another program is using it"},
     {IoOther, "I/O エラー (%1)", "I/O error (%1)"},
     {NotAnInteger, "'%1' は整数ではありません", "'%1' is not an integer"},
+    {CliBadWorkers, "'%1' は 1 から 64 までの数ではありません", "'%1' is not a number from 1 to 64"},
     {NotADay, "'%1' は日付ではありません", "'%1' is not a date"},
     {CannotWrite, "%1 に書き込めません", "Cannot write %1"},
 
@@ -224,6 +225,7 @@ const Entry kEntries[] = {
      "      --keep-versions       置き換えるファイルをコピー先の .nimbra-versions に残す\n"
      "      --version-days 日数   残したファイルをこの日数が過ぎたら消す (--keep-versions を含む)\n"
      "      --keep-going          コピーできないファイルがあっても続ける\n"
+     "      --remote-workers 数   ネットワーク上のコピー先で同時に運ぶファイルの数 (1〜64、既定 8)\n"
      "      --new-destination     コピー先が前回と別のディスクにあるか、なくなっていても\n"
      "                            コピーし、新しい場所を記録する\n"
      "      --status              コピー先ごとに、最後にコピーを終えた日時と結果を表示する\n"
@@ -258,6 +260,8 @@ const Entry kEntries[] = {
      "      --keep-versions       keep each file a copy replaces in DEST's .nimbra-versions\n"
      "      --version-days DAYS   remove kept files after DAYS days (implies --keep-versions)\n"
      "      --keep-going          go on past files that cannot be copied\n"
+     "      --remote-workers N    files moved at once to a DEST over a network (1 to 64,\n"
+     "                            8 by default)\n"
      "      --new-destination     copy even when DEST is gone or on another disk than\n"
      "                            last time, and remember the new place\n"
      "      --status              show when a job last completed into each destination\n"

@@ -41,6 +41,7 @@ enum class Id {
     IoInUse,
     IoOther,
     NotAnInteger,
+    CliBadWorkers,
     NotADay,
     CannotWrite,
 

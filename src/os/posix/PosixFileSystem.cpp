@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -91,9 +92,8 @@ private:
 
 // What the file system and every folder it opened share.
 struct Shared {
-    bool kernelCopy = true;
-    bool unnamedFiles = true;
-    std::vector<char> buffer;
+    std::atomic<bool> kernelCopy{true};
+    std::atomic<bool> unnamedFiles{true};
 };
 
 class PosixListing final : public Listing {
@@ -166,13 +166,12 @@ private:
 
 class PosixWriter final : public Writer {
 public:
-    explicit PosixWriter(int fd, bool pending = false) : fd_(fd), pending_(pending) {}
+    explicit PosixWriter(int fd, posix::PendingFile pending = {}) : fd_(fd), pending_(pending) {}
     ~PosixWriter() override
     {
         std::error_code ignored;  // a writer given up has no one left to tell
         close(ignored);
-        if (pending_)
-            posix::forgetPendingFile();
+        posix::forgetPendingFile(pending_);
     }
 
     std::int64_t write(const void* buffer, std::size_t count, std::error_code& error) override
@@ -222,13 +221,13 @@ public:
     // busy disk. So the close is left to the destructor, which the core runs on its worker.
     // The name, if any, is the caller's to remove, and its removal forgets the pending
     // file: neither this nor the destructor touches it, as they may run on the worker.
-    void discard() override { pending_ = false; }
+    void discard() override { pending_ = {}; }
 
     int fd() const { return fd_.fd(); }
 
 private:
     FdHolder fd_;
-    bool pending_;
+    posix::PendingFile pending_;
 };
 
 std::unique_ptr<Listing> listFolder(int folderFd, std::error_code& error)
@@ -284,8 +283,7 @@ std::unique_ptr<Writer> createLockedFile(int folderFd, const std::string& name, 
     if (!check(fd >= 0, error))
         return nullptr;
     ::flock(fd, LOCK_EX | LOCK_NB);
-    posix::rememberPendingFile(folderFd, name);
-    return std::make_unique<PosixWriter>(fd, true);
+    return std::make_unique<PosixWriter>(fd, posix::rememberPendingFile(folderFd, name));
 }
 
 class PosixFolder final : public Folder {
@@ -370,13 +368,13 @@ public:
 
     bool rename(const std::string& from, const std::string& to, std::error_code& error) override
     {
-        posix::forgetPendingFile();
+        posix::forgetPendingFile(from);
         return check(::renameat(fd_.fd(), from.c_str(), fd_.fd(), to.c_str()) == 0, error);
     }
 
     bool remove(const std::string& name, std::error_code& error) override
     {
-        posix::forgetPendingFile();
+        posix::forgetPendingFile(name);
         return check(::unlinkat(fd_.fd(), name.c_str(), 0) == 0, error);
     }
 
@@ -451,8 +449,8 @@ private:
     Shared& shared_;
 };
 
-// Threads: as FileSystem.h says; `Shared` is changed only by copySpan and createUnnamed,
-// which never run on two threads at once.
+// Threads: as FileSystem.h says; `Shared` holds what copySpan and createUnnamed learn of
+// the file system, in atomic steps, and each span under way has a buffer of its own.
 class PosixFileSystem final : public FileSystem {
 public:
     PosixFileSystem()
@@ -595,13 +593,11 @@ private:
 
     SpanResult bufferedSpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error)
     {
-        if (shared_.buffer.empty())
-            shared_.buffer.resize(kBufferBytes);
-        return moveThroughBuffer(from, to, std::span(shared_.buffer).first(std::min(maxBytes, shared_.buffer.size())),
-                                 error);
+        return buffers_.move(from, to, maxBytes, error);
     }
 
     Shared shared_;
+    SpanBuffers buffers_{kBufferBytes};
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ int interruptBell = -1;
 extern "C" void onInterrupt(int signal)
 {
     if (interrupts.fetch_add(1) + 1 >= 2) {
-        posix::removePendingFile();
+        posix::removePendingFiles();
         ::_exit(128 + signal);
     }
     const int savedErrno = errno;

@@ -91,10 +91,8 @@ std::wstring child(const std::wstring& folder, const std::wstring& name)
     return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }
 
-// What the file system and every folder it opened share: the buffer of copies and the
-// source of staged files' names.
+// What the file system and every folder it opened share: the source of staged files' names.
 struct Shared {
-    std::vector<char> buffer;
     std::mt19937_64 random{std::random_device{}()};
 };
 
@@ -718,10 +716,7 @@ public:
     SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error) override
     {
         error.clear();
-        if (shared_.buffer.empty())
-            shared_.buffer.resize(kBufferBytes);
-        return moveThroughBuffer(from, to, std::span(shared_.buffer).first(std::min(maxBytes, shared_.buffer.size())),
-                                 error);
+        return buffers_.move(from, to, maxBytes, error);
     }
 
     std::string resolveLink(const std::string& path) override
@@ -751,6 +746,7 @@ private:
     static constexpr std::size_t kBufferBytes = 1 << 20;
 
     Shared shared_;
+    SpanBuffers buffers_{kBufferBytes};
 };
 
 }  // namespace

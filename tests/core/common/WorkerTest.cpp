@@ -4,7 +4,10 @@
 #include "core/common/RunState.h"
 #include "core/common/Worker.h"
 
+#include <algorithm>
 #include <future>
+#include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +76,48 @@ TEST(WorkerTest, AStopEndsTheWaitAndATasksOwnStopEndsTheTask)
     task->requestStop();
     EXPECT_TRUE(worker.wait(
         ui, [&] { return task->ended(); }, stop.token()));
+}
+
+// Widened to a pool, tasks that need no order run side by side (two that wait for each
+// other both end), while ordered tasks still run one at a time in their order.
+TEST(WorkerTest, APoolRunsTasksAheadSideBySideAndOrderedOnesStillInOrder)
+{
+    Worker worker;
+    worker.widen(3);
+    EXPECT_EQ(worker.threads(), 3u);
+    std::promise<void> firstStarted, secondStarted;
+    std::shared_future<void> first = firstStarted.get_future().share();
+    std::shared_future<void> second = secondStarted.get_future().share();
+    const auto a = worker.postAhead([&](std::stop_token) {
+        firstStarted.set_value();
+        second.wait();
+    });
+    const auto b = worker.postAhead([&](std::stop_token) {
+        secondStarted.set_value();
+        first.wait();
+    });
+    std::mutex mutex;
+    std::vector<int> ran;
+    int running = 0;
+    int mostAtOnce = 0;
+    std::shared_ptr<Worker::Task> last;
+    for (int i = 0; i < 20; ++i) {
+        last = worker.post([&, i](std::stop_token) {
+            {
+                std::lock_guard lock(mutex);
+                mostAtOnce = std::max(mostAtOnce, ++running);
+                ran.push_back(i);
+            }
+            std::this_thread::yield();
+            std::lock_guard lock(mutex);
+            --running;
+        });
+    }
+    EXPECT_TRUE(worker.block([&] { return a->ended() && b->ended() && last->ended(); }));
+    std::vector<int> inOrder(20);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    EXPECT_EQ(ran, inOrder);
+    EXPECT_EQ(mostAtOnce, 1);
 }
 
 }  // namespace

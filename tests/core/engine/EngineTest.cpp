@@ -3,6 +3,7 @@
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"
 #include "core/common/RunState.h"
+#include "core/common/StagedFile.h"
 #include "core/engine/ConfirmCopy.h"
 #include "core/engine/CopyEngine.h"
 #include "os/Clock.h"
@@ -13,6 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace nimbra::test {
@@ -1190,6 +1195,216 @@ TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
         EXPECT_EQ(faulty.counts.opens, 0);
         EXPECT_TRUE(ui.logWindow.empty());
     }
+}
+
+// What a walk over a remote destination showed and left, for comparing the files moved
+// ahead by a pool with the files copied one after another.
+struct RemoteWalk {
+    std::vector<std::string> logWindow;
+    std::vector<std::string> boxes;
+    std::vector<std::string> problems;
+    std::vector<Sound> sounds;
+    std::int64_t copies = 0;
+    std::vector<std::string> tree;  // each file as "path=content@date", temporary files too
+    bool operator==(const RemoteWalk&) const = default;
+};
+
+class FilesAheadTest : public EngineTest {
+protected:
+    // Walks once more over fresh folders on a remote destination with `workers` files at once.
+    RemoteWalk walkRemote(const std::string& workers, EntryResult expected)
+    {
+        fs::remove_all(tmp.path() / "src");
+        fs::remove_all(tmp.path() / "dst");
+        for (const char* name :
+             {"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "a6.txt", "sub/b1.txt", "sub/b2.txt", "z.txt"})
+            writeFile(tmp.path() / "src" / name, std::string("bytes of ") + name, newer);
+        writeFile(tmp.path() / "src/big.bin", std::string((1 << 20) + 5, 'b'), newer);
+        writeFile(tmp.path() / "src/same.txt", "same", older);
+        writeFile(tmp.path() / "dst/same.txt", "same", older);
+        writeFile(tmp.path() / "src/replaced.txt", "new", newer);
+        writeFile(tmp.path() / "dst/replaced.txt", "old", older);
+        settings.setText(TextField::RemoteWorkers, workers);
+        faulty.volume = os::Volume{"server:/backup", "fuse.sshfs", false, true};
+        ui.logWindow.clear();
+        ui.boxes.clear();
+        ui.problems.clear();
+        ui.sounds.clear();
+        state.copyCount = 0;
+        state.stop.clear();
+        EXPECT_EQ(search(), expected);
+        session.worker().block([this] { return session.worker().idle(); });
+        RemoteWalk walk{ui.logWindow, {}, ui.problems, ui.sounds, state.copyCount, {}};
+        for (const RecordingUi::Box& box : ui.boxes)
+            walk.boxes.push_back(box.text);
+        for (const auto& entry : fs::recursive_directory_iterator(tmp.path() / "dst")) {
+            if (entry.is_regular_file())
+                walk.tree.push_back(fs::relative(entry.path(), tmp.path() / "dst").generic_string() + "="
+                                    + readFile(entry.path()) + "@" + std::to_string(modifiedOf(entry.path())));
+        }
+        std::sort(walk.tree.begin(), walk.tree.end());
+        return walk;
+    }
+};
+
+// Files completing out of the order they were handed on are named, counted and logged in
+// walk order all the same, dated at the checkpoint, and mixed with what the walk copies
+// itself (a large file, a replaced one) as one worker would have them.
+TEST_F(FilesAheadTest, FilesThatCompleteOutOfOrderAreToldAndDatedInWalkOrder)
+{
+    const RemoteWalk oneByOne = walkRemote("1", EntryResult::Done);
+
+    std::mutex mutex;
+    std::condition_variable othersMoved;
+    std::set<std::string> moved;
+    std::vector<std::string> order;
+    faulty.onSpanFrom = [&](const std::string& path) {
+        std::unique_lock lock(mutex);
+        const std::string name = fs::path(path).filename().string();
+        // The first file waits for five others: a safety bound keeps a fault from hanging the test.
+        if (name == "a1.txt")
+            othersMoved.wait_for(lock, std::chrono::seconds(20), [&] { return moved.size() >= 5; });
+        if (moved.insert(name).second)
+            order.push_back(name);
+        othersMoved.notify_all();
+    };
+    const RemoteWalk ahead = walkRemote("8", EntryResult::Done);
+    faulty.onSpanFrom = nullptr;
+
+    ASSERT_FALSE(order.empty());
+    EXPECT_NE(order.front(), "a1.txt") << "the first file completed after later ones";
+    EXPECT_EQ(ahead, oneByOne);
+    EXPECT_EQ(ahead.copies, 11);
+    const std::string expectedTree = "a1.txt=bytes of a1.txt@" + std::to_string(newer);
+    EXPECT_EQ(ahead.tree.front(), expectedTree) << "the final date, after the checkpoint";
+}
+
+// A failure with later files in flight tells the same as one worker does and leaves the
+// same destination: the later files' temporary files discarded, the old files kept.
+TEST_F(FilesAheadTest, AFailureWithFilesInFlightTellsAndLeavesWhatOneWorkerDoes)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arm;
+        EntryResult expected;
+    };
+    const Case cases[] = {
+        {"a full disk at a file's name",
+         [&] { faulty.faults.failRename = [](const std::string& path) { return path.ends_with("a3.txt"); }; },
+         EntryResult::Failed},
+        {"a full disk at the first bytes", [&] { faulty.faults.writeFailsAfter = 4; }, EntryResult::Failed},
+        {"a refused name, going on",
+         [&] {
+             settings.set(Switch::KeepGoing, true);
+             faulty.faults.failure = os::Failure::AccessDenied;
+             faulty.faults.failRename = [](const std::string& path) { return path.ends_with("a3.txt"); };
+         },
+         EntryResult::Done},
+        {"an unreadable source, going on",
+         [&] {
+             settings.set(Switch::KeepGoing, true);
+             faulty.faults.failure = os::Failure::InputOutput;
+             faulty.faults.readFailsAfter = 3;
+         },
+         EntryResult::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RemoteWalk> walks;
+        for (const char* workers : {"1", "8"}) {
+            faulty.faults = {};
+            settings.set(Switch::KeepGoing, false);
+            c.arm();
+            walks.push_back(walkRemote(workers, c.expected));
+        }
+        faulty.faults = {};
+        EXPECT_EQ(walks[1], walks[0]);
+        EXPECT_FALSE(walks[1].logWindow.empty() && walks[1].boxes.empty()) << "the failure is told";
+        for (const std::string& file : walks[1].tree)
+            EXPECT_FALSE(isTemporaryName(fs::path(file.substr(0, file.find('='))).filename().string())) << file;
+        if (c.expected == EntryResult::Failed) {
+            EXPECT_NE(
+                std::find(walks[1].tree.begin(), walks[1].tree.end(), "replaced.txt=old@" + std::to_string(older)),
+                walks[1].tree.end())
+                << "a file the walk had not reached keeps its old content";
+        }
+    }
+}
+
+// A stop with several files in flight names no file after the one it stops: those named
+// are whole and logged, the one stopped is logged as stopped, nothing temporary is left.
+TEST_F(FilesAheadTest, AStopWithFilesInFlightLeavesOnlyWholeFilesInWalkOrder)
+{
+    faulty.onSpanFrom = [&](const std::string& path) {
+        if (path.ends_with("a4.txt"))
+            state.stop.request();
+    };
+    const RemoteWalk walk = walkRemote("8", EntryResult::Failed);
+    faulty.onSpanFrom = nullptr;
+
+    const std::vector<std::string> walkOrder = {"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "a6.txt"};
+    std::size_t named = 0;
+    while (named < walkOrder.size() && fs::exists(tmp.path() / "dst" / walkOrder[named])) {
+        EXPECT_EQ(readFile(tmp.path() / "dst" / walkOrder[named]), "bytes of " + walkOrder[named]);
+        ++named;
+    }
+    EXPECT_LE(named, 3u) << "a4.txt was under way when the stop came";
+    for (std::size_t later = named; later < walkOrder.size(); ++later)
+        EXPECT_FALSE(fs::exists(tmp.path() / "dst" / walkOrder[later])) << walkOrder[later];
+    EXPECT_FALSE(fs::exists(tmp.path() / "dst/sub")) << "the walk went no further";
+    EXPECT_EQ(walk.copies, static_cast<std::int64_t>(named));
+    ASSERT_EQ(walk.logWindow.size(), named + 2);
+    EXPECT_NE(walk.logWindow[named].find(walkOrder[named]), std::string::npos);
+    EXPECT_TRUE(walk.logWindow.back() == texts::text(texts::Id::LogAbortedShown)
+                || walk.logWindow.back() == texts::text(texts::Id::LogAborted));
+    EXPECT_EQ(walk.sounds, std::vector<Sound>{Sound::Warning});
+    for (const std::string& file : walk.tree)
+        EXPECT_EQ(file.find(".nimbra-"), std::string::npos) << file;
+}
+
+// Subfolders read ahead of the walk give the decisions that folders read as the walk
+// enters them give, each folder read once; one that cannot be listed is looked up name by
+// name as before, and one of another case met before is read afresh.
+TEST_F(FilesAheadTest, SubfoldersReadAheadGiveTheDecisionsOfFoldersReadInTurn)
+{
+    struct Seen {
+        std::vector<std::string> logWindow;
+        std::int64_t lists = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    auto walkTree = [&](const char* workers) {
+        fs::remove_all(tmp.path() / "src");
+        fs::remove_all(tmp.path() / "dst");
+        for (int f = 0; f < 12; ++f) {
+            const fs::path folder = "d" + std::to_string(f + 10);
+            writeFile(tmp.path() / "src" / folder / "same.txt", "same", older);
+            writeFile(tmp.path() / "dst" / folder / "same.txt", "same", older);
+            writeFile(tmp.path() / "src" / folder / "newer.txt", "newer", newer);
+            writeFile(tmp.path() / "dst" / folder / "newer.txt", "old", older);
+            writeFile(tmp.path() / "dst" / folder / "deep/kept.txt", "kept", older);
+        }
+        writeFile(tmp.path() / "dst/only-in-dst/x.txt", "x", older);
+        settings.setText(TextField::RemoteWorkers, workers);
+        faulty.volume = os::Volume{"server:/backup", "nfs4", false, true};
+        const std::string unlisted = nativeText(tmp.path() / "dst/d13") + faulty.separator();
+        faulty.faults.failList = [unlisted](const std::string& path) { return path == unlisted; };
+        faulty.counts = {};
+        ui.logWindow.clear();
+        state.copyCount = 0;
+        EXPECT_EQ(search(), EntryResult::Done);
+        session.worker().block([this] { return session.worker().idle(); });
+        faulty.faults = {};
+        for (int f = 0; f < 12; ++f)
+            EXPECT_EQ(readFile(tmp.path() / "dst" / ("d" + std::to_string(f + 10)) / "newer.txt"), "newer");
+        return Seen{ui.logWindow, faulty.counts.lists};
+    };
+    const Seen inTurn = walkTree("1");
+    const Seen ahead = walkTree("8");
+    EXPECT_EQ(ahead.logWindow, inTurn.logWindow);
+    EXPECT_EQ(inTurn.logWindow.size(), 12u);
+    // Each folder is read once, and so are those only the destination holds (only-in-dst
+    // and the eleven listed "deep"), read ahead for nothing.
+    EXPECT_EQ(ahead.lists, inTurn.lists + 12);
 }
 
 }  // namespace

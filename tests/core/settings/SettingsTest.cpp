@@ -4,6 +4,7 @@
 
 #include "core/common/CopySettings.h"
 #include "core/common/PlatformError.h"
+#include "core/engine/CopiesAhead.h"
 #include "core/settings/AppSettings.h"
 #include "core/settings/SettingsFolders.h"
 #include "os/Paths.h"
@@ -93,6 +94,21 @@ TEST_F(SettingsTest, StoredScriptModeLocksTheMainControls)
         EXPECT_FALSE(settings.enabled(c)) << static_cast<int>(c);
     EXPECT_TRUE(settings.enabled(Control::ScriptFile));
     EXPECT_EQ(settings.text(TextField::ScriptFileName), "/jobs.nbs");
+}
+
+// The number of files moved at once to a remote destination is set by hand in the file;
+// what is no number from 1 to 64 counts as none, and none is 8.
+TEST_F(SettingsTest, RemoteWorkersComeFromTheFileAndOnlyAsANumberFrom1To64)
+{
+    store("[Option]\nRemoteWorkers=3\n");
+    EXPECT_EQ(remoteWorkers(start()), 3);
+    const std::pair<const char*, int> cases[] = {{"", 8},  {"1", 1},  {"64", 64}, {"0", 8},          {"65", 8},
+                                                 {"x", 8}, {"+4", 8}, {" 4", 8},  {"99999999999", 8}};
+    for (const auto& [text, workers] : cases) {
+        CopySettings settings;
+        settings.setText(TextField::RemoteWorkers, text);
+        EXPECT_EQ(remoteWorkers(settings), workers) << text;
+    }
 }
 
 TEST_F(SettingsTest, ExitWritesEveryKeyInOrderAmongForeignLines)
