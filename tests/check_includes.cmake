@@ -1,17 +1,19 @@
 # Fails when a file includes past its layer. Run as: cmake -DSOURCE_DIR=<src> -P check_includes.cmake
 # Each rule: a folder under src ("os/*": its own files, not its subfolders'), then the
 # starts of includes its files may not use ("<Q" is any Qt header). Only the drive services
-# of the OS layer use Qt (the window alone links them), and only the OS layer sees its
-# implementations.
+# of the OS layer use Qt (the window alone links them), only the OS layer sees its
+# implementations, and only they call the system: its headers stay out of the OS layer's
+# interfaces and of everything else.
 set(os_implementations "os/posix/ os/win32/ os/drives/")
+set(system_headers "<win <shobjidl <shlobj <shellapi <objbase <combaseapi <dbt.h <unistd.h <fcntl.h <dirent.h <sys/ <termios.h <poll.h <pwd.h")
 set(rules
   "os core/ gui/ cli/"
-  "os/* <Q"
+  "os/* <Q ${system_headers}"
   "os/posix <Q"
   "os/win32 <Q"
-  "core gui/ cli/ <Q ${os_implementations}"
-  "cli gui/ <Q ${os_implementations}"
-  "gui ${os_implementations}")
+  "core gui/ cli/ <Q ${os_implementations} ${system_headers}"
+  "cli gui/ <Q ${os_implementations} ${system_headers}"
+  "gui ${os_implementations} ${system_headers}")
 set(breaches "")
 foreach(rule IN LISTS rules)
   separate_arguments(parts UNIX_COMMAND "${rule}")

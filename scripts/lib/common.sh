@@ -33,6 +33,18 @@ check() {
 # same ACTUAL EXPECTED: whether the two are equal; shows both when they are not.
 same() { [ "$1" == "$2" ] || { echo "  expected: $2"; echo "  actual:   $1"; return 1; }; }
 
+# skip_test REASON: ends a shell test that cannot run on this machine, saying why, with
+# the code its ctest entry counts as skipped (SKIP_RETURN_CODE 77).
+skip_test() { echo "skipped: $*"; exit 77; }
+
+# skip_checks REASON: ends a script of checks that cannot run on this machine, saying why;
+# a skip is no failure.
+skip_checks() {
+  echo "${0##*/}: skipped: $*"
+  echo "$passed passed, $failed failed, 1 skipped"
+  exit 0
+}
+
 # end_checks: the counts, and a failure if any check failed.
 end_checks() {
   echo "$passed passed, $failed failed"

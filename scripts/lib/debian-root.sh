@@ -75,6 +75,20 @@ copy_root() {  # copy_root TARGET LOG
   pristine=$(pristine_root "$2") && cp -a "$pristine" "$1" && echo "$pristine"
 }
 
+# fresh_root NAME: a new root in a temporary folder named for NAME, entered (enter_root) and
+# removed with the folder when the script ends; sets work and target. Where no root can be
+# made the script's checks are skipped.
+fresh_root() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/nimbra-$1-XXXXXX")
+  target=$work/root
+  trap 'remove_root "$target" && rm -rf "$work"' EXIT
+  new_root "$target" "$work/debootstrap.log" || {
+    tail -5 "$work/debootstrap.log"
+    skip_checks "debootstrap could not make a Debian 12 root (no archive reachable?)"
+  }
+  enter_root "$target"
+}
+
 # enter_root TARGET: gives the root the machine's apt sources and name servers and its own
 # /proc. Packages that apt downloads there are kept beside the kept root for the next test.
 enter_root() {

@@ -39,14 +39,10 @@ void DiskArrivalTrigger::runFinished(RunTrigger trigger, bool completed)
 }
 
 // The disk is found again by where it is mounted: the drive's name is the drive service's.
+// One no longer there has no name, which the drive service reports as not found.
 void DiskArrivalTrigger::ejectDiskAt(const std::string& mountPoint)
 {
-    const std::string device = driveHolding(drives_.drives(), mountPoint);
-    if (device.empty()) {
-        report_(BoxKind::Warning, ejectWarningText(EjectResult::NotFound), Buttons::Ok);
-        return;
-    }
-    ejectSelectedDrive(device, drives_, report_);
+    ejectSelectedDrive(driveHolding(drives_.drives(), mountPoint), drives_, report_);
 }
 
 }  // namespace nimbra::gui

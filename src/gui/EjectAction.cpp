@@ -1,5 +1,6 @@
 #include "gui/EjectAction.h"
 
+#include "core/texts/Notices.h"
 #include "core/texts/Texts.h"
 
 namespace nimbra {
@@ -19,7 +20,7 @@ EjectResult ejectSelectedDrive(const std::string& device, DriveService& drives, 
 {
     const EjectResult result = drives.eject(device);
     if (result != EjectResult::Ejected)
-        showMessage(BoxKind::Warning, ejectWarningText(result), Buttons::Ok);
+        showMessage(texts::boxOf(BoxKind::Warning, ejectWarningText(result), Buttons::Ok));
     return result;
 }
 

@@ -8,7 +8,7 @@
 
 namespace nimbra {
 
-using ShowMessage = std::function<Answer(BoxKind kind, const std::string& text, Buttons buttons)>;
+using ShowMessage = std::function<Answer(const NoticeBox& box)>;
 
 // The warning for an eject that did not happen; empty for one that did.
 std::string ejectWarningText(EjectResult result);

@@ -641,9 +641,7 @@ void MainWindow::ejectDrive()
         return;
     }
     nimbra::ejectSelectedDrive(device.toStdString(), *services_.drives,
-                               [this](nimbra::BoxKind kind, const std::string& text, nimbra::Buttons buttons) {
-                                   return nimbra::gui::showMessageBox(this, kind, text, buttons);
-                               });
+                               [this](const nimbra::NoticeBox& box) { return nimbra::gui::showMessageBox(this, box); });
 }
 
 // ---- showing and closing ----

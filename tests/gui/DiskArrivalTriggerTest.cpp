@@ -41,8 +41,8 @@ protected:
 
         trigger_ = std::make_unique<DiskArrivalTrigger>(
             *session_, drives_, [this] { return choices_; },
-            [this](BoxKind kind, const std::string& text, Buttons buttons) {
-                reports_.emplace_back(kind, text, buttons);
+            [this](const NoticeBox& box) {
+                reports_.emplace_back(box.kind, box.text, box.buttons);
                 return Answer::Ok;
             },
             [this](os::DiskArrivals::Mounted mounted) { return listen(std::move(mounted)); });
@@ -61,21 +61,21 @@ protected:
     // heard, another stick.
     void plugInTiedStickThenMark()
     {
-        udisks_.fake().plugIn(stick(QStringLiteral("New")),
-                              stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid));
-        udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
+        fake_->plugIn(stick(QStringLiteral("New")),
+                      stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid));
+        fake_->setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
         plugInMark();
     }
     void plugInMark()
     {
-        udisks_.fake().plugIn(
+        fake_->plugIn(
             stick(QStringLiteral("Mark")),
             stickBlocks(QStringLiteral("sdm"), QStringLiteral("Mark"), QStringLiteral("mark"), QStringLiteral("/m")));
     }
-    std::vector<QString> driveRequests() { return udisks_.fake().callNames(); }
+    std::vector<QString> driveRequests() { return fake_->callNames(); }
 
     std::unique_ptr<Session> session_;
-    UdisksDrives drives_{udisks_.client(QStringLiteral("eject-client"))};
+    UdisksDrives drives_ = client();
     DiskRunChoices choices_{true, true};
     RunsAsked runs_;
     std::vector<std::tuple<BoxKind, std::string, Buttons>> reports_;
@@ -94,7 +94,7 @@ TEST_F(DiskArrivalTriggerTest, TheTiedDiskRunsTheJobOnceAndIsEjectedAfterwards)
 TEST_F(DiskArrivalTriggerTest, AnUnrelatedDiskRunsNothing)
 {
     plugInMark();
-    udisks_.fake().plugIn(
+    fake_->plugIn(
         stick(QStringLiteral("Other")),
         stickBlocks(QStringLiteral("sde"), QStringLiteral("Other"), QStringLiteral("0A1B-2C3E"), QStringLiteral("/o")));
     EXPECT_EQ(arrivals(2).size(), 2u);
@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(DiskArrival, DiskArrivalTriggerChoiceTest,
 
 TEST_F(DiskArrivalTriggerTest, AnEjectThatFailsIsReported)
 {
-    udisks_.fake().failWith(blockPath(QStringLiteral("sdc1")), QStringLiteral("Unmount"),
-                            QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"));
+    fake_->failWith(blockPath(QStringLiteral("sdc1")), QStringLiteral("Unmount"),
+                    QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"));
     plugInTiedStickThenMark();
     EXPECT_EQ(arrivals(2).size(), 2u);
     EXPECT_EQ(runs_.triggers, std::vector<RunTrigger>{RunTrigger::DiskArrived});
@@ -144,7 +144,7 @@ TEST_F(DiskArrivalTriggerTest, AnEjectThatFailsIsReported)
 
 TEST_F(DiskArrivalTriggerTest, ADiskGoneBeforeTheRunEndedIsReportedAsNotEjected)
 {
-    runs_.whileRunning = [this] { udisks_.fake().pullOut(QStringLiteral("New")); };
+    runs_.whileRunning = [this] { fake_->pullOut(QStringLiteral("New")); };
     plugInTiedStickThenMark();
     EXPECT_EQ(arrivals(2).size(), 2u);
     EXPECT_EQ(reports_, (std::vector{std::make_tuple(BoxKind::Warning, NotFoundText, Buttons::Ok)}));
@@ -159,8 +159,8 @@ TEST_F(DiskArrivalTriggerTest, OneRunAtATimeEjectsOnlyItsOwnDisk)
     const QString second = QStringLiteral("/media/second");
     runs_.whileRunning = [&] {
         runs_.whileRunning = nullptr;
-        udisks_.fake().plugIn(stick(QStringLiteral("Second")),
-                              stickBlocks(QStringLiteral("sdf"), QStringLiteral("Second"), TiedUuid, second));
+        fake_->plugIn(stick(QStringLiteral("Second")),
+                      stickBlocks(QStringLiteral("sdf"), QStringLiteral("Second"), TiedUuid, second));
         waitForArrivals(3);  // the one being run, the mark and the second stick
     };
     plugInTiedStickThenMark();
@@ -169,8 +169,8 @@ TEST_F(DiskArrivalTriggerTest, OneRunAtATimeEjectsOnlyItsOwnDisk)
     EXPECT_EQ(driveRequests(), (std::vector<QString>{"Unmount sdc1", "PowerOff New"}));
 
     auto mountSecondAgain = [&] {
-        udisks_.fake().setMountPoints(QStringLiteral("sdf1"), {});
-        udisks_.fake().setMountPoints(QStringLiteral("sdf1"), {nulTerminated(second)});
+        fake_->setMountPoints(QStringLiteral("sdf1"), {});
+        fake_->setMountPoints(QStringLiteral("sdf1"), {nulTerminated(second)});
         EXPECT_EQ(arrivals(1).size(), 1u);
     };
     runs_.startsRun = false;

@@ -3,7 +3,6 @@
 #include "os/DiskArrivals.h"
 #include "os/drives/UdisksDiskArrivals.h"
 #include "support/FakeUdisks.h"
-#include "support/TempXdgHome.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -66,14 +65,11 @@ inline std::vector<FakeBlock> stickBlocks(const QString& device, const QString& 
             {device + QLatin1Char('1'), driveId, true, true, QStringLiteral("STICK"), mountPoints, uuid}};
 }
 
-class FakeUdisksArrivalTest : public ::testing::Test {
+class FakeUdisksArrivalTest : public FakeUdisksTest {
 protected:
     using MountedFileSystem = os::MountedFileSystem;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(udisks_.start(startDrives(), startBlocks())) << "dbus-daemon or the fake did not start";
-    }
+    void SetUp() override { startUdisks(startDrives(), startBlocks()); }
 
     // The disk arrivals on the fake's bus; what they tell is kept for arrivals(), then
     // handed on to `mounted`.
@@ -85,7 +81,7 @@ protected:
                 if (mounted)
                     mounted(fileSystem);
             },
-            udisks_.client(QStringLiteral("arrivals-client")));
+            clientConnection(QStringLiteral("arrivals-client")));
     }
 
     // The arrivals told since the last look, waiting for `count` of them first. A test that
@@ -102,8 +98,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     }
 
-    TempXdgHome home_;
-    FakeUdisksBus udisks_;
     std::vector<MountedFileSystem> told_;
 };
 

@@ -19,10 +19,9 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
 passed=0 failed=0
 
-skip() { echo "skipped: $*"; exit 77; }
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-[ "$(id -u)" -eq 0 ] || skip "mounting images needs root"
+[ "$(id -u)" -eq 0 ] || skip_test "mounting images needs root"
 mkdir -p "$mnt"
 mountImage() {  # mountImage IMAGE TYPE
   mount -t "$2" -o loop "$1" "$mnt" 2>/dev/null && mounted=loop
@@ -43,10 +42,10 @@ sameTree() {  # sameTree SOURCE DESTINATION
 }
 
 # --- A power cut in the middle of a first copy ---------------------------------------
-command -v mkfs.ext4 >/dev/null || skip "no mkfs.ext4"
+command -v mkfs.ext4 >/dev/null || skip_test "no mkfs.ext4"
 truncate -s 1G "$work/ext4.img"
-mkfs.ext4 -q -F "$work/ext4.img" || skip "mkfs.ext4 failed"
-mountImage "$work/ext4.img" ext4 || skip "this machine cannot mount a loop image"
+mkfs.ext4 -q -F "$work/ext4.img" || skip_test "mkfs.ext4 failed"
+mountImage "$work/ext4.img" ext4 || skip_test "this machine cannot mount a loop image"
 mkdir -p "$work/src/many" "$work/src/large"
 for i in $(seq 1 400); do head -c $((4096 + i)) /dev/urandom > "$work/src/many/f$i"; done
 for i in 1 2 3 4 5 6; do head -c $((32 << 20)) /dev/urandom > "$work/src/large/l$i.bin"; done
@@ -76,7 +75,7 @@ status = run.wait()
 print("late" if late else status)
 PY
 )
-[ "$rc" == late ] && skip "the run ended before the cut could come (a very busy machine)"
+[ "$rc" == late ] && skip_test "the run ended before the cut could come (a very busy machine)"
 check "the cut came during the run" test "$rc" -ne 0
 unmount
 mountImage "$work/ext4.img" ext4

@@ -16,10 +16,9 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
 passed=0 failed=0
 
-skip() { echo "skipped: $*"; exit 77; }
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-[ "$(id -u)" -eq 0 ] || skip "mounting needs root"
+[ "$(id -u)" -eq 0 ] || skip_test "mounting needs root"
 mkdir -p "$mnt" "$work/src"
 printf 'a' > "$work/src/a.txt"
 mountTmpfs() { mount -t tmpfs -o size=16m nimbra-test "$mnt" 2>/dev/null && mounted=yes; }
@@ -30,7 +29,7 @@ if command -v mkfs.ext4 >/dev/null && truncate -s 32M "$work/stick.img" && mkfs.
   && mount -t ext4 -o loop "$work/stick.img" "$mnt" 2>/dev/null; then
   mounted=yes stick=image
 else
-  mountTmpfs || skip "this machine cannot mount a file system (neither a loop image nor tmpfs)"
+  mountTmpfs || skip_test "this machine cannot mount a file system (neither a loop image nor tmpfs)"
 fi
 backup=$mnt/backup
 

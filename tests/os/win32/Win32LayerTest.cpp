@@ -6,7 +6,6 @@
 #include "os/Clock.h"
 #include "os/Errors.h"
 #include "os/FileSystem.h"
-#include "os/drives/Win32Drives.h"
 
 #include <algorithm>
 #include <cctype>

@@ -18,35 +18,32 @@ using Told = std::vector<os::MountedFileSystem>;
 
 TEST_F(UdisksDiskArrivalsTest, AStickPluggedInIsToldOnceWhenItsFileSystemIsMounted)
 {
-    udisks_.fake().plugIn(stick(QStringLiteral("New")),
-                          stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid));
-    udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
+    fake_->plugIn(stick(QStringLiteral("New")), stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid));
+    fake_->setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
     // A second mount point of the same file system is no new arrival.
-    udisks_.fake().setMountPoints(
+    fake_->setMountPoints(
         QStringLiteral("sdc1"),
         {nulTerminated(QStringLiteral("/media/user/STICK")), nulTerminated(QStringLiteral("/mnt/stick"))});
     EXPECT_EQ(arrivals(1), (Told{{"uuid:0A1B-2C3D", "/media/user/STICK"}}));
 
     // Unmounted and mounted again, or pulled out and plugged in mounted: each is an arrival.
-    udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {});
-    udisks_.fake().setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
-    udisks_.fake().pullOut(QStringLiteral("New"));
-    udisks_.fake().plugIn(
-        stick(QStringLiteral("New")),
-        stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid, QStringLiteral("/media/x")));
+    fake_->setMountPoints(QStringLiteral("sdc1"), {});
+    fake_->setMountPoints(QStringLiteral("sdc1"), {nulTerminated(QStringLiteral("/media/user/STICK"))});
+    fake_->pullOut(QStringLiteral("New"));
+    fake_->plugIn(stick(QStringLiteral("New")),
+                  stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), TiedUuid, QStringLiteral("/media/x")));
     EXPECT_EQ(arrivals(2), (Told{{"uuid:0A1B-2C3D", "/media/user/STICK"}, {"uuid:0A1B-2C3D", "/media/x"}}));
 }
 
 TEST_F(UdisksDiskArrivalsTest, WhatIsMountedAtStartOrCannotBeNamedIsNotTold)
 {
     // The stick mounted at start gains a mount point; a file system without a UUID is mounted.
-    udisks_.fake().setMountPoints(
+    fake_->setMountPoints(
         QStringLiteral("sdb1"),
         {nulTerminated(QStringLiteral("/media/user/OLD")), nulTerminated(QStringLiteral("/mnt/old"))});
-    udisks_.fake().plugIn(
-        stick(QStringLiteral("Plain")),
-        stickBlocks(QStringLiteral("sdd"), QStringLiteral("Plain"), {}, QStringLiteral("/media/plain")));
-    udisks_.fake().plugIn(
+    fake_->plugIn(stick(QStringLiteral("Plain")),
+                  stickBlocks(QStringLiteral("sdd"), QStringLiteral("Plain"), {}, QStringLiteral("/media/plain")));
+    fake_->plugIn(
         stick(QStringLiteral("New")),
         stickBlocks(QStringLiteral("sdc"), QStringLiteral("New"), QStringLiteral("other"), QStringLiteral("/media/o")));
     EXPECT_EQ(arrivals(1), (Told{{"uuid:other", "/media/o"}}));

@@ -1,21 +1,18 @@
-#include "gui/TaskbarProgress.h"
-
-#include <QWidget>
+#include "os/TaskbarButton.h"
 
 #include <algorithm>
 
 #include <shobjidl.h>
 #include <windows.h>
 
-namespace nimbra::gui {
+namespace nimbra::os {
 
 namespace {
 
-// The taskbar button's own progress bar. Where the shell offers no taskbar (a server
-// core, Wine without a desktop) the object is not made and the calls do nothing.
-class Win32TaskbarProgress : public TaskbarProgress {
+// The taskbar list object of the shell, made once for the window's lifetime.
+class Win32TaskbarButton : public TaskbarButton {
 public:
-    Win32TaskbarProgress()
+    Win32TaskbarButton()
     {
         comReady_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         void* list = nullptr;
@@ -27,17 +24,17 @@ public:
             }
         }
     }
-    ~Win32TaskbarProgress() override
+    ~Win32TaskbarButton() override
     {
         if (list_)
             list_->Release();
         if (comReady_)
             ::CoUninitialize();
     }
-    Win32TaskbarProgress(const Win32TaskbarProgress&) = delete;
-    Win32TaskbarProgress& operator=(const Win32TaskbarProgress&) = delete;
+    Win32TaskbarButton(const Win32TaskbarButton&) = delete;
+    Win32TaskbarButton& operator=(const Win32TaskbarButton&) = delete;
 
-    void show(QWidget& window, double done) override
+    void showProgress(std::uintptr_t window, double done) override
     {
         if (!list_)
             return;
@@ -46,14 +43,14 @@ public:
         list_->SetProgressValue(handleOf(window), part, kWhole);
     }
 
-    void hide(QWidget& window) override
+    void hideProgress(std::uintptr_t window) override
     {
         if (list_)
             list_->SetProgressState(handleOf(window), TBPF_NOPROGRESS);
     }
 
 private:
-    static HWND handleOf(QWidget& window) { return reinterpret_cast<HWND>(window.window()->winId()); }
+    static HWND handleOf(std::uintptr_t window) { return reinterpret_cast<HWND>(window); }
 
     bool comReady_ = false;
     ITaskbarList3* list_ = nullptr;
@@ -61,6 +58,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TaskbarProgress> makeSystemTaskbarProgress() { return std::make_unique<Win32TaskbarProgress>(); }
+std::unique_ptr<TaskbarButton> makeSystemTaskbarButton() { return std::make_unique<Win32TaskbarButton>(); }
 
-}  // namespace nimbra::gui
+}  // namespace nimbra::os
