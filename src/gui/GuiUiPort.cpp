@@ -61,6 +61,11 @@ void GuiUiPort::fileStarted(const std::string& name, std::int64_t size)
     setPanel(StatusPanel::FileSize, texts::format(Id::StatusSize, {nimbra::sizeText(size)}));
 }
 
+void GuiUiPort::readBackStarted(const std::string& path, std::int64_t size)
+{
+    fileStarted(texts::format(Id::StatusReadingBack, {path}), size);
+}
+
 void GuiUiPort::copyCountChanged(std::int64_t count)
 {
     setPanel(StatusPanel::CopyCount, texts::format(Id::StatusCopied, {std::to_string(count)}));

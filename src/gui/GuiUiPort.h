@@ -33,6 +33,7 @@ public:
     void searchCountChanged(std::int64_t count) override;
     void entriesFound(std::int64_t count) override;
     void fileStarted(const std::string& name, std::int64_t size) override;
+    void readBackStarted(const std::string& path, std::int64_t size) override;
     void copyCountChanged(std::int64_t count) override;
     void gaugeChanged(int percent, bool promptly) override;
     void processEvents() override;

@@ -66,6 +66,7 @@ const std::vector<OptionKey>& optionKeys()
         k.push_back(switchKey("KeepVersions", Switch::KeepVersions, false));
         k.push_back(textKey("VersionDays", TextField::VersionDays));
         k.push_back(switchKey("KeepGoing", Switch::KeepGoing, false));
+        k.push_back(switchKey("Verify", Switch::Verify, false));
         return k;
     }();
     return keys;

@@ -52,6 +52,19 @@ const Entry kEntries[] = {
      "Done, but %1 files could not be copied."},
     {EndWithOneFailedFile, "処理終了しましたが、1 個のファイルをコピーできませんでした。",
      "Done, but 1 file could not be copied."},
+    {ReadBackDiffers, "[%1]を読み返すと、コピー元と違っていました。次回もう一度コピーします。",
+     "[%1] did not read back as its source: it will be copied again next time."},
+    {ReadBackUnreadable, "[%1]を読み返せませんでした: %2。次回もう一度コピーします。",
+     "[%1] could not be read back: %2. It will be copied again next time."},
+    {EndWithUnverifiedFiles,
+     "処理終了しましたが、%1 個のファイルは読み返してもコピー元と同じだと確かめられませんでした ([%2] ほか)。"
+     "次回もう一度コピーします。",
+     "Done, but %1 files could not be confirmed as their sources by reading them back ([%2] and others): they will "
+     "be copied again next time."},
+    {EndWithOneUnverifiedFile,
+     "処理終了しましたが、[%1]は読み返してもコピー元と同じだと確かめられませんでした。次回もう一度コピーします。",
+     "Done, but [%1] could not be confirmed as its source by reading it back: it will be copied again next time."},
+    {StatusReadingBack, "読み返し中: %1", "Reading back: %1"},
     {DestinationNewerWarning, "コピー先のファイルのほうが新しいのでコピーしませんでした: %1",
      "Not copied, the destination file is newer: %1"},
     {SourceChangedWhileCopied, "[%1]はコピー中に変更されました。次回もう一度コピーします。",
@@ -193,6 +206,7 @@ const Entry kEntries[] = {
     {OptionVersionDays, "日後に消す", "days, then remove"},
     {OptionVersionDaysHint, "空欄なら消しません", "Empty: kept for good"},
     {OptionKeepGoing, "コピーできないファイルがあっても続ける", "Go on past files that cannot be copied"},
+    {OptionVerify, "書き込んだファイルを読み返して確かめる", "Read back and check what was written"},
     {OptionLog, "コピーログファイルを作成する", "Write a copy log file"},
     {OptionLogName, "ログファイル名を指定する", "Log file name"},
     {OptionDate, "指定日以降をチェックする", "Only files dated on or after"},
@@ -226,6 +240,7 @@ const Entry kEntries[] = {
      "      --version-days 日数   残したファイルをこの日数が過ぎたら消す (--keep-versions を含む)\n"
      "      --keep-going          コピーできないファイルがあっても続ける\n"
      "      --remote-workers 数   ネットワーク上のコピー先で同時に運ぶファイルの数 (1〜64、既定 8)\n"
+     "      --verify              コピーしたファイルをディスクから読み返し、コピー元と比べる\n"
      "      --new-destination     コピー先が前回と別のディスクにあるか、なくなっていても\n"
      "                            コピーし、新しい場所を記録する\n"
      "      --status              コピー先ごとに、最後にコピーを終えた日時と結果を表示する\n"
@@ -262,6 +277,8 @@ const Entry kEntries[] = {
      "      --keep-going          go on past files that cannot be copied\n"
      "      --remote-workers N    files moved at once to a DEST over a network (1 to 64,\n"
      "                            8 by default)\n"
+     "      --verify              read each copy back from the disk and compare it with\n"
+     "                            its source\n"
      "      --new-destination     copy even when DEST is gone or on another disk than\n"
      "                            last time, and remember the new place\n"
      "      --status              show when a job last completed into each destination\n"

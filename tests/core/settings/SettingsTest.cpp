@@ -68,7 +68,7 @@ TEST_F(SettingsTest, StoredSwitchesLoadWithTheirDependentControls)
 {
     store(
         "[Selection]\nNewFileCopy=true\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=\nOWCheck=01\n"
-        "[Option]\nCopied=true\nSetDateCheck=1\nSetDateY=2004\nExtCheck=1\nSetExt03=.txt\n");
+        "[Option]\nCopied=true\nSetDateCheck=1\nSetDateY=2004\nExtCheck=1\nSetExt03=.txt\nVerify=1\n");
     CopySettings settings = start();
     EXPECT_FALSE(settings.on(Switch::NewFileCopy));
     EXPECT_TRUE(settings.on(Switch::CreateSubDir));
@@ -80,6 +80,7 @@ TEST_F(SettingsTest, StoredSwitchesLoadWithTheirDependentControls)
     EXPECT_TRUE(settings.enabled(Control::ExtGroup));
     EXPECT_EQ(settings.text(TextField::SetDateY), "2004");
     EXPECT_EQ(settings.text(extensionField(2)), ".txt");
+    EXPECT_TRUE(settings.on(Switch::Verify));
 }
 
 TEST_F(SettingsTest, StoredScriptModeLocksTheMainControls)
@@ -163,6 +164,7 @@ TEST_F(SettingsTest, ExitWritesEveryKeyInOrderAmongForeignLines)
               "KeepVersions=0\n"
               "VersionDays=\n"
               "KeepGoing=0\n"
+              "Verify=0\n"
               "\n"
               "[Extra]\n"
               "Other=1\n"
