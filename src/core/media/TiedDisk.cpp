@@ -3,7 +3,6 @@
 #include "core/common/CopySettings.h"
 #include "core/common/Folders.h"
 #include "core/common/PlatformError.h"
-#include "core/common/RunState.h"
 #include "core/script/Script.h"
 #include "core/settings/DestinationRecords.h"
 #include "os/FileSystem.h"
@@ -14,25 +13,14 @@
 namespace nimbra {
 namespace {
 
-// Each job line is read into settings of its own, so that the person's stay as they are.
-std::vector<std::string> scriptDestinations(const std::string& path, os::FileSystem& fs, os::Clock& clock)
+// The script's run tells what is wrong with a script that cannot be read.
+std::vector<std::string> scriptFileDestinations(const std::string& path, os::FileSystem& fs, os::Clock& clock)
 {
-    std::vector<std::string> destinations;
     try {
-        ScriptReader reader = ScriptReader::open(fs, path);
-        while (!reader.atEnd()) {
-            const std::string line = reader.readLine();
-            if (scriptLineKind(line) != ScriptLine::Job)
-                continue;
-            CopySettings lineSettings;
-            RunState lineState;
-            parseScriptLine(line, lineSettings, lineState, clock);
-            destinations.push_back(lineSettings.text(TextField::DestFolder));
-        }
+        return scriptDestinations(ScriptReader::open(fs, path), clock);
     } catch (const PlatformError&) {
-        // The run ends at a line it cannot read, before that line's job.
+        return {};
     }
-    return destinations;
 }
 
 }  // namespace
@@ -40,7 +28,7 @@ std::vector<std::string> scriptDestinations(const std::string& path, os::FileSys
 std::vector<std::string> jobDestinations(const CopySettings& settings, os::FileSystem& fs, os::Clock& clock)
 {
     std::vector<std::string> typed = settings.on(Switch::ScriptFileLoad)
-        ? scriptDestinations(settings.text(TextField::ScriptFileName), fs, clock)
+        ? scriptFileDestinations(settings.text(TextField::ScriptFileName), fs, clock)
         : std::vector<std::string>{settings.text(TextField::DestFolder)};
     std::vector<std::string> destinations;
     for (const std::string& folder : typed)

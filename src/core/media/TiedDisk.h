@@ -13,9 +13,10 @@ class Clock;
 class FileSystem;
 }  // namespace os
 
-// The destination folders of the job that "コピー開始" would run, as the run reads them:
-// the folder pair's, or in script mode each job line's up to a line the run would stop at.
-// A script file that cannot be read has none.
+// The destination folders of the job that "コピー開始" would run, as the run reads them
+// ("~" and "/" made the paths they stand for): the folder pair's, or in script mode those
+// of the script's job lines (scriptDestinations). A script file that cannot be read has
+// none; an empty folder box names none.
 std::vector<std::string> jobDestinations(const CopySettings& settings, os::FileSystem& fs, os::Clock& clock);
 
 // Whether the file system known as `volumeId` (an os::Volume::id) is the disk one of these

@@ -242,6 +242,35 @@ enum class Id {
     CliStatusDisk,
     CliStatusUnreadable,
 
+    // The companion
+    MenuAutomaticBackup,
+    AutomaticBackupTitle,
+    AutoStartWithDesktop,
+    AutoScheduleOff,
+    AutoScheduleDaily,
+    AutoScheduleEvery,
+    AutoScheduleHours,
+    AutoReminderDays,
+    AutoRunWhenDiskArrives,
+    AutoEjectAfterDiskRun,
+    AutoTimeInvalid,
+    AutostartNotWritten,
+    TrayOpenWindow,
+    TrayRunNow,
+    TrayToolTip,
+    TrayMissing,
+    CompanionRunCompleted,
+    CompanionRunWithFailures,
+    CompanionRunNotCompleted,
+    CompanionAnsweredNo,
+    CompanionFileNotConfirmed,
+    CompanionOpenLog,
+    ReminderTitle,
+    ReminderOverdue,
+    ReminderNever,
+    GuiBackgroundOption,
+    CompanionAlreadyRunning,
+
     Count
 };
 

@@ -89,15 +89,14 @@ TEST_F(TiedDiskTest, AScriptIsTiedToTheDiskOfAnyOfItsJobs)
     EXPECT_FALSE(tiedTo("uuid:OTHER"));
 }
 
-TEST_F(TiedDiskTest, AScriptCountsOnlyTheJobsItsRunWouldReach)
+TEST_F(TiedDiskTest, AScriptLineThatDoesNotReadOrAScriptThatCannotBeReadTiesNothing)
 {
-    // The run ends with an error at a line that does not read, before that line's job, even
-    // when its folders were read.
+    // The line's folders are read before the field that fails: they count no more for that.
     std::string unreadable = jobLine(tmp.folder("stick/Photos"));
     unreadable.replace(unreadable.rfind(",0,0,0,0"), 2, ",x");
-    scriptFile(jobLine(tmp.folder("home/Backup")) + unreadable + jobLine(tmp.folder("stick/Photos")));
-    EXPECT_TRUE(tiedTo("uuid:OTHER"));
+    scriptFile(unreadable + jobLine(tmp.folder("home/Backup")));
     EXPECT_FALSE(tiedTo("uuid:STICK"));
+    EXPECT_TRUE(tiedTo("uuid:OTHER"));
 
     settings.setText(TextField::ScriptFileName, nativeText(tmp.path() / "missing.txt"));
     EXPECT_TRUE(jobDestinations(settings, *fsys, clock).empty());

@@ -355,5 +355,32 @@ TEST_F(SettingsTest, SettingsFolderFailureBeepsAndShowsTheError)
     EXPECT_TRUE(fs::is_directory(tmp.path() / "fresh/Nimbra"));
 }
 
+TEST_F(SettingsTest, CompanionSettingsGoBackAsWrittenAndOddValuesReadAsDefaults)
+{
+    CompanionSettings written;
+    written.startWithDesktop = true;
+    written.scheduleKind = ScheduleKind::EveryHours;
+    written.scheduleTime = "07:45";
+    written.scheduleHours = 5;
+    written.reminderDays = 0;
+    written.runWhenDiskArrives = true;
+    written.ejectAfterDiskRun = true;
+    open().writeCompanionSettings(written);
+    const CompanionSettings read = open().readCompanionSettings();
+    EXPECT_TRUE(read.startWithDesktop);
+    EXPECT_EQ(read.scheduleKind, ScheduleKind::EveryHours);
+    EXPECT_EQ(read.scheduleTime, "07:45");
+    EXPECT_EQ(read.scheduleHours, 5);
+    EXPECT_EQ(read.reminderDays, 0);
+    EXPECT_TRUE(read.runWhenDiskArrives);
+    EXPECT_TRUE(read.ejectAfterDiskRun);
+
+    store("[Companion]\nScheduleKind=7\nScheduleHours=0\nReminderDays=-3\n");
+    const CompanionSettings odd = open().readCompanionSettings();
+    EXPECT_EQ(odd.scheduleKind, ScheduleKind::Off);
+    EXPECT_EQ(odd.scheduleHours, 24);
+    EXPECT_EQ(odd.reminderDays, 7);
+}
+
 }  // namespace
 }  // namespace nimbra::test
