@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace nimbra {
@@ -289,52 +291,83 @@ inline std::vector<FakeBlock> machineBlocks()
     };
 }
 
-// The fake service on a private bus, answering from a thread of its own, and a drive
-// service that asks it.
-class FakeUdisksTest : public ::testing::Test {
-protected:
-    FakeUdisksTest()
+// The fake service on a private bus of its own, answering from a thread of its own while
+// its clients' calls block theirs. Each client connection has a name of its own, ended
+// with the service.
+class FakeUdisksService {
+public:
+    FakeUdisksService()
     {
         qDBusRegisterMetaType<QByteArrayList>();
         qDBusRegisterMetaType<Interfaces>();
         qDBusRegisterMetaType<ManagedObjects>();
-        qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_STATE_HOME", home_.filePath(QStringLiteral("state")).toUtf8());
-        // The service answers from a thread of its own while the drive calls block this one.
         serviceThread_.start();
     }
-    ~FakeUdisksTest() override
+    ~FakeUdisksService()
     {
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-udisks"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("drives-client"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("arrivals-client"));
+        for (const QString& name :
+             {QStringLiteral("fake-udisks"), QStringLiteral("drives-client"), QStringLiteral("arrivals-client")})
+            QDBusConnection::disconnectFromBus(name);
         serviceThread_.quit();
         serviceThread_.wait();
     }
+    FakeUdisksService(const FakeUdisksService&) = delete;
+    FakeUdisksService& operator=(const FakeUdisksService&) = delete;
 
-    void startUdisks(std::vector<FakeDrive> drives = machineDrives(), std::vector<FakeBlock> blocks = machineBlocks())
+    // Nothing when it runs; else what did not start.
+    std::optional<std::string> start(std::vector<FakeDrive> drives = machineDrives(),
+                                     std::vector<FakeBlock> blocks = machineBlocks())
     {
-        ASSERT_FALSE(bus_.address().isEmpty()) << "dbus-daemon did not start";
+        if (bus_.address().isEmpty())
+            return "dbus-daemon did not start";
         fake_ = std::make_unique<FakeUdisks>(std::move(drives), std::move(blocks));
         QDBusConnection connection = QDBusConnection::connectToBus(bus_.address(), QStringLiteral("fake-udisks"));
-        ASSERT_TRUE(connection.registerVirtualObject(UdisksRoot, fake_.get(), QDBusConnection::SubPath));
+        if (!connection.registerVirtualObject(UdisksRoot, fake_.get(), QDBusConnection::SubPath))
+            return "the fake's objects could not be registered";
         // Registering gives the object helpers of its own, which must move along with it.
         fake_->moveToThread(&serviceThread_);
         fake_->setSignalConnection(connection);
-        ASSERT_TRUE(connection.registerService(UdisksService));
+        if (!connection.registerService(UdisksService))
+            return "the fake could not take the service's name";
+        return std::nullopt;
     }
 
-    UdisksDrives client() const { return UdisksDrives(clientConnection(QStringLiteral("drives-client"))); }
-    // A connection of a client's of its own name: the drives', the arrivals'.
+    FakeUdisks& fake() const { return *fake_; }
+    // "drives-client" for the drive service, "arrivals-client" for the disk arrivals.
     QDBusConnection clientConnection(const QString& name) const
     {
         return QDBusConnection::connectToBus(bus_.address(), name);
     }
+    const PrivateBus& bus() const { return bus_; }
 
-    QTemporaryDir home_;
+private:
     PrivateBus bus_;
     QThread serviceThread_;
     std::unique_ptr<FakeUdisks> fake_;
+};
+
+// The fake service, and a drive service that asks it.
+class FakeUdisksTest : public ::testing::Test {
+protected:
+    FakeUdisksTest()
+    {
+        qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_STATE_HOME", home_.filePath(QStringLiteral("state")).toUtf8());
+    }
+
+    void startUdisks(std::vector<FakeDrive> drives = machineDrives(), std::vector<FakeBlock> blocks = machineBlocks())
+    {
+        const std::optional<std::string> failed = udisks_.start(std::move(drives), std::move(blocks));
+        ASSERT_FALSE(failed) << *failed;
+        fake_ = &udisks_.fake();
+    }
+
+    UdisksDrives client() const { return UdisksDrives(clientConnection(QStringLiteral("drives-client"))); }
+    QDBusConnection clientConnection(const QString& name) const { return udisks_.clientConnection(name); }
+
+    QTemporaryDir home_;
+    FakeUdisksService udisks_;
+    FakeUdisks* fake_ = nullptr;
 };
 
 }  // namespace nimbra
