@@ -109,7 +109,7 @@ void CopiesAhead::move(os::FileSystem& fs, AheadFile& file, std::stop_token stop
     }
     std::error_code unknown;  // a file it cannot tell is one no other name can be found to lead to
     file.id = file.writer->id(unknown);
-    const os::FileStatus before = file.reader->status();
+    const os::FileStatus before = file.reader->statusWhenOpened();
     for (;;) {
         if (stop.stop_requested())
             return;  // Stopped
@@ -127,8 +127,10 @@ void CopiesAhead::move(os::FileSystem& fs, AheadFile& file, std::stop_token stop
     file.reader.reset();
     if (stop.stop_requested())
         return;
-    if (!file.writer->setModified(file.provisionalTime, 0, error) || (file.syncs && !file.writer->sync(error))
-        || !file.writer->close(error)) {
+    file.dated = file.syncs && !file.sourceChanged;
+    const bool datedNow = file.dated ? file.writer->setModified(file.seconds, file.nanos, error)
+                                     : file.writer->setModified(file.provisionalTime, 0, error);
+    if (!datedNow || (file.syncs && !file.writer->sync(error)) || !file.writer->close(error)) {
         file.outcome = Outcome::WriteFailed;
         return;
     }

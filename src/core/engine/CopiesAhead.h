@@ -33,11 +33,14 @@ bool changedWhileCopied(const os::FileStatus& before, const os::FileStatus& afte
 struct AheadFile {
     enum class Outcome { Ready, ReadFailed, WriteFailed, Stopped };
 
-    // Given: where it is written, from what, and the date it carries until its checkpoint.
+    // Given: where it is written, from what, the date it carries until its checkpoint, and
+    // its own, which a file whose data goes to the medium before it is named takes at once.
     std::shared_ptr<os::Folder> folder;
     std::unique_ptr<os::Reader> reader;
     std::uint32_t permissions = 0644;
     std::int64_t provisionalTime = 0;
+    std::int64_t seconds = 0;
+    std::int32_t nanos = 0;
     bool syncs = false;  // its data goes to the medium before it is named
     // Of what the reader reads, where the copy is read back after its checkpoint.
     std::shared_ptr<ContentHash> hash;
@@ -51,6 +54,7 @@ struct AheadFile {
     os::FileId id;
     std::int64_t bytes = 0;
     bool sourceChanged = false;
+    bool dated = false;  // carries its own date
     std::error_code error;
 };
 
