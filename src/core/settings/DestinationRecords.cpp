@@ -127,6 +127,8 @@ std::vector<std::string_view> splitTabs(std::string_view line)
 
 }  // namespace
 
+std::string destinationRecordKey(const std::string& folder, char separator) { return withTrailing(folder, separator); }
+
 const std::string* DestinationRecord::field(std::string_view name) const
 {
     for (const Field& f : fields)
