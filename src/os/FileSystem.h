@@ -69,7 +69,7 @@ struct ListedEntry {
 // - on a worker widened to a pool: Folder::openFolder and list (destination folders read
 //   ahead of the walk), and for new files moved ahead of the walk Folder::createNew,
 //   and every call of the Writer it gives and of the Reader handed to the task,
-//   FileSystem::copySpan among them.
+//   FileSystem::copySpan among them, and Folder::makeFolder (their staging folders).
 // A Reader, Writer or Listing is used by one thread at a time; copySpan may run on several
 // threads at once, each with its own Reader and Writer. The FileSystem and its Folders
 // otherwise take calls from all threads at once.
@@ -152,6 +152,9 @@ public:
     virtual bool linkUnnamed(Writer& writer, const std::string& name, std::error_code& error) = 0;
     // Within this folder; replaces whatever stands at `to` (a link itself, never its target).
     virtual bool rename(const std::string& from, const std::string& to, std::error_code& error) = 0;
+    // The same from this folder to `to` in `target`; fails with Failure::CrossDevice where
+    // the two lie on different mounts.
+    virtual bool renameInto(const std::string& from, Folder& target, const std::string& to, std::error_code& error) = 0;
     virtual bool remove(const std::string& name, std::error_code& error) = 0;
     // Removes an empty folder, never where a link leads.
     virtual bool removeFolder(const std::string& name, std::error_code& error) = 0;

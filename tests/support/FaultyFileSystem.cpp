@@ -182,6 +182,17 @@ public:
     {
         return !fs_.fail(fs_.faults.failRename, at(to), error) && inner_->rename(from, to, error);
     }
+    bool renameInto(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
+    {
+        auto& into = static_cast<FaultyFolder&>(target);
+        if (fs_.faults.failRenameAcross && fs_.faults.failRenameAcross(into.at(to))) {
+            error = platformError(Failure::CrossDevice);
+            return false;
+        }
+        if (fs_.fail(fs_.faults.failRename, into.at(to), error))
+            return false;
+        return inner_->renameInto(from, *into.inner_, to, error);
+    }
     bool remove(const std::string& name, std::error_code& error) override { return inner_->remove(name, error); }
     bool removeFolder(const std::string& name, std::error_code& error) override
     {

@@ -27,10 +27,11 @@ public:
         Rule failOpenRead;
         Rule failCreate;  // createNew, createUnnamed (the folder's path), openAppend, createTruncate
         Rule failMakeFolder;
-        Rule failRename;       // rename and linkUnnamed, by the target's path
-        Rule failLinkUnnamed;  // linkUnnamed alone, as where /proc is missing
-        Rule failLink;         // second names (linkInto), by the linked file's path, as on FAT
-        Rule failList;         // listings of the folder (path with its trailing separator)
+        Rule failRename;        // rename, renameInto and linkUnnamed, by the target's path
+        Rule failRenameAcross;  // renameInto alone, by the target's path: CrossDevice, as into another mount
+        Rule failLinkUnnamed;   // linkUnnamed alone, as where /proc is missing
+        Rule failLink;          // second names (linkInto), by the linked file's path, as on FAT
+        Rule failList;          // listings of the folder (path with its trailing separator)
         Rule failFlush;
         // Reads fail once this many bytes have been read from one file (-1: never).
         std::int64_t readFailsAfter = -1;

@@ -24,6 +24,7 @@ namespace nimbra {
 class CopiesAhead;
 class CopySettings;
 class SpanPump;
+class StagingFolders;
 struct InFlightCopy;
 class UiPort;
 class Worker;
@@ -198,6 +199,9 @@ private:
     void settleBeforeLookingUp(DestinationLevel& level, const std::string& name);
     EntryResult retire(InFlightCopy& copy);
     EntryResult publishAhead(InFlightCopy& copy);
+    bool nameAhead(InFlightCopy& copy, std::error_code& error);
+    std::shared_ptr<StagingFolders> stagingFor(DestinationLevel& level);
+    void endStaging();
     void abandonAhead(bool headStopped);
     EntryResult pretendTransfer(const CopyRequest& request);
     std::unique_ptr<os::Reader> openDecidedSource(const CopyRequest& request, std::error_code& error);
@@ -314,6 +318,10 @@ private:
     std::unique_ptr<CopiesAhead> ahead_;
     bool movingAhead_ = false;
     std::optional<EntryResult> aheadStop_;
+    // This job's staging folders, made when the first file moves ahead, and the folders
+    // (by path) that a rename from them could not reach.
+    std::shared_ptr<StagingFolders> staging_;
+    std::unordered_set<std::string> unstagedFolders_;
 
     std::vector<OwedDate> owedDates_;
     std::int64_t bytesSinceCheckpoint_ = 0;

@@ -372,6 +372,13 @@ public:
         return check(::renameat(fd_.fd(), from.c_str(), fd_.fd(), to.c_str()) == 0, error);
     }
 
+    bool renameInto(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
+    {
+        posix::forgetPendingFile(from);
+        const int targetFd = static_cast<PosixFolder&>(target).fd_.fd();
+        return check(::renameat(fd_.fd(), from.c_str(), targetFd, to.c_str()) == 0, error);
+    }
+
     bool remove(const std::string& name, std::error_code& error) override
     {
         posix::forgetPendingFile(name);

@@ -579,6 +579,20 @@ public:
                      error);
     }
 
+    bool renameInto(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
+    {
+        error.clear();
+        const std::wstring name = win32::widen(to);
+        Win32Folder& into = static_cast<Win32Folder&>(target);
+        if (win32::nameNotAllowed(name))
+            return fail(error, Failure::NameNotAllowed);
+        if (into.takenByShortName(name))
+            return fail(error, Failure::FileExists);
+        return check(::MoveFileExW(child(path_, win32::widen(from)).c_str(), child(into.path_, name).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
+                     error);
+    }
+
     bool remove(const std::string& name, std::error_code& error) override
     {
         error.clear();
