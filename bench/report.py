@@ -56,6 +56,13 @@ for title, name, _, _, goal in rows:
     print(f"| {title} | {cli:.3f} s | {window:.3f} s | {run:.3f} s | {run / cli:.2f}x | {verdict(run / cli, goal)} |")
 
 print()
+print("| nimbra-cli | first copy | first copy with --verify | cost of --verify |")
+print("|---|---|---|---|")
+for title, name in [("first copy, 20,000 files", "verify-firstcopy"), ("one 1 GiB file", "verify-bigfile")]:
+    plain, verified = (result["mean"] for result in results(name))
+    print(f"| {title} | {plain:.3f} s | {verified:.3f} s | {verified / plain:.2f}x |")
+
+print()
 print("| stop pressed halfway through the window's run (3 tries) | pressed after | click taken after | run ended after | goal: run ended |")
 print("|---|---|---|---|---|")
 for title, name, *_ in rows:

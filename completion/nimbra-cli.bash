@@ -22,7 +22,7 @@ _nimbra_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--no-new --no-subdirs --no-create-dirs --ask --ask-overwrite
             --since --only --except --log --log-dir --log-file --settings --new-destination --script
-            --keep-versions --version-days --keep-going --status
+            --keep-versions --version-days --keep-going --verify --status
             -n --dry-run -v --verbose -y --yes -q --quiet -h --help --version' -- "$cur"))
         return
     fi

@@ -10,7 +10,7 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 
 source "$root/scripts/lib/packages.sh"
-install_missing g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build ccache zip unzip
+install_missing g++-mingw-w64-x86-64-posix wine wine64 googletest libxxhash-dev cmake ninja-build ccache zip unzip
 qt=$("$root/scripts/build-qt-mingw" | tail -n 1)
 mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 winpthread=/usr/x86_64-w64-mingw32/lib

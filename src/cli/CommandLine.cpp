@@ -58,6 +58,7 @@ struct Parser {
             {"settings", &Options::useSettings},
             {"keep-versions", &Options::keepVersions},
             {"keep-going", &Options::keepGoing},
+            {"verify", &Options::verify},
             {"new-destination", &Options::newDestination},
             {"dry-run", &Options::dryRun},
             {"n", &Options::dryRun},
@@ -208,7 +209,7 @@ void applyDefaults(CopySettings& settings)
     settings.set(Switch::SubDirCopy, true);
     settings.set(Switch::CreateSubDir, true);
     for (Switch s : {Switch::CopyCheck, Switch::OWCheck, Switch::LogFileCreate, Switch::LogFileNameSet,
-                     Switch::SetDateCheck, Switch::ExtCheck, Switch::KeepVersions, Switch::KeepGoing})
+                     Switch::SetDateCheck, Switch::ExtCheck, Switch::KeepVersions, Switch::KeepGoing, Switch::Verify})
         settings.set(s, false);
     settings.updateOptionControls();
 }
@@ -247,6 +248,8 @@ void applyOptions(const Options& o, CopySettings& settings)
     }
     if (o.keepGoing)
         settings.set(Switch::KeepGoing, true);
+    if (o.verify)
+        settings.set(Switch::Verify, true);
     if (!o.remoteWorkers.empty())
         settings.setText(TextField::RemoteWorkers, o.remoteWorkers);
     if (o.log || !o.logDir.empty() || !o.logFile.empty())

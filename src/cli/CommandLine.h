@@ -30,6 +30,7 @@ struct Options {
     std::string versionDays;    // kept versions older than this are removed; empty: kept for good
     std::string remoteWorkers;  // files moved at once on a remote destination; empty: the settings'
     bool keepGoing = false;
+    bool verify = false;
     bool newDestination = false;
     bool dryRun = false;
     bool verbose = false;

@@ -133,6 +133,11 @@ void TerminalUi::fileStarted(const std::string& name, std::int64_t size)
     drawProgress(true);
 }
 
+void TerminalUi::readBackStarted(const std::string& path, std::int64_t size)
+{
+    fileStarted(texts::format(Id::StatusReadingBack, {path}), size);
+}
+
 void TerminalUi::fileProgress(std::int64_t bytesDone)
 {
     fileDone_ = bytesDone;

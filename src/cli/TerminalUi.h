@@ -54,6 +54,7 @@ public:
     void reportWarning(const std::string& text) override;
     void fileStarted(const std::string& name, std::int64_t size) override;
     void fileProgress(std::int64_t bytesDone) override;
+    void readBackStarted(const std::string& path, std::int64_t size) override;
     void fileDecided(FileDecision decision, std::int64_t size, const std::string& line, bool logged) override;
     void waitUntil(const std::function<bool()>& ended, Wakeup& wakeup) override;
     bool listsEveryDecision() const override { return mode_.verbose; }

@@ -1,6 +1,7 @@
 #include "gui/GuiUiPort.h"
 
 #include "core/common/FileDate.h"
+#include "core/common/Text.h"
 #include "core/texts/Texts.h"
 #include "gui/CopyConfirmationDialog.h"
 #include "gui/MessageBoxes.h"
@@ -61,6 +62,11 @@ void GuiUiPort::fileStarted(const std::string& name, std::int64_t size)
     setPanel(StatusPanel::FileSize, texts::format(Id::StatusSize, {nimbra::sizeText(size)}));
 }
 
+void GuiUiPort::readBackStarted(const std::string& path, std::int64_t size)
+{
+    fileStarted(texts::format(Id::StatusReadingBack, {path}), size);
+}
+
 void GuiUiPort::copyCountChanged(std::int64_t count)
 {
     setPanel(StatusPanel::CopyCount, texts::format(Id::StatusCopied, {std::to_string(count)}));
@@ -119,22 +125,45 @@ void GuiUiPort::showPending()
 
 void GuiUiPort::playSound(nimbra::Sound sound)
 {
-    if (!windingDown_())
+    if (!windingDown_() && !unattended_)
         nimbra::gui::playSound(sound);
 }
 
 Answer GuiUiPort::notify(const nimbra::Notice& notice)
 {
     const nimbra::NoticeBox box = texts::boxOf(notice);
+    if (unattended_)
+        return answerUnattended(notice, box);
     if (windingDown_())
         return box.declined;
     return show(box);
 }
 
+void GuiUiPort::answerUnattended(UnattendedReport* report, std::function<void(const std::string&)> logLine)
+{
+    unattended_ = report;
+    unattendedLog_ = report ? std::move(logLine) : nullptr;
+}
+
+// The run was asked for by whoever set it up, so its start needs no answer; a question of
+// the job's own is the person's to answer, and nobody is there: it counts as "no".
+Answer GuiUiPort::answerUnattended(const nimbra::Notice& notice, const nimbra::NoticeBox& box)
+{
+    if (notice.message == Id::StartQuestion)
+        return Answer::Ok;
+    const bool question = box.buttons != nimbra::Buttons::Ok;
+    (question ? unattended_->declined : unattended_->notices).push_back(box.text);
+    if (unattendedLog_)
+        unattendedLog_(question ? texts::format(Id::CompanionAnsweredNo, {box.text}) : box.text);
+    return box.declined;
+}
+
 // The end words stay as they are on their own line; the numbers say what they cover.
 Answer GuiUiPort::runEnded(const nimbra::Notice& notice, const nimbra::RunNumbers& numbers)
 {
-    if (windingDown_())
+    if (unattended_)
+        unattended_->endText = texts::boxOf(notice).text;
+    if (windingDown_() || unattended_)
         return Answer::Ok;
     nimbra::NoticeBox box = texts::boxOf(notice);
     box.text += "\n" + nimbra::numbersText(numbers);
@@ -161,6 +190,13 @@ void GuiUiPort::dropPending()
 
 nimbra::ConfirmAnswer GuiUiPort::askConfirm(const nimbra::ConfirmQuestion& question)
 {
+    if (unattended_) {
+        const std::string path = nimbra::displayText(question.pathInJob);
+        unattended_->unconfirmedFiles.push_back(path);
+        if (unattendedLog_)
+            unattendedLog_(texts::format(Id::CompanionFileNotConfirmed, {path}));
+        return nimbra::ConfirmAnswer::Skip;
+    }
     if (windingDown_())
         return nimbra::ConfirmAnswer::Abort;
     showPending();

@@ -9,8 +9,20 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
+
+// What a run that nobody watches met instead of its boxes: the questions it counted as
+// "no", the files it did not copy because they asked for a confirmation, the notices it
+// would have shown, and its end words.
+struct UnattendedReport {
+    std::vector<std::string> declined;
+    std::vector<std::string> unconfirmedFiles;
+    std::vector<std::string> notices;
+    std::string endText;
+};
 
 // What a copy run needs from the windows: the status panels, the gauge, the job lock and
 // the log lines, which it shows through its signals for the main window to take, and the
@@ -33,6 +45,7 @@ public:
     void searchCountChanged(std::int64_t count) override;
     void entriesFound(std::int64_t count) override;
     void fileStarted(const std::string& name, std::int64_t size) override;
+    void readBackStarted(const std::string& path, std::int64_t size) override;
     void copyCountChanged(std::int64_t count) override;
     void gaugeChanged(int percent, bool promptly) override;
     void processEvents() override;
@@ -45,6 +58,11 @@ public:
     void fileDecided(nimbra::FileDecision decision, std::int64_t size, const std::string& line, bool logged) override;
     void waitUntil(const std::function<bool()>& ended, nimbra::Wakeup& wakeup) override;
     nimbra::Answer runEnded(const nimbra::Notice& notice, const nimbra::RunNumbers& numbers) override;
+
+    // While a report is given, the run is unattended: no box, no dialog, no sound; the
+    // start question is taken as given, every other question counts as "no", and what was
+    // answered so goes to `logLine` (the run's log) too. Null ends it.
+    void answerUnattended(UnattendedReport* report, std::function<void(const std::string&)> logLine = {});
 
     // Forgets what the last run reported and not yet shown.
     void dropPending();
@@ -63,11 +81,14 @@ signals:
 
 private:
     nimbra::Answer show(const nimbra::NoticeBox& box);
+    nimbra::Answer answerUnattended(const nimbra::Notice& notice, const nimbra::NoticeBox& box);
     bool hasPending() const;
     void setPanel(nimbra::StatusPanel panel, const std::string& text);
 
     QWidget* owner_;
     std::function<bool()> windingDown_;
+    UnattendedReport* unattended_ = nullptr;
+    std::function<void(const std::string&)> unattendedLog_;
     static constexpr int kPanels = nimbra::kStatusPanelCount;
     static constexpr int kCostShare = 10;  // a frame's cost times this is the least time to the next
     QString panels_[kPanels];

@@ -4,6 +4,8 @@
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
 #include "core/media/Drives.h"
+#include "core/run/Schedule.h"
+#include "gui/AutomaticBackupDialog.h"
 #include "gui/CopyLogDock.h"
 #include "gui/DesktopIntegration.h"
 #include "gui/EjectAction.h"
@@ -14,6 +16,7 @@
 #include "gui/StartupPositionDialog.h"
 #include "gui/TaskbarProgress.h"
 #include "gui/UiText.h"
+#include "os/Clock.h"
 #include "os/FileSystem.h"
 #include "os/Paths.h"
 
@@ -255,6 +258,9 @@ void MainWindow::createMenus()
     settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
     menuItemFor(startupPositionAction_, "startupPositionMenuItem", settingsMenu);
     optionsMenuItem_ = menuItemFor(optionsAction_, "optionsMenuItem", settingsMenu);
+    QAction* automaticBackup = settingsMenu->addAction(uiText(Id::MenuAutomaticBackup));
+    automaticBackup->setObjectName(QStringLiteral("automaticBackupMenuItem"));
+    connect(automaticBackup, &QAction::triggered, this, &MainWindow::openAutomaticBackup);
 
     helpMenu_ = menuBar()->addMenu(uiText(Id::MenuHelp));
     helpMenu_->setObjectName(QStringLiteral("helpMenu"));
@@ -529,10 +535,12 @@ void MainWindow::setJobLock(bool locked)
 
 // ---- handlers ----
 
-void MainWindow::start()
+void MainWindow::start() { runOnce(); }
+
+std::optional<nimbra::RunOutcome> MainWindow::runOnce()
 {
     if (runActive_)
-        return;
+        return std::nullopt;
     runActive_ = true;
     clearRunDisplay();
     const nimbra::RunOutcome outcome = run_->start();
@@ -550,6 +558,28 @@ void MainWindow::start()
     }
     if (closeRequested_ || scriptRun)
         close();
+    return outcome;
+}
+
+std::optional<UnattendedRun> MainWindow::runUnattended()
+{
+    if (runActive_)
+        return std::nullopt;
+    UnattendedRun result;
+    const std::string logBefore = run_->log().lastPath();
+    ui_.answerUnattended(&result.report, [this](const std::string& line) { run_->appendLogLine(line); });
+    run_->setNewDestinationRule(nimbra::NewDestinationRule::Refuse);
+    const std::optional<nimbra::RunOutcome> outcome = runOnce();
+    run_->setNewDestinationRule(nimbra::NewDestinationRule::Ask);
+    ui_.answerUnattended(nullptr);
+    result.outcome = outcome.value_or(nimbra::RunOutcome::Aborted);
+    result.numbers = run_->numbers();
+    // A named log file is appended to, so the same path is this run's too when the log was on.
+    const std::string& logAfter = run_->log().lastPath();
+    const bool named = session_.settings().on(Switch::LogFileNameSet);
+    if (session_.settings().on(Switch::LogFileCreate) && !logAfter.empty() && (logAfter != logBefore || named))
+        result.logFile = logAfter;
+    return result;
 }
 
 void MainWindow::runScriptThenClose(const std::string& path)
@@ -574,6 +604,24 @@ void MainWindow::chooseStartupPosition()
 }
 
 void MainWindow::openOptions() { optionsDialog_->exec(); }
+
+void MainWindow::openAutomaticBackup()
+{
+    AutomaticBackupDialog dialog(session_.savedSettings(), services_.autostartPlace, this);
+    const nimbra::CompanionSettings before = dialog.values();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A new schedule counts from now, not from a run of the old one.
+    if (!nimbra::sameSchedule(before, dialog.values())) {
+        try {
+            nimbra::ScheduleState(session_.fileSystem(), nimbra::currentScheduleStatePath(nimbra::os::pathSeparator()))
+                .setSince(session_.clock().now());
+        } catch (const nimbra::PlatformError&) {
+            // the companion then counts from its own start
+        }
+    }
+    emit companionSettingsChanged();
+}
 
 void MainWindow::showCopyLog(bool checked)
 {
@@ -661,6 +709,14 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (closesToTray_) {
+        // A run goes on unseen; what the window shows is on the disk before it goes, unless
+        // the person keeps it open after a refused write.
+        event->ignore();
+        if (startupFailed_ || saveSettingsForExit())
+            hide();
+        return;
+    }
     if (runActive_) {
         // The running job is aborted first; the run closes the window again when it
         // has ended, and only then are the settings written.
@@ -672,6 +728,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     closeRequested_ = false;
     if (startupFailed_) {
         event->accept();
+        emit closed();
         return;
     }
     if (!saveSettingsForExit()) {
@@ -681,6 +738,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A stopped job's checkpoint may still run: the window goes at once, the program when
     // the checkpoint has ended (the run waits for it as it ends).
     event->accept();
+    emit closed();
 }
 
 // The window can always be closed: a settings file that could not be read is never

@@ -44,6 +44,15 @@ struct MainWindowServices {
     nimbra::os::DriveService* drives = nullptr;       // no eject drives when null
     nimbra::gui::TaskbarProgress* taskbar = nullptr;  // no progress on the taskbar when null
     std::function<QList<QRect>()> screens;            // the system's when empty; the primary first
+    QString autostartPlace;                           // where the desktop start entry goes; the system's when empty
+};
+
+// How a run that nobody watched went, for the notification that tells it.
+struct UnattendedRun {
+    nimbra::RunOutcome outcome = nimbra::RunOutcome::Completed;
+    nimbra::RunNumbers numbers;
+    UnattendedReport report;
+    std::string logFile;  // the log file the run wrote, empty when it wrote none
 };
 
 // The main window: the folder pair and main switches of the settings model, the
@@ -83,6 +92,12 @@ public:
     // `nimbra SOURCE DEST`: the two boxes take the folders; the person still starts the run.
     void takeFolders(const QString& source, const QString& destination);
     void start();
+    // The start command with nobody to ask (the companion's runs): no box, no question; a
+    // destination gone or on another disk is refused. Nothing while a run is going.
+    std::optional<UnattendedRun> runUnattended();
+    bool runActive() const { return runActive_; }
+    // The companion's window: closing it hides it, and the program goes on in the tray.
+    void setClosesToTray(bool closesToTray) { closesToTray_ = closesToTray; }
     // Runs the jobs of a script file as the start command does in script mode, then
     // closes the window. The stored script choice is put back before the settings are
     // written.
@@ -93,6 +108,7 @@ public:
     void exitProgram();
     void chooseStartupPosition();
     void openOptions();
+    void openAutomaticBackup();
     void showCopyLog(bool checked);
     void ejectDrive();
     // A folder with exactly one trailing separator, or an empty text.
@@ -102,6 +118,10 @@ signals:
     // A run has ended and the window shows its last state; the run's closing box, if any,
     // has been answered.
     void runEnded();
+    // The window has closed for good: the settings are written and the program may end.
+    void closed();
+    // The automatic backup dialog was closed with OK.
+    void companionSettingsChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -123,6 +143,7 @@ private:
     void createLogDock();
     void showRunReports();
     void clearRunDisplay();
+    std::optional<nimbra::RunOutcome> runOnce();
 
     void loadMediaDrive();
     // Lists the system's drives and selects `wanted` when it is still removable.
@@ -146,6 +167,7 @@ private:
     bool shownOnce_ = false;
     bool runActive_ = false;
     bool closeRequested_ = false;
+    bool closesToTray_ = false;
     struct ScriptChoice {
         bool on;
         std::string path;

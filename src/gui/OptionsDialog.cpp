@@ -27,7 +27,7 @@ using nimbra::texts::Id;
 
 namespace {
 
-constexpr QSize kClientSize(344, 389);
+constexpr QSize kClientSize(344, 411);
 // The parts stand this far inside the ends of the line between them.
 constexpr int kIndent = 8;
 constexpr QSize kBrowseButtonSize(57, 25);
@@ -256,6 +256,7 @@ QLayout* OptionsDialog::createSafetyPart()
     part->addLayout(versions);
     part->addSpacing(4);
     part->addWidget(addCheckBox("keepGoingBox", uiText(Id::OptionKeepGoing), Switch::KeepGoing), 0, Qt::AlignLeft);
+    part->addWidget(addCheckBox("verifyBox", uiText(Id::OptionVerify), Switch::Verify), 0, Qt::AlignLeft);
     return part;
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 #include <cassert>
 
@@ -137,6 +138,28 @@ void SettingsBinder::bind(QButtonGroup* choices, std::function<int()> read, std:
             if (choices->checkedId() != -1)
                 write(choices->checkedId());
         });
+}
+
+void SettingsBinder::bind(QAbstractButton* box, std::function<bool()> read, std::function<void(bool)> write)
+{
+    add(
+        std::nullopt, box, [box, read = std::move(read)] { box->setChecked(read()); },
+        [box, write = std::move(write)] { write(box->isChecked()); });
+}
+
+void SettingsBinder::bind(QLineEdit* edit, std::function<std::string()> read,
+                          std::function<void(const std::string&)> write)
+{
+    add(
+        std::nullopt, edit, [edit, read = std::move(read)] { edit->setText(QString::fromStdString(read())); },
+        [edit, write = std::move(write)] { write(edit->text().toStdString()); });
+}
+
+void SettingsBinder::bind(QSpinBox* box, std::function<int()> read, std::function<void(int)> write)
+{
+    add(
+        std::nullopt, box, [box, read = std::move(read)] { box->setValue(read()); },
+        [box, write = std::move(write)] { write(box->value()); });
 }
 
 void SettingsBinder::loadAll()

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -14,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QObject;
+class QSpinBox;
 class QWidget;
 
 namespace nimbra::gui {
@@ -47,6 +49,10 @@ public:
     void bindEnabled(QWidget* widget, Control control);
     // An integer kept outside the model: the id of the group's checked button.
     void bind(QButtonGroup* choices, std::function<int()> read, std::function<void(int)> write);
+    // A check box, a text and a number kept outside the model.
+    void bind(QAbstractButton* box, std::function<bool()> read, std::function<void(bool)> write);
+    void bind(QLineEdit* edit, std::function<std::string()> read, std::function<void(const std::string&)> write);
+    void bind(QSpinBox* box, std::function<int()> read, std::function<void(int)> write);
 
     // Every bound value into its widget.
     void loadAll();

@@ -1,5 +1,6 @@
 #include "core/run/Session.h"
 #include "core/texts/Texts.h"
+#include "gui/Companion.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 #include "gui/TaskbarProgress.h"
@@ -80,6 +81,8 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     const QCommandLineOption script(QStringLiteral("script"), text(Id::GuiScriptOption), QStringLiteral("FILE"));
     parser.addOption(script);
+    const QCommandLineOption background(QStringLiteral("background"), text(Id::GuiBackgroundOption));
+    parser.addOption(background);
     parser.addPositionalArgument(QStringLiteral("SOURCE DEST"), text(Id::GuiFolderArguments),
                                  QStringLiteral("[SOURCE DEST]"));
     parser.process(app);
@@ -97,7 +100,22 @@ int main(int argc, char* argv[])
         return 1;
     if (const QStringList folders = parser.positionalArguments(); folders.size() == 2)
         mainWindow.takeFolders(folders[0], folders[1]);
-    mainWindow.show();
+    std::unique_ptr<nimbra::gui::Companion> companion;
+    if (parser.isSet(background)) {
+        // The tray keeps the program; the window comes and goes.
+        QApplication::setQuitOnLastWindowClosed(false);
+        nimbra::gui::CompanionServices companionServices;
+        companionServices.lastCompletion = [&session](const std::string& destination) -> std::optional<std::int64_t> {
+            if (const auto completion = session.destinationRecords().lastCompletion(destination))
+                return completion->utcSeconds;
+            return std::nullopt;
+        };
+        companion = std::make_unique<nimbra::gui::Companion>(session, mainWindow, std::move(companionServices));
+        if (!companion->start())
+            return 0;
+    } else {
+        mainWindow.show();
+    }
     if (parser.isSet(script)) {
         const std::string path = parser.value(script).toStdString();
         QTimer::singleShot(0, &mainWindow, [&mainWindow, path] {

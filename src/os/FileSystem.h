@@ -66,6 +66,8 @@ struct ListedEntry {
 // - FileSystem::flush, and Folder::flush, setModifiedIfSame and status (checkpoints),
 // - Writer::discard, and the destruction of any Writer, Reader or Folder (a file given up,
 //   what a checkpoint or a span held),
+// - Folder::openReadFromMedium with its Reader, and Folder::flush and setModifiedIfSame
+//   (the read-back of the copies),
 // - on a worker widened to a pool: Folder::openFolder and list (destination folders read
 //   ahead of the walk), and for new files moved ahead of the walk Folder::createNew,
 //   and every call of the Writer it gives and of the Reader handed to the task,
@@ -142,6 +144,10 @@ public:
     virtual bool makeFolder(const std::string& name, std::uint32_t permissions, std::error_code& error) = 0;
     // Follows a link at the name (sources are read through links).
     virtual std::unique_ptr<Reader> openRead(const std::string& name, std::error_code& error) = 0;
+    // Opens the file at `name` (never through a link) to read what its medium holds, not
+    // what the system keeps of it in memory: the cached pages are written out and dropped
+    // first, or bypassed. The read-back of a copy reads the disk.
+    virtual std::unique_ptr<Reader> openReadFromMedium(const std::string& name, std::error_code& error) = 0;
     // A new file with the permission bits less the umask; fails when the name is taken,
     // even by a link. The file is locked against removeStaleFile while it is open.
     virtual std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,

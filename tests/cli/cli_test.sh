@@ -335,6 +335,14 @@ check "keep going: folder clash named" grep -qF "コピーできませんでし�
 check "keep going: end message counts" grep -qF "処理終了しましたが、3 個のファイルをコピーできませんでした。" "$kg/err"
 chmod 700 "$work"
 
+# --verify: each copy, a large one among them, is read back from the disk; honest copies pass.
+fresh
+head -c $((3 << 20)) /dev/urandom > "$work/src/big.bin"
+"$cli" -y --verify "$work/src" "$work/dst" >/dev/null 2>"$work/err" </dev/null; rc=$?
+check "verify: status" same "$rc" 0
+check "verify: end" same "$(tail -n 1 "$work/err")" "情報: 処理終了しました。"
+check "verify: copied" cmp -s "$work/src/big.bin" "$work/dst/big.bin"
+
 # --keep-versions: the file a copy replaced is kept under the run's folder.
 fresh
 "$cli" -y --keep-versions "$work/src" "$work/dst" >/dev/null 2>&1 </dev/null; rc=$?

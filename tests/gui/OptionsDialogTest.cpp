@@ -71,7 +71,7 @@ TEST_F(OptionsDialogTest, WithNothingStoredShowsTheDesignStates)
 {
     create();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("オプション設定"));
-    EXPECT_EQ(form->size(), QSize(344, 389));
+    EXPECT_EQ(form->size(), QSize(344, 411));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     for (const char* name : {"scriptCheckBox", "logCheckBox", "logNameCheckBox", "dateCheckBox", "extensionCheckBox"})
         EXPECT_FALSE(box(name)->isChecked()) << name;
@@ -278,13 +278,14 @@ TEST_F(OptionsDialogTest, LogPickerTakesANewNameAndCancelLeavesTheBox)
     EXPECT_EQ(edit("logFileEdit")->text(), log);
 }
 
-// Kept versions and going on past failed files are reachable, and the days are a
-// whole number that only counts with versions on.
-TEST_F(OptionsDialogTest, KeptVersionsAndGoingOnAreSwitchesOfTheirOwn)
+// Kept versions, going on past failed files and the read-back are reachable, and the
+// days are a whole number that only counts with versions on.
+TEST_F(OptionsDialogTest, KeptVersionsGoingOnAndReadBackAreSwitchesOfTheirOwn)
 {
     create();
     EXPECT_FALSE(box("keepVersionsBox")->isChecked());
     EXPECT_FALSE(box("keepGoingBox")->isChecked());
+    EXPECT_FALSE(box("verifyBox")->isChecked());
     EXPECT_FALSE(enabled("versionDaysEdit"));
     box("keepVersionsBox")->click();
     EXPECT_TRUE(settings.on(Switch::KeepVersions));
@@ -296,6 +297,8 @@ TEST_F(OptionsDialogTest, KeptVersionsAndGoingOnAreSwitchesOfTheirOwn)
     EXPECT_EQ(settings.text(TextField::VersionDays), "30");
     box("keepGoingBox")->click();
     EXPECT_TRUE(settings.on(Switch::KeepGoing));
+    box("verifyBox")->click();
+    EXPECT_TRUE(settings.on(Switch::Verify));
 }
 
 TEST_F(OptionsDialogTest, TabOrderRunsFromTopToBottom)
@@ -307,7 +310,7 @@ TEST_F(OptionsDialogTest, TabOrderRunsFromTopToBottom)
         "dayEdit",         "extensionCheckBox", "copiedButton",       "notCopiedButton", "extensionEdit1",
         "extensionEdit2",  "extensionEdit3",    "extensionEdit4",     "extensionEdit5",  "extensionEdit6",
         "extensionEdit7",  "extensionEdit8",    "extensionEdit9",     "extensionEdit10", "keepVersionsBox",
-        "versionDaysEdit", "keepGoingBox",      "okButton",           "cancelButton"};
+        "versionDaysEdit", "keepGoingBox",      "verifyBox",          "okButton",        "cancelButton"};
     QStringList order;
     QWidget* first = child("scriptCheckBox");
     QWidget* w = first;

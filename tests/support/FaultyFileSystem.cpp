@@ -61,6 +61,26 @@ private:
     std::int64_t done_ = 0;
 };
 
+// Hands out what the file holds with its first byte changed.
+class AlteredReader final : public Reader {
+public:
+    explicit AlteredReader(std::unique_ptr<Reader> inner) : inner_(std::move(inner)) {}
+    std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
+    {
+        const std::int64_t n = inner_->read(buffer, count, error);
+        if (n > 0 && !altered_) {
+            *static_cast<unsigned char*>(buffer) ^= 0x5a;
+            altered_ = true;
+        }
+        return n;
+    }
+    FileStatus status() override { return inner_->status(); }
+
+private:
+    std::unique_ptr<Reader> inner_;
+    bool altered_ = false;
+};
+
 class FaultyWriter final : public Writer {
 public:
     FaultyWriter(FaultyFileSystem& fs, std::unique_ptr<Writer> inner, std::int64_t failAfter, std::error_code fault)
@@ -156,6 +176,17 @@ public:
         if (fs_.fail(fs_.faults.failOpenRead, at(name), error))
             return nullptr;
         return fs_.wrap(inner_->openRead(name, error), at(name));
+    }
+    std::unique_ptr<Reader> openReadFromMedium(const std::string& name, std::error_code& error) override
+    {
+        if (fs_.onReadBack)
+            fs_.onReadBack(at(name));
+        if (fs_.fail(fs_.faults.failOpenRead, at(name), error))
+            return nullptr;
+        auto reader = fs_.wrap(inner_->openReadFromMedium(name, error), at(name));
+        if (reader && fs_.faults.alterReadBack && fs_.faults.alterReadBack(at(name)))
+            return std::make_unique<AlteredReader>(std::move(reader));
+        return reader;
     }
     std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,
                                       std::error_code& error) override

@@ -33,6 +33,9 @@ public:
         Rule failLink;          // second names (linkInto), by the linked file's path, as on FAT
         Rule failList;          // listings of the folder (path with its trailing separator)
         Rule failFlush;
+        // Read-backs of these files (openReadFromMedium) see their first byte changed: a
+        // copy the medium did not keep as it was written.
+        Rule alterReadBack;
         // Reads fail once this many bytes have been read from one file (-1: never).
         std::int64_t readFailsAfter = -1;
         // Writes fail once this many bytes have gone to one file (-1: never).
@@ -64,6 +67,9 @@ public:
     // Called before each span moves, on the thread that moves it: a test holds the disk up
     // there.
     std::function<void()> onSpan;
+    // Called with a file's path before it is opened to be read back, on the thread that
+    // reads it: a test changes the copy on the disk there.
+    std::function<void(const std::string& path)> onReadBack;
     // The same with the path of the file read: a test holds one file's spans up until
     // others have moved, so that files complete out of the order they were started in.
     std::function<void(const std::string& sourcePath)> onSpanFrom;

@@ -22,6 +22,7 @@ enum class Switch {
     Copied,        // true: the listed extensions are copied; false: they are left out
     KeepVersions,  // a file a copy replaces is kept in the destination's versions folder
     KeepGoing,     // a file that fails is told and the walk goes on
+    Verify,        // each copy is read back from its medium and compared with its source
     Count
 };
 

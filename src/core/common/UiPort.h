@@ -71,6 +71,8 @@ public:
     // A file's transfer begins.
     virtual void fileStarted(const std::string& name, std::int64_t size) = 0;
     virtual void fileProgress(std::int64_t bytesDone) { (void)bytesDone; }
+    // A copy is read back from its medium to be checked; its progress follows as a file's.
+    virtual void readBackStarted(const std::string& path, std::int64_t size) { fileStarted(path, size); }
     // Files copied so far in this run.
     virtual void copyCountChanged(std::int64_t count) = 0;
     // The file's gauge in percent, clamped to 0..100 by the front end; `promptly`: the

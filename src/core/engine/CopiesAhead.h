@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Worker.h"
+#include "core/engine/ContentHash.h"
 #include "core/engine/CopyEngine.h"
 #include "os/FileSystem.h"
 
@@ -42,6 +43,8 @@ struct AheadFile {
     std::uint32_t permissions = 0644;
     std::int64_t provisionalTime = 0;
     bool syncs = false;  // its data goes to the medium before it is named
+    // Of what the reader reads, where the copy is read back after its checkpoint.
+    std::shared_ptr<ContentHash> hash;
 
     // Left: Ready is a closed file complete under its temporary name, its data on the
     // medium, with its closed writer; a failed one may leave an open writer, and a

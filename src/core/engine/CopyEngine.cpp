@@ -8,6 +8,7 @@
 #include "core/common/UiPort.h"
 #include "core/common/Worker.h"
 #include "core/engine/ConfirmCopy.h"
+#include "core/engine/ContentHash.h"
 #include "core/engine/CopiesAhead.h"
 #include "core/engine/DateRule.h"
 #include "core/engine/ExtensionFilter.h"
@@ -624,7 +625,7 @@ bool CopyEngine::handAhead(const CopyRequest& request, const std::string& source
         return false;
     auto file = std::make_shared<AheadFile>();
     file->folder = level.folder;
-    file->reader = std::move(reader);
+    file->reader = hashedIfVerifying(std::move(reader), file->hash);
     file->permissions = request.permissions;
     file->provisionalTime = provisionalTime(request);
     file->syncs = destinationRemote_;
@@ -717,6 +718,7 @@ EntryResult CopyEngine::publishAhead(InFlightCopy& copy)
     file.writer.reset();
     if (!file.sourceChanged)
         oweDate(file.folder, copy.device, request, file.id);
+    keepForReadBack(request, file.folder, file.id, file.hash.get());
     countCopy(request, file.id, file.sourceChanged);
     return EntryResult::Done;
 }
@@ -1188,9 +1190,59 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
     checkpoints_.add(
         Checkpoint(fs_, destinationPath_, device, std::move(owedDates_), movingAhead_ ? &worker_ : nullptr));
     owedDates_.clear();
+    std::vector<WrittenCopy> copies = std::exchange(copiesToCheck_, {});
     std::optional<CheckpointFailure> failure = checkpoints_.wait(ui_, state_.stop.token());
     tellUnkeptDates();
+    // A copy is read back only once its data is on the medium, or there is nothing to read back.
+    if (!failure && !state_.stop.requested())
+        checkCopies(std::move(copies));
     return failure;
+}
+
+bool CopyEngine::verifies() const { return settings_.on(Switch::Verify) && !dryRun_; }
+
+// What the source reads as is hashed on the way, for the copy's read-back: a source is
+// never read twice.
+std::unique_ptr<os::Reader> CopyEngine::hashedIfVerifying(std::unique_ptr<os::Reader> reader,
+                                                          std::shared_ptr<ContentHash>& hash) const
+{
+    if (!verifies())
+        return reader;
+    hash = std::make_shared<ContentHash>();
+    return std::make_unique<HashingReader>(std::move(reader), hash);
+}
+
+void CopyEngine::keepForReadBack(const CopyRequest& request, std::shared_ptr<os::Folder> folder,
+                                 const os::FileId& written, const ContentHash* hash)
+{
+    if (hash != nullptr)
+        copiesToCheck_.push_back({std::move(folder), request.name, written, request.destinationPath, request.sourceSize,
+                                  hash->digest(), provisionalTime(request)});
+}
+
+// A stop leaves the copies not read back by then as they are: unchecked, not failed.
+void CopyEngine::checkCopies(std::vector<WrittenCopy> copies)
+{
+    const std::optional<std::vector<ReadBackFailure>> failures =
+        readBack(worker_, ui_, std::move(copies), state_.stop.token());
+    if (!failures)
+        return;
+    for (const ReadBackFailure& failure : *failures)
+        tellUnverified(failure);
+}
+
+// The copy is in place but not as its source was: a failed file, told like one the walk
+// went past, whatever the walk does with failures, as the walk can go on past it.
+void CopyEngine::tellUnverified(const ReadBackFailure& failure)
+{
+    const std::string path = displayText(failure.path);
+    const std::string text = failure.error
+        ? texts::format(texts::Id::ReadBackUnreadable, {path, ioErrorText(failure.error)})
+        : texts::format(texts::Id::ReadBackDiffers, {path});
+    appendLogLine(text);
+    ui_.reportProblem(text);
+    ++failedFiles_;
+    unverifiedFiles_.push_back(failure.path);
 }
 
 // Once a job: the copies look changed (or newer) on every run for one reason, and the
@@ -1347,6 +1399,8 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
     auto reader = openDecidedSource(request, openError);
     if (!reader)
         return unreadableSource(request.sourcePath, openError);
+    std::shared_ptr<ContentHash> hash;
+    reader = hashedIfVerifying(std::move(reader), hash);
 
     ui_.fileStarted(displayText(request.name), request.sourceSize);
 
@@ -1382,6 +1436,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         const bool sourceChanged = changedWhileCopied(before, spans.sourceStatus());
         const Published published = publish(staging, request, *folder, sourceChanged, error);
         if (published == Published::Yes) {
+            keepForReadBack(request, request.destination->folder, staging.id, hash.get());
             countCopy(request, staging.id, sourceChanged);
             return EntryResult::Done;
         }
@@ -1393,6 +1448,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         reader = openDecidedSource(request, error);
         if (!reader)
             return unreadableSource(request.sourcePath, error);
+        reader = hashedIfVerifying(std::move(reader), hash);
     }
 }
 

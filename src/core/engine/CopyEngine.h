@@ -6,6 +6,7 @@
 #include "core/engine/Checkpoint.h"
 #include "core/engine/EntryResult.h"
 #include "core/engine/FoldersAhead.h"
+#include "core/engine/ReadBack.h"
 #include "core/texts/Notices.h"
 #include "os/FileSystem.h"
 
@@ -158,15 +159,19 @@ public:
     // Files not copied because the destination cannot hold their names, or would make
     // two of them one file.
     int refusedNames() const { return refusedNames_; }
-    // Files that failed and were told while the walk went on past them.
+    // Files that failed and were told while the walk went on past them, the copies that
+    // did not read back as their sources among them.
     int failedFiles() const { return failedFiles_; }
+    // The destination paths of the copies that did not read back as their sources.
+    const std::vector<std::string>& unverifiedFiles() const { return unverifiedFiles_; }
     // The files passed over and the replaced files kept, told or not (copies and failures
     // are counted above and in the run's state).
     const RunNumbers& passedOver() const { return passedOver_; }
     // Puts what was written since the last checkpoint on the medium and gives the new
     // copies their dates, and tells when the medium refused. Called at checkpoints and at
     // the end of every job, abort and errors included. After a stop it does not wait: the
-    // checkpoint goes on in the background.
+    // checkpoint goes on in the background. With Switch::Verify, the copies are then read
+    // back and each one that differs from its source is told as a failed file.
     std::optional<CheckpointFailure> finishDurably();
     // Decides as usual but asks and writes nothing; only what would be copied is logged and counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
@@ -256,6 +261,13 @@ private:
     void readDestinationVolume(os::Folder& root);
     void tellChangedSource(const CopyRequest& request);
     void tellUnkeptDates();
+    void checkCopies(std::vector<WrittenCopy> copies);
+    void tellUnverified(const ReadBackFailure& failure);
+    bool verifies() const;
+    std::unique_ptr<os::Reader> hashedIfVerifying(std::unique_ptr<os::Reader> reader,
+                                                  std::shared_ptr<ContentHash>& hash) const;
+    void keepForReadBack(const CopyRequest& request, std::shared_ptr<os::Folder> folder, const os::FileId& written,
+                         const ContentHash* hash);
     bool checkpointDue() const;
 
     const CopySettings& settings_;
@@ -324,6 +336,9 @@ private:
     std::unordered_set<std::string> unstagedFolders_;
 
     std::vector<OwedDate> owedDates_;
+    // The copies put in place since the last checkpoint, to be read back after it.
+    std::vector<WrittenCopy> copiesToCheck_;
+    std::vector<std::string> unverifiedFiles_;
     std::int64_t bytesSinceCheckpoint_ = 0;
     std::int64_t lastCheckpointMicros_ = 0;
 };

@@ -109,8 +109,9 @@ private:
     Notice endNotice() const
     {
         if (failedFiles_ > 0 && unlistedFolders_ == 0) {
-            const Notice failed = failedFiles_ == 1 ? Notice{Id::EndWithOneFailedFile}
-                                                    : Notice{Id::EndWithFailedFiles, {std::to_string(failedFiles_)}};
+            const Notice failed = failedFiles_ == unverifiedFiles_ ? unverifiedNotice()
+                : failedFiles_ == 1                                ? Notice{Id::EndWithOneFailedFile}
+                                    : Notice{Id::EndWithFailedFiles, {std::to_string(failedFiles_)}};
             if (dryRun_)
                 return {Id::DryRunEnd, {texts::noticeText(failed), texts::text(Id::DryRunMark)}};
             return failed;
@@ -122,6 +123,15 @@ private:
         if (dryRun_)
             return {Id::DryRunEnd, {texts::text(done), texts::text(Id::DryRunMark)}};
         return {done};
+    }
+
+    // Only copies that read back otherwise failed: the end names them as such.
+    Notice unverifiedNotice() const
+    {
+        const std::string first = displayText(firstUnverified_);
+        if (unverifiedFiles_ == 1)
+            return {Id::EndWithOneUnverifiedFile, {first}};
+        return {Id::EndWithUnverifiedFiles, {std::to_string(unverifiedFiles_), first}};
     }
 
     RunOutcome warn(Id text)
@@ -288,6 +298,10 @@ private:
     {
         unlistedFolders_ += engine.unlistedFolders();
         failedFiles_ += engine.failedFiles();
+        const std::vector<std::string>& unverified = engine.unverifiedFiles();
+        if (firstUnverified_.empty() && !unverified.empty())
+            firstUnverified_ = unverified.front();
+        unverifiedFiles_ += static_cast<int>(unverified.size());
         const RunNumbers& passed = engine.passedOver();
         numbers_.upToDate += passed.upToDate;
         numbers_.skipped += passed.skipped;
@@ -338,11 +352,13 @@ private:
         const bool walkStopped = stopsWalk(engine.searchFolder(source, destination)) && !state_.stop.requested();
         if (keepVersions && !state_.stop.requested() && !settings_.text(TextField::VersionDays).empty())
             engine.pruneVersions(strToInt(settings_.text(TextField::VersionDays)));
+        // The last checkpoint may find dates the disk did not keep (that goes in the log too),
+        // and reads its copies back: the files that fail there count with the job's.
+        const std::optional<CheckpointFailure> refused = engine.finishDurably();
         addToRunNumbers(engine);
         Completion completion = jobCompletion(engine, copiedBefore);
         const bool namesRefused = engine.refusedNames() > 0;
-        // The last checkpoint may find dates the disk did not keep: that goes in the log too.
-        const bool flushRefused = !finishEngine();
+        const bool flushRefused = !finishEngine(refused);
         if (walkStopped || namesRefused || flushRefused) {
             walkFailed_ = true;
             completion.withFailures = true;
@@ -361,9 +377,8 @@ private:
 
     // "Done" must mean the data is on the medium, so a failed flush counts as a failed write:
     // false then, once it is told.
-    bool finishEngine()
+    bool finishEngine(const std::optional<CheckpointFailure>& refused)
     {
-        const std::optional<CheckpointFailure> refused = engine_->finishDurably();
         engine_.reset();
         if (!refused)
             return true;
@@ -455,6 +470,9 @@ private:
     bool walkFailed_ = false;
     int unlistedFolders_ = 0;
     int failedFiles_ = 0;
+    // Copies that did not read back as their sources, counted among the failed files.
+    int unverifiedFiles_ = 0;
+    std::string firstUnverified_;
     RunNumbers numbers_;
 };
 

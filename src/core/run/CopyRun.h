@@ -65,6 +65,9 @@ public:
 
     // The log the jobs write, the one of the last job while no job runs.
     const CopyLog& log() const { return log_; }
+    // A line of the front end's own, in the log window and in the job's log file while one
+    // is open. Raises PlatformError when the file cannot be written.
+    void appendLogLine(const std::string& line) { log_.appendLogLine(line, line); }
 
 private:
     Session& session_;

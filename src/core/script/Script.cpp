@@ -93,6 +93,11 @@ std::string pauseMessage(std::string_view line)
     return std::string(withoutLastCharacter(fitBytes(rest, kPauseMessageBytes)));
 }
 
+bool isCommentLine(std::string_view line) { return line.empty() || line[0] == '#'; }
+
+// A pause line, or a line that is passed over like a comment.
+bool startsWithP(std::string_view line) { return line[0] == 'p' || line[0] == 'P'; }
+
 bool isPauseLine(std::string_view line) { return lowerCase(firstCharacters(line, 5)) == "pause"; }
 
 // What is left of a job line as it is read from the front. Positions count characters
@@ -273,9 +278,9 @@ ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState&
 {
     while (!reader.atEnd()) {
         std::string line = reader.readLine();
-        if (line.empty() || line[0] == '#')
+        if (isCommentLine(line))
             continue;
-        if (line[0] == 'p' || line[0] == 'P') {
+        if (startsWithP(line)) {
             if (!isPauseLine(line) || pauses == PauseLines::PassOver)
                 continue;
             if (ui.notify({texts::Id::ScriptPause, {pauseMessage(line)}}) != Answer::Ok)
@@ -291,6 +296,25 @@ ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState&
 void parseScriptLine(const std::string& line, CopySettings& settings, RunState& state, os::Clock& clock)
 {
     JobLineParser(line, settings, state, clock).parse();
+}
+
+std::vector<std::string> scriptDestinations(ScriptReader reader, os::Clock& clock)
+{
+    std::vector<std::string> destinations;
+    CopySettings settings;
+    RunState state;
+    while (!reader.atEnd()) {
+        const std::string line = reader.readLine();
+        if (isCommentLine(line) || startsWithP(line))
+            continue;
+        try {
+            parseScriptLine(line, settings, state, clock);
+        } catch (const PlatformError&) {
+            continue;
+        }
+        destinations.push_back(settings.text(TextField::DestFolder));
+    }
+    return destinations;
 }
 
 }  // namespace nimbra

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace nimbra {
 
@@ -47,5 +48,10 @@ ScriptStep nextScriptJob(ScriptReader& reader, CopySettings& settings, RunState&
 // ("'%s' は整数ではありません") on a number that does not convert, after the fields
 // before it have taken their values.
 void parseScriptLine(const std::string& line, CopySettings& settings, RunState& state, os::Clock& clock);
+
+// The destination folders of the script's job lines in their order, as a run would give
+// them to its jobs (each line over the ones before it); a line that does not read is
+// passed over, as it names no folder a run would reach.
+std::vector<std::string> scriptDestinations(ScriptReader reader, os::Clock& clock);
 
 }  // namespace nimbra

@@ -14,6 +14,7 @@ constexpr const char* kMainWindowPositionSection = "MainFormPos";
 constexpr const char* kOption = "Option";
 constexpr const char* kSourceDir = "SourceDir";
 constexpr const char* kDestDir = "DestDir";
+constexpr const char* kCompanion = "Companion";
 constexpr int kHistoryKeys = 10;
 
 // The numbered keys: "01" to "10".
@@ -66,6 +67,7 @@ const std::vector<OptionKey>& optionKeys()
         k.push_back(switchKey("KeepVersions", Switch::KeepVersions, false));
         k.push_back(textKey("VersionDays", TextField::VersionDays));
         k.push_back(switchKey("KeepGoing", Switch::KeepGoing, false));
+        k.push_back(switchKey("Verify", Switch::Verify, false));
         return k;
     }();
     return keys;
@@ -138,6 +140,34 @@ std::int32_t AppSettings::readStartupPosition() { return file_.iniReadInteger(kM
 void AppSettings::writeStartupPosition(std::int32_t code)
 {
     file_.iniWriteInteger(kMainWindowPositionSection, "Pos", code);
+}
+
+CompanionSettings AppSettings::readCompanionSettings()
+{
+    const CompanionSettings defaults;
+    CompanionSettings companion;
+    companion.startWithDesktop = file_.readSwitch(kCompanion, "StartWithDesktop", defaults.startWithDesktop);
+    const std::int32_t kind = file_.iniReadInteger(kCompanion, "ScheduleKind", 0);
+    companion.scheduleKind = kind >= 0 && kind <= 2 ? static_cast<ScheduleKind>(kind) : defaults.scheduleKind;
+    companion.scheduleTime = file_.iniReadString(kCompanion, "ScheduleTime", defaults.scheduleTime);
+    const std::int32_t hours = file_.iniReadInteger(kCompanion, "ScheduleHours", defaults.scheduleHours);
+    companion.scheduleHours = hours > 0 ? hours : defaults.scheduleHours;
+    const std::int32_t days = file_.iniReadInteger(kCompanion, "ReminderDays", defaults.reminderDays);
+    companion.reminderDays = days >= 0 ? days : defaults.reminderDays;
+    companion.runWhenDiskArrives = file_.readSwitch(kCompanion, "RunWhenDiskArrives", defaults.runWhenDiskArrives);
+    companion.ejectAfterDiskRun = file_.readSwitch(kCompanion, "EjectAfterDiskRun", defaults.ejectAfterDiskRun);
+    return companion;
+}
+
+void AppSettings::writeCompanionSettings(const CompanionSettings& companion)
+{
+    file_.writeSwitch(kCompanion, "StartWithDesktop", companion.startWithDesktop);
+    file_.iniWriteInteger(kCompanion, "ScheduleKind", static_cast<std::int32_t>(companion.scheduleKind));
+    file_.iniWriteString(kCompanion, "ScheduleTime", companion.scheduleTime);
+    file_.iniWriteInteger(kCompanion, "ScheduleHours", companion.scheduleHours);
+    file_.iniWriteInteger(kCompanion, "ReminderDays", companion.reminderDays);
+    file_.writeSwitch(kCompanion, "RunWhenDiskArrives", companion.runWhenDiskArrives);
+    file_.writeSwitch(kCompanion, "EjectAfterDiskRun", companion.ejectAfterDiskRun);
 }
 
 void AppSettings::saveAtExit(const CopySettings& settings, const std::string& drive, const WindowBounds& bounds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/CompanionSettings.h"
 #include "core/settings/IniFile.h"
 
 #include <cstdint>
@@ -53,6 +54,12 @@ public:
 
     std::int32_t readStartupPosition();
     void writeStartupPosition(std::int32_t code);
+
+    // --- the companion's dialog ---
+
+    // Values out of range read as their defaults.
+    CompanionSettings readCompanionSettings();
+    void writeCompanionSettings(const CompanionSettings& companion);
 
     // --- exit ---
 

@@ -52,6 +52,19 @@ const Entry kEntries[] = {
      "Done, but %1 files could not be copied."},
     {EndWithOneFailedFile, "処理終了しましたが、1 個のファイルをコピーできませんでした。",
      "Done, but 1 file could not be copied."},
+    {ReadBackDiffers, "[%1]を読み返すと、コピー元と違っていました。次回もう一度コピーします。",
+     "[%1] did not read back as its source: it will be copied again next time."},
+    {ReadBackUnreadable, "[%1]を読み返せませんでした: %2。次回もう一度コピーします。",
+     "[%1] could not be read back: %2. It will be copied again next time."},
+    {EndWithUnverifiedFiles,
+     "処理終了しましたが、%1 個のファイルは読み返してもコピー元と同じだと確かめられませんでした ([%2] ほか)。"
+     "次回もう一度コピーします。",
+     "Done, but %1 files could not be confirmed as their sources by reading them back ([%2] and others): they will "
+     "be copied again next time."},
+    {EndWithOneUnverifiedFile,
+     "処理終了しましたが、[%1]は読み返してもコピー元と同じだと確かめられませんでした。次回もう一度コピーします。",
+     "Done, but [%1] could not be confirmed as its source by reading it back: it will be copied again next time."},
+    {StatusReadingBack, "読み返し中: %1", "Reading back: %1"},
     {DestinationNewerWarning, "コピー先のファイルのほうが新しいのでコピーしませんでした: %1",
      "Not copied, the destination file is newer: %1"},
     {SourceChangedWhileCopied, "[%1]はコピー中に変更されました。次回もう一度コピーします。",
@@ -193,6 +206,7 @@ const Entry kEntries[] = {
     {OptionVersionDays, "日後に消す", "days, then remove"},
     {OptionVersionDaysHint, "空欄なら消しません", "Empty: kept for good"},
     {OptionKeepGoing, "コピーできないファイルがあっても続ける", "Go on past files that cannot be copied"},
+    {OptionVerify, "書き込んだファイルを読み返して確かめる", "Read back and check what was written"},
     {OptionLog, "コピーログファイルを作成する", "Write a copy log file"},
     {OptionLogName, "ログファイル名を指定する", "Log file name"},
     {OptionDate, "指定日以降をチェックする", "Only files dated on or after"},
@@ -226,6 +240,7 @@ const Entry kEntries[] = {
      "      --version-days 日数   残したファイルをこの日数が過ぎたら消す (--keep-versions を含む)\n"
      "      --keep-going          コピーできないファイルがあっても続ける\n"
      "      --remote-workers 数   ネットワーク上のコピー先で同時に運ぶファイルの数 (1〜64、既定 8)\n"
+     "      --verify              コピーしたファイルをディスクから読み返し、コピー元と比べる\n"
      "      --new-destination     コピー先が前回と別のディスクにあるか、なくなっていても\n"
      "                            コピーし、新しい場所を記録する\n"
      "      --status              コピー先ごとに、最後にコピーを終えた日時と結果を表示する\n"
@@ -262,6 +277,8 @@ const Entry kEntries[] = {
      "      --keep-going          go on past files that cannot be copied\n"
      "      --remote-workers N    files moved at once to a DEST over a network (1 to 64,\n"
      "                            8 by default)\n"
+     "      --verify              read each copy back from the disk and compare it with\n"
+     "                            its source\n"
      "      --new-destination     copy even when DEST is gone or on another disk than\n"
      "                            last time, and remember the new place\n"
      "      --status              show when a job last completed into each destination\n"
@@ -355,6 +372,44 @@ const Entry kEntries[] = {
     {CliStatusCopied, "コピー %1 件", "%1 copied"},
     {CliStatusDisk, "ディスク %1", "disk %1"},
     {CliStatusUnreadable, "コピー先の記録 %1 が読めません: %2", "cannot read the destination records %1: %2"},
+
+    {MenuAutomaticBackup, "自動バックアップ", "Automatic backup"},
+    {AutomaticBackupTitle, "自動バックアップ", "Automatic backup"},
+    {AutoStartWithDesktop, "デスクトップと一緒に起動する", "Start with the desktop"},
+    {AutoScheduleOff, "スケジュールなし", "No schedule"},
+    {AutoScheduleDaily, "毎日この時刻に:", "Every day at"},
+    {AutoScheduleEvery, "この時間ごとに:", "Every"},
+    {AutoScheduleHours, "時間", "hours"},
+    {AutoReminderDays, "完了しないまま過ぎたら知らせる日数 (0 は知らせない):",
+     "Remind me after this many days without a completed backup (0: never):"},
+    {AutoRunWhenDiskArrives, "コピー先のディスクが接続されたら実行する",
+     "Run when the destination's disk is plugged in"},
+    {AutoEjectAfterDiskRun, "その実行の後でディスクを取り出す", "Eject the disk after that run"},
+    {AutoTimeInvalid, "時刻は HH:MM の形で入力してください。", "Give the time as HH:MM."},
+    {AutostartNotWritten, "デスクトップと一緒に起動する設定を書き込めません: %1",
+     "Cannot set Nimbra to start with the desktop: %1"},
+    {TrayOpenWindow, "ウィンドウを開く", "Open the window"},
+    {TrayRunNow, "今すぐ実行", "Run now"},
+    {TrayToolTip, "Nimbra 自動バックアップ", "Nimbra automatic backup"},
+    {TrayMissing,
+     "デスクトップにシステムトレイがないため、Nimbra はアイコンなしで動作し、スケジュールどおりに実行します。",
+     "The desktop has no system tray: Nimbra runs without an icon and keeps to its schedule."},
+    {CompanionRunCompleted, "バックアップが完了しました", "Backup completed"},
+    {CompanionRunWithFailures, "バックアップは完了しましたが、コピーできないファイルがありました",
+     "Backup completed, but some files could not be copied"},
+    {CompanionRunNotCompleted, "バックアップは完了しませんでした", "Backup did not complete"},
+    {CompanionAnsweredNo, "質問には「いいえ」と答えました: %1", "A question was answered \"no\": %1"},
+    {CompanionFileNotConfirmed, "確認が必要なためコピーしませんでした: %1",
+     "Not copied, as it asks for a confirmation: %1"},
+    {CompanionOpenLog, "ログを開く", "Open the log"},
+    {ReminderTitle, "バックアップを確認してください", "Check your backup"},
+    {ReminderOverdue, "%1 へのバックアップは %2 日以上完了していません。",
+     "No backup to %1 has completed for %2 days or more."},
+    {ReminderNever, "%1 へのバックアップはまだ一度も完了していません。", "No backup to %1 has completed yet."},
+    {GuiBackgroundOption, "ウィンドウなしで起動し、トレイのアイコンからスケジュールどおりにジョブを実行します。",
+     "Starts without a window, with an icon in the tray, and runs the job on its schedule."},
+    {CompanionAlreadyRunning, "Nimbra の自動バックアップはもう動いています。",
+     "Nimbra's automatic backup is running already."},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(Id::Count), "one row for every text");

@@ -41,6 +41,8 @@ NoticeForm formOf(Id message)
     case Id::EndWithUnreadFolders:
     case Id::EndWithFailedFiles:
     case Id::EndWithOneFailedFile:
+    case Id::EndWithUnverifiedFiles:
+    case Id::EndWithOneUnverifiedFile:
     case Id::DryRunEnd: return {BoxKind::Information, Buttons::Ok, Sound::Default};
     case Id::RunAborted: return {BoxKind::Information, Buttons::Ok, Sound::Question};
     case Id::DestinationCreateQuestion: return {BoxKind::Confirmation, Buttons::YesNo, std::nullopt};

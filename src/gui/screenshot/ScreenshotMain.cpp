@@ -5,6 +5,8 @@
 #include "core/media/Drives.h"
 #include "core/run/Session.h"
 #include "core/texts/Texts.h"
+#include "gui/AutomaticBackupDialog.h"
+#include "gui/Companion.h"
 #include "gui/CopyLogDock.h"
 #include "gui/MainWindow.h"
 #include "gui/StartupPositionDialog.h"
@@ -86,6 +88,34 @@ void fillSampleRun(MainWindow& form)
                                + places.stickDocuments + "見積書.xls");
 }
 
+// The automatic backup as someone who backs up to a stick every evening has set it.
+bool saveAutomaticBackup(MainWindow& form, nimbra::Session& session, const QDir& home, const QDir& folder)
+{
+    nimbra::AppSettings sample(session.fileSystem(), home.filePath(QStringLiteral("backup.ini")).toStdString());
+    nimbra::CompanionSettings companion;
+    companion.startWithDesktop = true;
+    companion.scheduleKind = nimbra::ScheduleKind::Daily;
+    companion.runWhenDiskArrives = true;
+    sample.writeCompanionSettings(companion);
+    AutomaticBackupDialog dialog(sample, home.filePath(QStringLiteral("autostart")), &form);
+    return save(dialog, folder, QStringLiteral("automatic-backup"));
+}
+
+// The tray icon's menu, as a click on the icon opens it.
+bool saveTrayMenu(MainWindow& form, nimbra::Session& session, const QDir& folder)
+{
+    nimbra::gui::CompanionServices services;
+    services.trayAvailable = [] { return true; };
+    nimbra::gui::Companion companion(session, form, services);
+    companion.start();
+    QMenu& menu = *companion.trayMenu();
+    menu.popup(QPoint(0, 0));
+    const bool saved = save(menu, folder, QStringLiteral("tray-menu"));
+    menu.hide();
+    form.setClosesToTray(false);
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -117,6 +147,8 @@ int main(int argc, char* argv[])
                                          QDir(home.path()).filePath(QStringLiteral("sample.ini")).toStdString());
     StartupPositionDialog position(positionSettings, &form);
     saved &= save(position, folder, QStringLiteral("startup-position"));
+    saved &= saveAutomaticBackup(form, session, QDir(home.path()), folder);
+    saved &= saveTrayMenu(form, session, folder);
 
     nimbra::CopySettings sample;
     for (auto& demo : nimbra::gui::makeDemoDialogs(sample, &form))

@@ -326,6 +326,25 @@ public:
         return std::make_unique<PosixReader>(fd);
     }
 
+    std::unique_ptr<Reader> openReadFromMedium(const std::string& name, std::error_code& error) override
+    {
+        FdHolder fd(::openat(fd_.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (!check(fd.fd() >= 0, error))
+            return nullptr;
+        // Only pages already written out can be dropped: what is still dirty goes out first,
+        // without the flush of the disk's own cache that an fdatasync would cost each file.
+        if (!check(::sync_file_range(fd.fd(), 0, 0,
+                                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+                       == 0,
+                   error))
+            return nullptr;
+        if (const int refused = ::posix_fadvise(fd.fd(), 0, 0, POSIX_FADV_DONTNEED); refused != 0) {
+            error = {refused, std::system_category()};
+            return nullptr;
+        }
+        return std::make_unique<PosixReader>(fd.release());
+    }
+
     std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,
                                       std::error_code& error) override
     {

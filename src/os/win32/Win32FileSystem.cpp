@@ -3,7 +3,9 @@
 #include "os/win32/Win32Api.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -222,6 +224,58 @@ public:
 
 private:
     Handle handle_;
+};
+
+// Reads past the system's cache (FILE_FLAG_NO_BUFFERING): each read goes to the medium in
+// whole sectors, into a buffer aligned for any sector size, and is handed on from there.
+class Win32MediumReader final : public Reader {
+public:
+    explicit Win32MediumReader(HANDLE handle) : handle_(handle), buffer_(kChunk + kAlignment) {}
+
+    std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
+    {
+        error.clear();
+        if (at_ == held_ && !fill(error))
+            return -1;
+        const std::size_t given = std::min(count, held_ - at_);
+        std::memcpy(buffer, aligned() + at_, given);
+        at_ += given;
+        return static_cast<std::int64_t>(given);
+    }
+
+    FileStatus status() override
+    {
+        FileStatus status;
+        statusOfHandle(handle_.get(), status);
+        return status;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;  // a whole number of sectors of any disk
+    static constexpr std::size_t kAlignment = 4096;
+
+    char* aligned()
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(buffer_.data());
+        return buffer_.data() + (kAlignment - address % kAlignment) % kAlignment;
+    }
+
+    bool fill(std::error_code& error)
+    {
+        DWORD done = 0;
+        if (!::ReadFile(handle_.get(), aligned(), static_cast<DWORD>(kChunk), &done, nullptr)) {
+            remember(error);
+            return false;
+        }
+        at_ = 0;
+        held_ = done;
+        return true;
+    }
+
+    Handle handle_;
+    std::vector<char> buffer_;
+    std::size_t at_ = 0;
+    std::size_t held_ = 0;
 };
 
 // A file is written either as it is (logs, appends) or staged: created to be deleted when
@@ -526,6 +580,19 @@ public:
     {
         error.clear();
         return openReader(child(path_, win32::widen(name)), error);
+    }
+
+    std::unique_ptr<Reader> openReadFromMedium(const std::string& name, std::error_code& error) override
+    {
+        error.clear();
+        HANDLE file =
+            ::CreateFileW(child(path_, win32::widen(name)).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            remember(error);
+            return nullptr;
+        }
+        return std::make_unique<Win32MediumReader>(file);
     }
 
     std::unique_ptr<Writer> createNew(const std::string& name, std::uint32_t permissions,

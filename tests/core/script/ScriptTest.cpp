@@ -340,6 +340,18 @@ TEST_F(ScriptTest, ReaderSplitsLinesAtLineFeeds)
     }
 }
 
+TEST_F(ScriptTest, DestinationsAreThoseOfTheJobLinesInOrder)
+{
+    ScriptReader reader(
+        "# comment\n"
+        "Pause \"Insert the disk\"\n"
+        "1,\"/a/\",\"/b/\",0,0,0,0,0,0,0,0,0\n"
+        "x,\"/c/\",\"/never/\",0,0,0,0,0,0,0,0,0\n"
+        "\n"
+        "0,\"/e/\",\"/f/\",0,0,0,0,0,0,0,0,0\n");
+    EXPECT_EQ(scriptDestinations(reader, clock), (std::vector<std::string>{"/b/", "/f/"}));
+}
+
 TEST_F(ScriptTest, LineLoopSkipsCommentsEmptyAndPLinesAndStopsAtJobs)
 {
     ScriptReader reader(

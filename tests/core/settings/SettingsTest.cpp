@@ -68,7 +68,7 @@ TEST_F(SettingsTest, StoredSwitchesLoadWithTheirDependentControls)
 {
     store(
         "[Selection]\nNewFileCopy=true\nSubDirCopy=1\nCreateSubDir=1\nCopyCheck=\nOWCheck=01\n"
-        "[Option]\nCopied=true\nSetDateCheck=1\nSetDateY=2004\nExtCheck=1\nSetExt03=.txt\n");
+        "[Option]\nCopied=true\nSetDateCheck=1\nSetDateY=2004\nExtCheck=1\nSetExt03=.txt\nVerify=1\n");
     CopySettings settings = start();
     EXPECT_FALSE(settings.on(Switch::NewFileCopy));
     EXPECT_TRUE(settings.on(Switch::CreateSubDir));
@@ -80,6 +80,7 @@ TEST_F(SettingsTest, StoredSwitchesLoadWithTheirDependentControls)
     EXPECT_TRUE(settings.enabled(Control::ExtGroup));
     EXPECT_EQ(settings.text(TextField::SetDateY), "2004");
     EXPECT_EQ(settings.text(extensionField(2)), ".txt");
+    EXPECT_TRUE(settings.on(Switch::Verify));
 }
 
 TEST_F(SettingsTest, StoredScriptModeLocksTheMainControls)
@@ -163,6 +164,7 @@ TEST_F(SettingsTest, ExitWritesEveryKeyInOrderAmongForeignLines)
               "KeepVersions=0\n"
               "VersionDays=\n"
               "KeepGoing=0\n"
+              "Verify=0\n"
               "\n"
               "[Extra]\n"
               "Other=1\n"
@@ -351,6 +353,33 @@ TEST_F(SettingsTest, SettingsFolderFailureBeepsAndShowsTheError)
     faulty.faults = {};
     EXPECT_TRUE(prepareSettingsFolder(faulty, paths));
     EXPECT_TRUE(fs::is_directory(tmp.path() / "fresh/Nimbra"));
+}
+
+TEST_F(SettingsTest, CompanionSettingsGoBackAsWrittenAndOddValuesReadAsDefaults)
+{
+    CompanionSettings written;
+    written.startWithDesktop = true;
+    written.scheduleKind = ScheduleKind::EveryHours;
+    written.scheduleTime = "07:45";
+    written.scheduleHours = 5;
+    written.reminderDays = 0;
+    written.runWhenDiskArrives = true;
+    written.ejectAfterDiskRun = true;
+    open().writeCompanionSettings(written);
+    const CompanionSettings read = open().readCompanionSettings();
+    EXPECT_TRUE(read.startWithDesktop);
+    EXPECT_EQ(read.scheduleKind, ScheduleKind::EveryHours);
+    EXPECT_EQ(read.scheduleTime, "07:45");
+    EXPECT_EQ(read.scheduleHours, 5);
+    EXPECT_EQ(read.reminderDays, 0);
+    EXPECT_TRUE(read.runWhenDiskArrives);
+    EXPECT_TRUE(read.ejectAfterDiskRun);
+
+    store("[Companion]\nScheduleKind=7\nScheduleHours=0\nReminderDays=-3\n");
+    const CompanionSettings odd = open().readCompanionSettings();
+    EXPECT_EQ(odd.scheduleKind, ScheduleKind::Off);
+    EXPECT_EQ(odd.scheduleHours, 24);
+    EXPECT_EQ(odd.reminderDays, 7);
 }
 
 }  // namespace
