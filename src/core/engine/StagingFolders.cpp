@@ -12,8 +12,6 @@ StagingFolders::StagingFolders(std::shared_ptr<os::Folder> root, std::size_t slo
         slots_.push_back(std::make_unique<Slot>());
 }
 
-StagingFolders::~StagingFolders() { removeAll(); }
-
 std::size_t StagingFolders::nextSlot() { return next_++ % slots_.size(); }
 
 std::shared_ptr<os::Folder> StagingFolders::folderFor(std::size_t slot)

@@ -25,7 +25,9 @@ namespace nimbra {
 class StagingFolders {
 public:
     StagingFolders(std::shared_ptr<os::Folder> root, std::size_t slots);
-    ~StagingFolders();
+    // Removes nothing: the last file to let go of it may do so on the worker. Folders not
+    // removed by removeAll stay for the next run to remove.
+    ~StagingFolders() = default;
     StagingFolders(const StagingFolders&) = delete;
     StagingFolders& operator=(const StagingFolders&) = delete;
 
