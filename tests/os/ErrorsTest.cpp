@@ -104,9 +104,7 @@ TEST(ErrorsTest, ARenameIntoAnotherFolderReplacesAndCannotCrossAMount)
     EXPECT_EQ(readFile(tmp.path() / "into/to.txt"), "new");
     EXPECT_FALSE(fs::exists(tmp.path() / "from.txt"));
 
-#ifdef _WIN32
-    GTEST_SKIP() << "no second file system to cross into here";
-#else
+#ifndef _WIN32  // Windows has no second file system here to cross into
     // /dev/shm is a memory file system wherever the temporary folder is on a disk.
     const fs::path other = "/dev/shm";
     if (!fs::is_directory(other)
