@@ -108,8 +108,7 @@ TEST(ErrorsTest, ARenameIntoAnotherFolderReplacesAndCannotCrossAMount)
     // /dev/shm is a memory file system wherever the temporary folder is on a disk.
     const fs::path other = "/dev/shm";
     if (!fs::is_directory(other)
-        || os::makeNativeFileSystem()->status(other.string(), error).id.device
-            == native->status(tmp.path().string(), error).id.device)
+        || native->status(other.string(), error).id.device == native->status(tmp.path().string(), error).id.device)
         GTEST_SKIP() << "/dev/shm is missing or on the temporary folder's file system";
     auto across = native->openFolder(other.string(), error);
     ASSERT_TRUE(across) << error.message();
