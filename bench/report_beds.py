@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the table of the NAS and USB beds from what scripts/bench wrote: NAME.times, one
+"""Prints the table of the busy disk, the NAS and USB beds from what scripts/bench wrote: NAME.times, one
 per bed and case, holds "# TITLE", then one line "PEER SECONDS" for each timed run, with
 nimbra-cli the first peer named. Ratios are of medians, so that a run slowed by another
 program on the machine moves them little.
@@ -16,6 +16,7 @@ GOALS = {
     "nas-bigfile": {"cp": 1.0},
     "usb-uptodate": {"cp": 0.8},
     "usb-firstcopy": {"cp": 1.1},
+    "busy-firstcopy": {"cp": 1.2},
 }
 
 work, names = sys.argv[1], sys.argv[2:]

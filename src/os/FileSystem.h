@@ -63,7 +63,8 @@ struct ListedEntry {
 // Threads: the interface thread makes every call, except these, which may run on the
 // session's worker (core/common/Worker.h) while the interface thread goes on:
 // - FileSystem::copySpan with its Reader and Writer (a large file's spans),
-// - FileSystem::flush, and Folder::flush, setModifiedIfSame and status (checkpoints),
+// - FileSystem::flush and unwrittenBytes, Folder::flush, flushEntries, openWritten,
+//   setModifiedIfSame and status, and the Writers openWritten gives (checkpoints),
 // - Writer::discard, and the destruction of any Writer, Reader or Folder (a file given up,
 //   what a checkpoint or a span held),
 // - Folder::openReadFromMedium with its Reader, and Folder::flush and setModifiedIfSame
@@ -99,6 +100,8 @@ public:
     virtual std::int64_t read(void* buffer, std::size_t count, std::error_code& error) = 0;
     // What the open file is now (its size and time too), whatever its name leads to by now.
     virtual FileStatus status() = 0;
+    // What the file was as it was opened; where the open itself tells nothing, what it is now.
+    virtual FileStatus statusWhenOpened() { return status(); }
 };
 
 class Writer {
@@ -113,8 +116,13 @@ public:
     // Puts the file's data on the medium before returning.
     virtual bool sync(std::error_code& error) = 0;
     virtual bool close(std::error_code& error) = 0;
-    // Which file this is, wherever it is named by now.
+    // Which file this is, wherever it is named by now. Never asks a remote server: a file
+    // keeps its identity.
     virtual FileId id(std::error_code& error) = 0;
+    // Has the system start writing the file's data to the medium, without waiting for it.
+    virtual void startWriteBack() {}
+    // Puts the file's data and its times on the medium before returning.
+    virtual bool syncAll(std::error_code& error) { return sync(error); }
     // Gives up the file's data without keeping it: it has no name, or the caller removes
     // the name next. What stays of it (a large file's cached pages, which may take the
     // disk's time to free) goes when the writer is destroyed, so the caller may destroy it
@@ -184,6 +192,17 @@ public:
     virtual bool removeStaleFile(const std::string& name, std::error_code& error) = 0;
     // Writes the cached data of the file system holding this folder to its medium.
     virtual bool flush(std::error_code& error) = 0;
+    // Opens the file at `name` to put it on the medium or date it, only while it is still the
+    // file `id` and not a link: nullptr otherwise (FileNotFound), and where the file cannot
+    // be opened so.
+    virtual std::unique_ptr<Writer> openWritten(const std::string& name, const FileId& id, std::error_code& error)
+    {
+        (void)name, (void)id;
+        error = std::make_error_code(std::errc::operation_not_supported);
+        return nullptr;
+    }
+    // Puts this folder's entries (names given, renames) on the medium.
+    virtual bool flushEntries(std::error_code& error) { return flush(error); }
     // The file system this folder lies on.
     virtual Volume volume(std::error_code& error) = 0;
 };
@@ -213,6 +232,9 @@ public:
     virtual std::string resolveLink(const std::string& path) = 0;
     // Writes the cached data of the file system holding `path` to its medium.
     virtual bool flush(const std::string& path, std::error_code& error) = 0;
+    // Bytes the system holds in its cache to be written to some medium, its own and every
+    // other program's; -1 where it cannot tell.
+    virtual std::int64_t unwrittenBytes() { return -1; }
 };
 
 // Moves one span through `buffer` (at most its size) with plain reads and writes: the

@@ -52,6 +52,7 @@ public:
         return n;
     }
     FileStatus status() override { return inner->status(); }
+    FileStatus statusWhenOpened() override { return inner->statusWhenOpened(); }
     std::unique_ptr<Reader> inner;
     const std::string path;
 
@@ -109,7 +110,9 @@ public:
     }
     bool setModified(std::int64_t seconds, std::int32_t nanos, std::error_code& error) override
     {
-        if (fs_.faults.datesKept == FaultyFileSystem::DatesKept::None) {
+        const auto kept = fs_.faults.datesKept;
+        if (kept == FaultyFileSystem::DatesKept::None
+            || (kept == FaultyFileSystem::DatesKept::NotWhileWritten && !reopened)) {
             error.clear();
             return true;
         }
@@ -117,8 +120,21 @@ public:
     }
     bool sync(std::error_code& error) override
     {
-        countOne(fs_.counts.syncs);
+        countOne(reopened ? fs_.counts.fileFlushes : fs_.counts.syncs);
+        if (syncFault) {
+            error = syncFault;
+            return false;
+        }
         return inner->sync(error);
+    }
+    void startWriteBack() override { inner->startWriteBack(); }
+    bool syncAll(std::error_code& error) override
+    {
+        if (syncFault) {
+            error = syncFault;
+            return false;
+        }
+        return inner->syncAll(error);
     }
     bool close(std::error_code& error) override { return inner->close(error); }
     FileId id(std::error_code& error) override { return inner->id(error); }
@@ -126,6 +142,8 @@ public:
     // Whether its bytes must go through it for the fault to hit.
     bool armed() const { return failAfter_ >= 0; }
     std::unique_ptr<Writer> inner;
+    bool reopened = false;  // by a checkpoint, to flush and date it
+    std::error_code syncFault;
 
 private:
     FaultyFileSystem& fs_;
@@ -254,7 +272,22 @@ public:
     }
     bool flush(std::error_code& error) override
     {
+        countOne(fs_.counts.flushes);
         return !fs_.fail(fs_.faults.failFlush, path_, error) && inner_->flush(error);
+    }
+    bool flushEntries(std::error_code& error) override
+    {
+        countOne(fs_.counts.entryFlushes);
+        return !fs_.fail(fs_.faults.failFlush, path_, error) && inner_->flushEntries(error);
+    }
+    std::unique_ptr<Writer> openWritten(const std::string& name, const FileId& id, std::error_code& error) override
+    {
+        auto file = fs_.wrap(inner_->openWritten(name, id, error));
+        if (auto* faulty = dynamic_cast<FaultyWriter*>(file.get())) {
+            faulty->reopened = true;
+            fs_.fail(fs_.faults.failFlush, at(name), faulty->syncFault);
+        }
+        return file;
     }
     Volume volume(std::error_code& error) override
     {
@@ -269,7 +302,8 @@ private:
     std::string at(const std::string& name) const { return path_ + name; }
     bool dropsDatesByName(std::error_code& error) const
     {
-        if (fs_.faults.datesKept == FaultyFileSystem::DatesKept::All)
+        if (fs_.faults.datesKept == FaultyFileSystem::DatesKept::All
+            || fs_.faults.datesKept == FaultyFileSystem::DatesKept::NotWhileWritten)
             return false;
         error.clear();
         return true;
@@ -379,6 +413,7 @@ SpanResult FaultyFileSystem::copySpan(Reader& from, Writer& to, std::size_t maxB
 
 bool FaultyFileSystem::flush(const std::string& path, std::error_code& error)
 {
+    countOne(counts.flushes);
     return !fail(faults.failFlush, path, error) && inner_.flush(path, error);
 }
 

@@ -22,7 +22,7 @@ public:
     using Rule = std::function<bool(const std::string& path)>;
     // Which of the dates set on files the disk keeps; the others are taken without a
     // failure and change nothing.
-    enum class DatesKept { All, NotByName, None };
+    enum class DatesKept { All, NotByName, NotWhileWritten, None };
     struct Faults {
         Rule failOpenRead;
         Rule failCreate;  // createNew, createUnnamed (the folder's path), openAppend, createTruncate
@@ -32,7 +32,7 @@ public:
         Rule failLinkUnnamed;   // linkUnnamed alone, as where /proc is missing
         Rule failLink;          // second names (linkInto), by the linked file's path, as on FAT
         Rule failList;          // listings of the folder (path with its trailing separator)
-        Rule failFlush;
+        Rule failFlush;         // of the file system, and of a folder's entries or a copy at the path
         // Read-backs of these files (openReadFromMedium) see their first byte changed: a
         // copy the medium did not keep as it was written.
         Rule alterReadBack;
@@ -40,8 +40,9 @@ public:
         std::int64_t readFailsAfter = -1;
         // Writes fail once this many bytes have gone to one file (-1: never).
         std::int64_t writeFailsAfter = -1;
-        // NotByName drops the dates set by name (a checkpoint's), None those set on a file
-        // being written too.
+        // NotByName drops the dates set by name (a checkpoint's), NotWhileWritten those set
+        // on a file being written (a FUSE disk that sets the time again as it closes the
+        // file), None both.
         DatesKept datesKept = DatesKept::All;
         // What every fault reports, as this system's code of that kind.
         Failure failure = Failure::DiskFull;
@@ -52,8 +53,11 @@ public:
         std::int64_t lists = 0;
         std::int64_t opens = 0;
         std::int64_t creates = 0;
-        std::int64_t syncs = 0;        // of files being written
-        std::size_t smallestSpan = 0;  // span limits asked of copySpan
+        std::int64_t syncs = 0;         // of files being written
+        std::int64_t flushes = 0;       // of whole file systems
+        std::int64_t fileFlushes = 0;   // of copies reopened by a checkpoint
+        std::int64_t entryFlushes = 0;  // of folders' entries
+        std::size_t smallestSpan = 0;   // span limits asked of copySpan
         std::size_t largestSpan = 0;
     };
 
@@ -64,6 +68,9 @@ public:
     // What every folder reports as its file system, in place of the real one (a FAT disk,
     // a network share).
     std::optional<Volume> volume;
+    // What the system holds to write in its cache, in place of the real figure: another
+    // program writing much. Unknown unless a test says.
+    std::int64_t unwritten = -1;
     // Called before each span moves, on the thread that moves it: a test holds the disk up
     // there.
     std::function<void()> onSpan;
@@ -84,6 +91,7 @@ public:
     SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error) override;
     std::string resolveLink(const std::string& path) override { return inner_.resolveLink(path); }
     bool flush(const std::string& path, std::error_code& error) override;
+    std::int64_t unwrittenBytes() override { return unwritten; }
 
 private:
     friend class FaultyFolder;

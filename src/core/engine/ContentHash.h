@@ -53,6 +53,7 @@ public:
 
     std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override;
     os::FileStatus status() override { return inner_->status(); }
+    os::FileStatus statusWhenOpened() override { return inner_->statusWhenOpened(); }
 
 private:
     std::unique_ptr<os::Reader> inner_;

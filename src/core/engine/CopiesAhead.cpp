@@ -105,7 +105,7 @@ bool CopiesAhead::restageInOwnFolder(AheadFile& file, std::error_code& error)
     const std::shared_ptr<os::Folder> stagedIn = std::exchange(file.written, file.folder);
     const std::string stagedName = std::exchange(file.temporary, {});
     file.writer.reset();
-    file.outcome = writeTemporary(fs_, *staged, file, {});
+    file.outcome = writeTemporary(fs_, *staged, nullptr, file, {});
     staged.reset();
     std::error_code ignored;  // a staged copy left behind is removed with its staging folder's leftovers
     stagedIn->remove(stagedName, ignored);
@@ -121,19 +121,18 @@ void CopiesAhead::move(os::FileSystem& fs, AheadFile& file, std::stop_token stop
     file.written = file.staging ? file.staging->folderFor(file.slot) : nullptr;
     if (!file.written)
         file.written = file.folder;
-    const os::FileStatus before = file.reader->status();
-    file.outcome = writeTemporary(fs, *file.reader, file, stop);
-    if (file.outcome == AheadFile::Outcome::Ready)
-        file.sourceChanged = changedWhileCopied(before, file.reader->status());
+    const os::FileStatus before = file.reader->statusWhenOpened();
+    file.outcome = writeTemporary(fs, *file.reader, &before, file, stop);
     file.reader.reset();
 }
 
-// Writes what `reader` holds into a new temporary file of `file.written`, with its
-// provisional date, flushed where it must be, and closed: Ready. The closed writer stays
-// until the file is named: an interrupt that ends the program meanwhile removes the
-// temporary file.
-AheadFile::Outcome CopiesAhead::writeTemporary(os::FileSystem& fs, os::Reader& reader, AheadFile& file,
-                                               const std::stop_token& stop)
+// Writes what `reader` holds into a new temporary file of `file.written`, dated (its own
+// date where its data goes to the medium before it is named and its source, opened as
+// `before`, did not change meanwhile), flushed where it must be, and closed: Ready. The
+// closed writer stays until the file is named: an interrupt that ends the program
+// meanwhile removes the temporary file.
+AheadFile::Outcome CopiesAhead::writeTemporary(os::FileSystem& fs, os::Reader& reader, const os::FileStatus* before,
+                                               AheadFile& file, const std::stop_token& stop)
 {
     using Outcome = AheadFile::Outcome;
     using Status = os::SpanResult::Status;
@@ -156,10 +155,14 @@ AheadFile::Outcome CopiesAhead::writeTemporary(os::FileSystem& fs, os::Reader& r
         if (span.status == Status::EndOfFile)
             break;
     }
+    if (before != nullptr)
+        file.sourceChanged = changedWhileCopied(*before, reader.status());
     if (stop.stop_requested())
         return Outcome::Stopped;
-    if (!file.writer->setModified(file.provisionalTime, 0, error) || (file.syncs && !file.writer->sync(error))
-        || !file.writer->close(error))
+    file.dated = file.syncs && !file.sourceChanged;
+    const bool datedNow = file.dated ? file.writer->setModified(file.seconds, file.nanos, error)
+                                     : file.writer->setModified(file.provisionalTime, 0, error);
+    if (!datedNow || (file.syncs && !file.writer->sync(error)) || !file.writer->close(error))
         return Outcome::WriteFailed;
     return Outcome::Ready;
 }

@@ -34,7 +34,8 @@ bool changedWhileCopied(const os::FileStatus& before, const os::FileStatus& afte
 struct AheadFile {
     enum class Outcome { Ready, ReadFailed, WriteFailed, Stopped };
 
-    // Given: where it is named, from what, and the date it carries until its checkpoint;
+    // Given: where it is named, from what, the date it carries until its checkpoint, and
+    // its own, which a file whose data goes to the medium before it is named takes at once;
     // where a slot of staging folders is given, it is written there and renamed across.
     std::shared_ptr<os::Folder> folder;
     std::shared_ptr<StagingFolders> staging;
@@ -42,6 +43,8 @@ struct AheadFile {
     std::unique_ptr<os::Reader> reader;
     std::uint32_t permissions = 0644;
     std::int64_t provisionalTime = 0;
+    std::int64_t seconds = 0;
+    std::int32_t nanos = 0;
     bool syncs = false;  // its data goes to the medium before it is named
     // Of what the reader reads, where the copy is read back after its checkpoint.
     std::shared_ptr<ContentHash> hash;
@@ -56,6 +59,7 @@ struct AheadFile {
     os::FileId id;
     std::int64_t bytes = 0;
     bool sourceChanged = false;
+    bool dated = false;  // carries its own date
     std::error_code error;
 };
 
@@ -116,8 +120,8 @@ public:
 
 private:
     static void move(os::FileSystem& fs, AheadFile& file, std::stop_token stop);
-    static AheadFile::Outcome writeTemporary(os::FileSystem& fs, os::Reader& reader, AheadFile& file,
-                                             const std::stop_token& stop);
+    static AheadFile::Outcome writeTemporary(os::FileSystem& fs, os::Reader& reader, const os::FileStatus* before,
+                                             AheadFile& file, const std::stop_token& stop);
 
     Worker& worker_;
     os::FileSystem& fs_;

@@ -628,6 +628,8 @@ bool CopyEngine::handAhead(const CopyRequest& request, const std::string& source
     file->reader = hashedIfVerifying(std::move(reader), file->hash);
     file->permissions = request.permissions;
     file->provisionalTime = provisionalTime(request);
+    file->seconds = request.copyModified;
+    file->nanos = request.copyModifiedNanos;
     file->syncs = destinationRemote_;
     file->staging = stagingFor(level);
     if (file->staging)
@@ -717,7 +719,7 @@ EntryResult CopyEngine::publishAhead(InFlightCopy& copy)
     }
     file.writer.reset();
     if (!file.sourceChanged)
-        oweDate(file.folder, copy.device, request, file.id);
+        oweDate(file.folder, copy.device, request, file.id, file.dated);
     keepForReadBack(request, file.folder, file.id, file.hash.get());
     countCopy(request, file.id, file.sourceChanged);
     return EntryResult::Done;
@@ -858,7 +860,7 @@ EntryResult CopyEngine::afterTransfer(const CopyRequest& request, EntryResult re
                                       std::optional<FileDecision>& decision)
 {
     if (result == EntryResult::Done && checkpointDue()) {
-        if (const std::optional<CheckpointFailure> refused = finishDurably())
+        if (const std::optional<CheckpointFailure> refused = checkpoint(false))
             result = writeFailed(request.destinationPath, refused->error, true);
     }
     decision = result == EntryResult::Done ? std::optional(FileDecision::Copied)
@@ -888,7 +890,7 @@ std::unique_ptr<os::Reader> CopyEngine::openDecidedSource(const CopyRequest& req
     auto reader = request.sourceFolder->openRead(request.name, error);
     if (!reader)
         return nullptr;
-    const os::FileStatus opened = reader->status();
+    const os::FileStatus opened = reader->statusWhenOpened();
     if (opened.kind != os::EntryKind::File || !(opened.id == request.sourceId))
         return nullptr;
     return reader;
@@ -915,10 +917,15 @@ os::Folder* CopyEngine::openDestination(DestinationLevel& level)
             level.openError = level.parent->openError;
         }
         level.leftoversRemoved = made;  // a folder just made holds none
+        if (made) {
+            // ... and nothing else, but what this job puts there: no listing need be read.
+            level.listingTried = true;
+            level.listing = std::make_unique<ListedFolder>();
+        }
     }
     if (level.folder && !level.leftoversRemoved) {
         level.leftoversRemoved = true;
-        removeLeftovers(*level.folder);
+        removeLeftovers(level);
     }
     return level.folder.get();
 }
@@ -926,17 +933,29 @@ os::Folder* CopyEngine::openDestination(DestinationLevel& level)
 // Temporary files of a run that was killed while it wrote; one that another run still
 // writes is locked and stays. A leftover that cannot be removed stays too: it is never
 // copied on, and the next run tries again.
-void CopyEngine::removeLeftovers(os::Folder& folder)
+// Where the folder's listing was read for the decisions, its names serve.
+void CopyEngine::removeLeftovers(DestinationLevel& level)
 {
     std::error_code ignored;
-    auto listing = folder.list(ignored);
-    os::ListedEntry item;
-    while (listing && listing->next(item)) {
-        if (isTemporaryName(item.name))
-            folder.removeStaleFile(item.name, ignored);
-        else if (isStagingFolderName(item.name) && item.status.kind == os::EntryKind::Folder && !item.link)
-            removeStaleStaging(folder, item.name);
+    if (level.listing) {
+        for (const auto& [name, entry] : level.listing->entries)
+            removeLeftover(*level.folder, name, entry.status.kind, entry.link);
+        return;
     }
+    auto listing = level.folder->list(ignored);
+    os::ListedEntry item;
+    while (listing && listing->next(item))
+        removeLeftover(*level.folder, item.name, item.status.kind, item.link);
+}
+
+// A temporary file, or a staging folder with what it holds.
+void CopyEngine::removeLeftover(os::Folder& folder, const std::string& name, os::EntryKind kind, bool link)
+{
+    std::error_code ignored;
+    if (isTemporaryName(name))
+        folder.removeStaleFile(name, ignored);
+    else if (isStagingFolderName(name) && kind == os::EntryKind::Folder && !link)
+        removeStaleStaging(folder, name);
 }
 
 // A new file is written without a name and named when complete, so nothing partial is
@@ -964,22 +983,21 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
 {
     os::Writer& writer = *staging.writer;
     const bool replacing = request.destinationPresent;
+    // The old file is given up only for data that is on the medium, so that copy carries
+    // its own date at once. A network file system may send nothing to its server when a
+    // checkpoint flushes it (sshfs does so): there each copy goes out before it is named,
+    // and so takes its own date at once too, which spares a second date and a second open.
+    const bool syncedFirst = replacing || destinationRemote_;
+    const bool dated = syncedFirst && !sourceChanged
+        ? writer.setModified(request.copyModified, request.copyModifiedNanos, error)
+        : writer.setModified(provisionalTime(request), 0, error);
+    if (!dated || (syncedFirst && !writer.sync(error)))
+        return Published::Failed;
     if (replacing) {
-        // The old file is given up only for data that is on the medium, so the copy may
-        // carry its own date at once.
-        const bool dated = sourceChanged ? writer.setModified(provisionalTime(request), 0, error)
-                                         : writer.setModified(request.copyModified, request.copyModifiedNanos, error);
-        const bool done = dated && writer.sync(error) && writer.close(error) && keepReplacedFile(request, folder, error)
-            && folder.rename(staging.temporary, request.name, error);
-        return done ? Published::Yes : Published::Failed;
-    }
-    if (!writer.setModified(provisionalTime(request), 0, error))
-        return Published::Failed;
-    // A network file system may send nothing to its server when the checkpoint flushes
-    // the file system (sshfs does so): each copy goes out before it can be owed its date.
-    if (destinationRemote_ && !writer.sync(error))
-        return Published::Failed;
-    if (staging.temporary.empty()) {
+        if (!writer.close(error) || !keepReplacedFile(request, folder, error)
+            || !folder.rename(staging.temporary, request.name, error))
+            return Published::Failed;
+    } else if (staging.temporary.empty()) {
         // A name that is taken or that the folder cannot hold says nothing about naming unnamed files.
         if (!folder.linkUnnamed(writer, request.name, error))
             return error == os::Failure::FileExists || error == os::Failure::NameNotAllowed
@@ -994,7 +1012,7 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
         return Published::Failed;
     }
     if (!sourceChanged)
-        rememberNewCopy(request, staging.id);
+        rememberNewCopy(request, staging.id, syncedFirst);
     return Published::Yes;
 }
 
@@ -1145,10 +1163,10 @@ void CopyEngine::discard(Staging& staging, os::Folder& folder)
         folder.remove(staging.temporary, ignored);
 }
 
-void CopyEngine::rememberNewCopy(const CopyRequest& request, const os::FileId& written)
+void CopyEngine::rememberNewCopy(const CopyRequest& request, const os::FileId& written, bool dated)
 {
     DestinationLevel& level = *request.destination;
-    oweDate(level.folder, deviceOf(level), request, written);
+    oweDate(level.folder, deviceOf(level), request, written, dated);
 }
 
 std::uint64_t CopyEngine::deviceOf(DestinationLevel& level)
@@ -1162,10 +1180,10 @@ std::uint64_t CopyEngine::deviceOf(DestinationLevel& level)
 }
 
 void CopyEngine::oweDate(std::shared_ptr<os::Folder> folder, std::uint64_t device, const CopyRequest& request,
-                         const os::FileId& written)
+                         const os::FileId& written, bool dated)
 {
-    owedDates_.push_back(
-        {std::move(folder), device, request.name, written, request.copyModified, request.copyModifiedNanos});
+    owedDates_.push_back({std::move(folder), device, request.name, written, request.copyModified,
+                          request.copyModifiedNanos, request.sourceSize, dated});
     bytesSinceCheckpoint_ += request.sourceSize;
 }
 
@@ -1179,7 +1197,7 @@ bool CopyEngine::checkpointDue() const
 
 // The walk waits for its checkpoint, so that a failing medium stops it; the stop button
 // does not.
-std::optional<CheckpointFailure> CopyEngine::finishDurably()
+std::optional<CheckpointFailure> CopyEngine::checkpoint(bool jobEnds)
 {
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
     bytesSinceCheckpoint_ = 0;
@@ -1187,8 +1205,8 @@ std::optional<CheckpointFailure> CopyEngine::finishDurably()
         return std::nullopt;
     std::error_code ignored;  // a device that cannot be told costs a flush too many, never one too few
     const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
-    checkpoints_.add(
-        Checkpoint(fs_, destinationPath_, device, std::move(owedDates_), movingAhead_ ? &worker_ : nullptr));
+    checkpoints_.add(Checkpoint(fs_, clock_, destinationPath_, device, std::move(owedDates_), jobEnds,
+                                movingAhead_ ? &worker_ : nullptr));
     owedDates_.clear();
     std::vector<WrittenCopy> copies = std::exchange(copiesToCheck_, {});
     std::optional<CheckpointFailure> failure = checkpoints_.wait(ui_, state_.stop.token());
@@ -1373,7 +1391,7 @@ EntryResult CopyEngine::retryFailedFiles()
         auto folder = fs_.openFolder(file.sourceFolder, error);
         // What the open file is now: its identity is the one a copy checks the file by.
         auto reader = folder ? folder->openRead(file.name, error) : nullptr;
-        os::ListedEntry item{file.name, reader ? reader->status() : os::FileStatus{}};
+        os::ListedEntry item{file.name, reader ? reader->statusWhenOpened() : os::FileStatus{}};
         reader.reset();
         if (!folder || item.status.kind != os::EntryKind::File) {
             unreadableSource(file.sourceFolder + file.name, error);
@@ -1414,7 +1432,7 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
         if (!staging.writer)
             return writeFailed(request.destinationPath, error);
 
-        const os::FileStatus before = reader->status();
+        const os::FileStatus before = reader->statusWhenOpened();
         // A file of more than one span moves on the worker.
         SpanPump spans(request.sourceSize > kMaxSpanBytes ? &worker_ : nullptr, fs_, clock_, std::move(reader),
                        std::move(staging.writer), spanBytes_);

@@ -168,11 +168,11 @@ public:
     // are counted above and in the run's state).
     const RunNumbers& passedOver() const { return passedOver_; }
     // Puts what was written since the last checkpoint on the medium and gives the new
-    // copies their dates, and tells when the medium refused. Called at checkpoints and at
-    // the end of every job, abort and errors included. After a stop it does not wait: the
-    // checkpoint goes on in the background. With Switch::Verify, the copies are then read
-    // back and each one that differs from its source is told as a failed file.
-    std::optional<CheckpointFailure> finishDurably();
+    // copies their dates, and tells when the medium refused. Called at the end of every
+    // job, abort and errors included. After a stop it does not wait: the checkpoint goes
+    // on in the background. With Switch::Verify, the copies are then read back and each
+    // one that differs from its source is told as a failed file.
+    std::optional<CheckpointFailure> finishDurably() { return checkpoint(true); }
     // Decides as usual but asks and writes nothing; only what would be copied is logged and counted.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
     // Keeps each file a copy replaces in the job's versions folder, in the run folder of
@@ -241,7 +241,8 @@ private:
     void discard(Staging& staging, os::Folder& folder);
     Moved moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error);
     os::Folder* openDestination(DestinationLevel& level);
-    void removeLeftovers(os::Folder& folder);
+    void removeLeftovers(DestinationLevel& level);
+    void removeLeftover(os::Folder& folder, const std::string& name, os::EntryKind kind, bool link);
     os::Folder* openVersions(DestinationLevel& level);
     bool keepReplacedFile(const CopyRequest& request, os::Folder& folder, std::error_code& error);
     bool removeTree(os::Folder& parent, const std::string& name);
@@ -254,10 +255,13 @@ private:
                            const std::string& destinationFolder);
     EntryResult tellFailure(EntryResult result);
     EntryResult retryFailedFiles();
-    void rememberNewCopy(const CopyRequest& request, const os::FileId& written);
+    void rememberNewCopy(const CopyRequest& request, const os::FileId& written, bool dated);
     std::uint64_t deviceOf(DestinationLevel& level);
+    // `dated`: the copy was put on the medium before it was named, and carries its date.
     void oweDate(std::shared_ptr<os::Folder> folder, std::uint64_t device, const CopyRequest& request,
-                 const os::FileId& written);
+                 const os::FileId& written, bool dated);
+    // `jobEnds`: else the dates it sets reach the medium with the next checkpoint's data.
+    std::optional<CheckpointFailure> checkpoint(bool jobEnds);
     void readDestinationVolume(os::Folder& root);
     void tellChangedSource(const CopyRequest& request);
     void tellUnkeptDates();

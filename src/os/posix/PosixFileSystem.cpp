@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <system_error>
@@ -134,8 +136,10 @@ public:
     {
         struct stat st {};
         // Fewer allocated blocks than the size holds: the file has holes worth keeping.
-        if (::fstat(fd, &st) == 0)
+        if (::fstat(fd, &st) == 0) {
             sparse = S_ISREG(st.st_mode) && st.st_blocks * 512 < st.st_size;
+            opened_ = toStatus(st);
+        }
     }
     std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
     {
@@ -156,12 +160,14 @@ public:
         struct stat st {};
         return ::fstat(fd_.fd(), &st) == 0 ? toStatus(st) : FileStatus{};
     }
+    FileStatus statusWhenOpened() override { return opened_; }
     int fd() const { return fd_.fd(); }
     std::int64_t moved = 0;  // bytes taken by in-kernel copies
     bool sparse = false;
 
 private:
     FdHolder fd_;
+    FileStatus opened_;
 };
 
 class PosixWriter final : public Writer {
@@ -199,6 +205,11 @@ public:
 
     bool sync(std::error_code& error) override { return check(::fdatasync(fd_.fd()) == 0, error); }
 
+    bool syncAll(std::error_code& error) override { return check(::fsync(fd_.fd()) == 0, error); }
+
+    // A flush of its own then finds it written, and its blocks given out with the others'.
+    void startWriteBack() override { ::sync_file_range(fd_.fd(), 0, 0, SYNC_FILE_RANGE_WRITE); }
+
     bool close(std::error_code& error) override
     {
         if (fd_.fd() < 0) {
@@ -208,12 +219,13 @@ public:
         return check(::close(fd_.release()) == 0, error);
     }
 
+    // From what the kernel holds: a network file system would otherwise ask its server.
     FileId id(std::error_code& error) override
     {
-        struct stat st {};
-        if (!check(::fstat(fd_.fd(), &st) == 0, error))
+        struct statx st {};
+        if (!check(::statx(fd_.fd(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &st) == 0, error))
             return {};
-        return toStatus(st).id;
+        return {static_cast<std::uint64_t>(::makedev(st.stx_dev_major, st.stx_dev_minor)), st.stx_ino};
     }
 
     // The last close of a file without a name throws its cached pages away, and waits for
@@ -468,6 +480,22 @@ public:
 
     bool flush(std::error_code& error) override { return check(::syncfs(fd_.fd()) == 0, error); }
 
+    bool flushEntries(std::error_code& error) override { return check(::fsync(fd_.fd()) == 0, error); }
+
+    // Read-only is enough to flush a file and to date one's own.
+    std::unique_ptr<Writer> openWritten(const std::string& name, const FileId& id, std::error_code& error) override
+    {
+        FdHolder file(::openat(fd_.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (!check(file.fd() >= 0 && ::fstat(file.fd(), &st) == 0, error))
+            return nullptr;
+        if (!S_ISREG(st.st_mode) || !(toStatus(st).id == id)) {
+            error = platformError(Failure::FileNotFound);
+            return nullptr;
+        }
+        return std::make_unique<PosixWriter>(file.release());
+    }
+
     Volume volume(std::error_code& error) override { return posix::volumeOf(fd_.fd(), error); }
 
 private:
@@ -579,6 +607,25 @@ public:
     {
         FdHolder fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         return check(fd.fd() >= 0 && ::syncfs(fd.fd()) == 0, error);
+    }
+
+    // The whole system's dirty and in-flight pages, as /proc/meminfo tells them.
+    std::int64_t unwrittenBytes() override
+    {
+        FdHolder fd(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
+        char text[4096];
+        const ssize_t n = fd.fd() >= 0 ? ::read(fd.fd(), text, sizeof text - 1) : -1;
+        if (n <= 0)
+            return -1;
+        text[n] = 0;
+        std::int64_t total = 0;
+        for (const char* field : {"\nDirty:", "\nWriteback:"}) {
+            const char* at = std::strstr(text, field);
+            if (at == nullptr)
+                return -1;
+            total += std::strtoll(at + std::strlen(field), nullptr, 10) * 1024;
+        }
+        return total;
     }
 
 private:

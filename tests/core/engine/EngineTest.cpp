@@ -26,9 +26,10 @@ namespace {
 class EngineTest : public FolderPairTest {
 protected:
     // The engine as a run builds it, with the run's confirmation.
-    CopyEngine makeEngine()
+    CopyEngine makeEngine() { return makeEngine(checkpoints); }
+    CopyEngine makeEngine(PendingCheckpoints& pending)
     {
-        return CopyEngine(settings, state, faulty, os::systemClock(), ui, session.worker(), checkpoints, runHooks());
+        return CopyEngine(settings, state, faulty, os::systemClock(), ui, session.worker(), pending, runHooks());
     }
     EngineHooks runHooks()
     {
@@ -53,9 +54,23 @@ protected:
         EXPECT_FALSE(refused) << refused->error.message();
     }
 
+    // Beside other programs' unwritten data, and without. Windows flushes each copy as it
+    // puts it in place and tells no unwritten data: there a checkpoint never flushes the
+    // copies one by one.
+    static std::vector<bool> busyOrQuiet()
+    {
+#ifdef _WIN32
+        return {false};
+#else
+        return {false, true};
+#endif
+    }
+
     const std::int64_t older = localTime(2004, 5, 1, 18, 0, 0);
     const std::int64_t newer = localTime(2004, 5, 6, 9, 8, 7);
-    PendingCheckpoints checkpoints{session.worker()};
+    // A disk that writes a byte a microsecond: where a test says that other programs hold
+    // much to write, flushing it all would take longer than flushing the copies alone.
+    PendingCheckpoints checkpoints{session.worker(), FlushCosts{1, 0}};
 };
 
 TEST_F(EngineTest, SearchCountShowsAfterFirstEntryTenthEntriesAndEnd)
@@ -805,27 +820,42 @@ TEST_F(EngineTest, CopiesKeepTheSourcesTimeToTheNanosecond)
 #endif
 }
 
+// Beside another program's unwritten megabytes a checkpoint flushes the copies one by one,
+// else the whole file system: either way a refused flush leaves the provisional dates.
 TEST_F(EngineTest, NewCopiesCarryAnOlderThanAnySourceDateUntilTheirDataIsOnTheMedium)
 {
-    writeFile(tmp.path() / "src/a.txt", "a", newer);
-    writeFile(tmp.path() / "src/b.txt", "b", newer);
-    writeFile(tmp.path() / "dst/b.txt", "old", older);
-    CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
-    // As a power cut before the checkpoint leaves them: the new copy looks older than its source.
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
-    faulty.faults.failFlush = [](auto&) { return true; };
-    const std::optional<CheckpointFailure> refused = engine.finishDurably();
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->error, os::Failure::DiskFull);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
+    for (const bool busy : busyOrQuiet()) {
+        SCOPED_TRACE(busy ? "beside other programs' writes" : "quiet");
+        fs::remove_all(tmp.path() / "dst");
+        faulty.unwritten = busy ? std::int64_t{1} << 30 : -1;
+        writeFile(tmp.path() / "src/a.txt", "a", newer);
+        writeFile(tmp.path() / "src/b.txt", "b", newer);
+        writeFile(tmp.path() / "dst/b.txt", "old", older);
+        faulty.counts = {};
+        CopyEngine engine = makeEngine();
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        // As a power cut before the checkpoint leaves them: the new copy looks older than its source.
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);  // a replacement was synced before it took the name
+        faulty.faults.failFlush = [](auto&) { return true; };
+        const std::optional<CheckpointFailure> refused = engine.finishDurably();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->error, os::Failure::DiskFull);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer - 2);
+        EXPECT_EQ(faulty.counts.flushes, busy ? 0 : 1);
+        EXPECT_EQ(faulty.counts.fileFlushes, busy ? 1 : 0);
 
-    state.copyCount = 0;
-    faulty.faults.failFlush = nullptr;
-    EXPECT_EQ(search(), EntryResult::Done);  // the next run copies it again and dates it
-    EXPECT_EQ(state.copyCount, 1);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+        state.copyCount = 0;
+        faulty.faults.failFlush = nullptr;
+        faulty.counts = {};
+        EXPECT_EQ(search(), EntryResult::Done);  // the next run copies it again and dates it
+        EXPECT_EQ(state.copyCount, 1);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+        // That copy replaced a file, so it was flushed before it took the name: only the
+        // name is left to flush.
+        EXPECT_EQ(faulty.counts.flushes, busy ? 0 : 1);
+        EXPECT_EQ(faulty.counts.entryFlushes, busy ? 1 : 0);
+    }
 }
 
 TEST_F(EngineTest, LeftoversOfAKilledRunAreRemovedAndNeverCopied)
@@ -1021,8 +1051,9 @@ TEST_F(EngineTest, AProvisionalDateIsOlderThanItsSourceWhateverTheSourcesDate)
 TEST_F(EngineTest, ASourceWrittenToWhileItIsCopiedIsToldAndCopiedAgain)
 {
     const std::string told = "[" + src + "a.txt]はコピー中に変更されました。次回もう一度コピーします。";
-    for (const bool replacing : {false, true}) {
-        SCOPED_TRACE(replacing ? "replacing" : "new");
+    for (const auto& [replacing, remote] : {std::pair{false, false}, {true, false}, {false, true}}) {
+        SCOPED_TRACE(::testing::Message() << (replacing ? "replacing" : "new") << (remote ? ", remote" : ""));
+        faulty.volume = os::Volume{"server:/backup", remote ? "nfs4" : "ext4", false, remote};
         fs::remove_all(tmp.path() / "dst");
         if (replacing)
             writeFile(tmp.path() / "dst/a.txt", "old", older);
@@ -1050,27 +1081,82 @@ TEST_F(EngineTest, ASourceWrittenToWhileItIsCopiedIsToldAndCopiedAgain)
         EXPECT_EQ(search(), EntryResult::Done);
         EXPECT_EQ(state.copyCount, 1);
         EXPECT_EQ(ui.warnings.size(), 1u);
+        state.copyCount = 0;
     }
+}
+
+// Beside other programs' unwritten data a checkpoint takes the way that was seen to be
+// cheaper: the whole file system where its flush was fast, the copies alone where it was
+// slow; until it has seen one, the whole file system, which tells its speed.
+TEST_F(EngineTest, BesideOtherProgramsWritesACheckpointTakesTheCheaperFlush)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows flushes each copy as it puts it in place";
+#endif
+    struct Case {
+        const char* disk;
+        double bytesPerMicrosecond;
+        bool copiesAlone;
+    } cases[] = {{"not seen yet", 0, false}, {"fast", 1e9, false}, {"slow", 1, true}};
+    faulty.unwritten = std::int64_t{1} << 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disk);
+        fs::remove_all(tmp.path() / "dst");
+        writeFile(tmp.path() / "src/a.txt", "a", newer);
+        PendingCheckpoints pending(session.worker(), FlushCosts{c.bytesPerMicrosecond, 0});
+        faulty.counts = {};
+        CopyEngine engine = makeEngine(pending);
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        EXPECT_FALSE(engine.finishDurably());
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+        EXPECT_EQ(faulty.counts.flushes, c.copiesAlone ? 0 : 2);
+        EXPECT_EQ(faulty.counts.fileFlushes, c.copiesAlone ? 1 : 0);
+    }
+}
+
+// A checkpoint within a job flushes once: the dates it set go to the medium with the next
+// one's flush, the job's last checkpoint flushes them at once.
+TEST_F(EngineTest, CheckpointsWithinAJobLeaveTheirDatesToTheNextFlush)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(tmp.path() / "src" / name, name, newer);
+    faulty.counts = {};
+    {
+        SteppingClock slow(5'000'000);  // a checkpoint after every file
+        CopyEngine engine(settings, state, faulty, slow, ui, session.worker(), checkpoints, runHooks());
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        EXPECT_EQ(faulty.counts.flushes, 3);
+        finishJob(engine);
+    }
+    EXPECT_EQ(faulty.counts.flushes, 4);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst" / name), newer);
 }
 
 // Between a copy and its checkpoint another program may put its own file at the name.
 TEST_F(EngineTest, ACheckpointDatesOnlyTheFilesItWrote)
 {
-    writeFile(tmp.path() / "src/a.txt", "a", newer);
-    writeFile(tmp.path() / "src/b.txt", "b", newer);
-    CopyEngine engine = makeEngine();
-    EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
-    writeFile(tmp.path() / "other.txt", "another program's", older);
-    fs::rename(tmp.path() / "other.txt", tmp.path() / "dst/a.txt");
-    finishJob(engine);
-    EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "another program's");
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), older);
-    EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+    for (const bool busy : busyOrQuiet()) {
+        SCOPED_TRACE(busy ? "beside other programs' writes" : "quiet");
+        fs::remove_all(tmp.path() / "dst");
+        faulty.unwritten = busy ? std::int64_t{1} << 30 : -1;
+        writeFile(tmp.path() / "src/a.txt", "a", newer);
+        writeFile(tmp.path() / "src/b.txt", "b", newer);
+        CopyEngine engine = makeEngine();
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        writeFile(tmp.path() / "other.txt", "another program's", older);
+        fs::rename(tmp.path() / "other.txt", tmp.path() / "dst/a.txt");
+        finishJob(engine);
+        EXPECT_EQ(readFile(tmp.path() / "dst/a.txt"), "another program's");
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), older);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+    }
 }
 
 // Where a flush of the whole file system may not reach the server, every copy is flushed
-// before the checkpoint dates it; a local disk flushes only the files that replace others.
-TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedBeforeItIsDated)
+// before it takes its name, and so carries its own date at once; a local disk flushes only
+// the files that replace others, and dates the new ones at the checkpoint.
+TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedAndDatedBeforeItIsNamed)
 {
     struct Case {
         bool remote;
@@ -1089,10 +1175,46 @@ TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedBeforeItIsDated)
         CopyEngine engine = makeEngine();
         EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
         EXPECT_EQ(faulty.counts.syncs, c.syncs);
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), c.remote ? newer : newer - 2);
         finishJob(engine);
         EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
     }
     EXPECT_TRUE(ui.warnings.empty());
+}
+
+// Some FUSE file systems set a file's time again as they close it: the checkpoint finds the
+// dates set at once gone and dates the copies by name.
+TEST_F(EngineTest, OnARemoteDiskThatRedatesFilesAsItClosesThemTheCheckpointDatesThemByName)
+{
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/b.txt", "b", newer);
+    writeFile(tmp.path() / "dst/b.txt", "old", older);
+    faulty.volume = os::Volume{"fat-through-fuse", "fuse.fat", true, true};
+    faulty.faults.datesKept = os::FaultyFileSystem::DatesKept::NotWhileWritten;
+    EXPECT_EQ(search(), EntryResult::Done);
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/a.txt"), newer);
+    EXPECT_EQ(modifiedOf(tmp.path() / "dst/b.txt"), newer);
+    EXPECT_TRUE(ui.warnings.empty());
+}
+
+// A folder the run has just made holds what the run put there and nothing else: on a
+// remote disk it is not listed, and its new files are looked up by no name.
+TEST_F(EngineTest, OnARemoteDiskTheFoldersARunMakesAreNeverListed)
+{
+    settings.set(Switch::SubDirCopy, true);
+    writeFile(tmp.path() / "src/a.txt", "a", newer);
+    writeFile(tmp.path() / "src/sub/b.txt", "b", newer);
+    for (int i = 0; i < 20; ++i)
+        writeFile(tmp.path() / "src/sub/deeper" / ("f" + std::to_string(i)), std::to_string(i), newer);
+    fs::create_directories(tmp.path() / "dst");
+    faulty.volume = os::Volume{"server:/backup", "fuse.sshfs", false, true};
+    faulty.counts = {};
+    EXPECT_EQ(search(), EntryResult::Done);
+    EXPECT_EQ(state.copyCount, 22);
+    EXPECT_EQ(faulty.counts.lists, 4);  // the three source folders and the destination's root
+    // The roots, each folder's file system, the few dates a checkpoint reads back: none a copy.
+    EXPECT_LE(faulty.counts.status, 10);
+    EXPECT_EQ(readFile(tmp.path() / "dst/sub/deeper/f19"), "19");
 }
 
 // Some disks take a date and keep another. Each checkpoint reads a few back and the job
