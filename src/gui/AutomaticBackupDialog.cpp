@@ -67,7 +67,7 @@ AutomaticBackupDialog::AutomaticBackupDialog(nimbra::AppSettings& saved, QString
     // The eject belongs to the run when the disk arrives.
     connect(diskRun, &QCheckBox::toggled, eject, &QCheckBox::setEnabled);
     column->addStretch();
-    QLayout* buttons = createButtons();
+    QLayout* buttons = nimbra::gui::okCancelRow(*this, "OkBitBtn", "CancelBitBtn");
     column->addLayout(buttons);
     column->setAlignment(buttons, Qt::AlignHCenter);
 
@@ -130,25 +130,6 @@ QLayout* AutomaticBackupDialog::createSchedulePart()
     grid->addWidget(hours, 2, 1, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
     return grid;
-}
-
-QLayout* AutomaticBackupDialog::createButtons()
-{
-    auto* row = new QHBoxLayout;
-    row->setSpacing(17);
-    auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), uiText(Id::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("OkBitBtn"));
-    ok->setFixedSize(75, 25);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    row->addWidget(ok);
-    auto* cancel =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), uiText(Id::ButtonCancel), this);
-    cancel->setObjectName(QStringLiteral("CancelBitBtn"));
-    cancel->setFixedSize(75, 25);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    row->addWidget(cancel);
-    return row;
 }
 
 void AutomaticBackupDialog::followScheduleChoice()

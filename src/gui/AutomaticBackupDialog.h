@@ -30,7 +30,6 @@ public:
 
 private:
     QLayout* createSchedulePart();
-    QLayout* createButtons();
     QCheckBox* addCheckBox(QBoxLayout* column, const char* name, nimbra::texts::Id caption,
                            bool nimbra::CompanionSettings::*value, int indent = 0);
     // The time and the hours take input only while their choice is made.

@@ -1,10 +1,9 @@
 #include "gui/Companion.h"
 
-#include "core/common/Folders.h"
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
+#include "core/media/TiedDisk.h"
 #include "core/run/Session.h"
-#include "core/script/Script.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBoxes.h"
 #include "gui/UiText.h"
@@ -115,7 +114,26 @@ bool Companion::start()
     armSchedule();
     checkReminder();
     reminderTimer_.start();
+    watchDiskArrivals();
     return true;
+}
+
+// The choices are read at each arrival: the dialog may have changed them since.
+void Companion::watchDiskArrivals()
+{
+    drives_ = services_.makeDrives();
+    auto choices = [this] {
+        const CompanionSettings companion = session_.savedSettings().readCompanionSettings();
+        return DiskRunChoices{companion.runWhenDiskArrives, companion.ejectAfterDiskRun};
+    };
+    auto tellEjectFailure = [this](const NoticeBox& box) {
+        notifier_->show(uiText(Id::ProgramName), QString::fromStdString(box.text), {}, nullptr);
+        return Answer::Ok;
+    };
+    diskArrivals_ =
+        std::make_unique<DiskArrivalTrigger>(session_, *drives_, choices, tellEjectFailure, services_.makeDiskArrivals);
+    connect(diskArrivals_.get(), &DiskArrivalTrigger::runRequested, this, &Companion::runJobs);
+    connect(this, &Companion::runFinished, diskArrivals_.get(), &DiskArrivalTrigger::runFinished);
 }
 
 // Held in the state folder for as long as the companion runs; a system without a state
@@ -258,20 +276,6 @@ void Companion::tellRun(const UnattendedRun& run)
     });
 }
 
-// The destination folders of the job: the window's, or those of the script's job lines.
-std::vector<std::string> Companion::jobDestinations()
-{
-    CopySettings& settings = session_.settings();
-    if (!settings.on(Switch::ScriptFileLoad))
-        return {settings.text(TextField::DestFolder)};
-    try {
-        return scriptDestinations(ScriptReader::open(session_.fileSystem(), settings.text(TextField::ScriptFileName)),
-                                  session_.clock());
-    } catch (const PlatformError&) {
-        return {};  // the script's run tells what is wrong with it
-    }
-}
-
 void Companion::checkReminder()
 {
     const int days = session_.savedSettings().readCompanionSettings().reminderDays;
@@ -280,10 +284,7 @@ void Companion::checkReminder()
     const char separator = os::pathSeparator();
     const std::int64_t now = session_.clock().now();
     QStringList overdue;
-    for (const std::string& destination : jobDestinations()) {
-        const std::string folder = typedFolder(destination, separator, os::homeFolder());
-        if (folder.empty())
-            continue;
+    for (const std::string& folder : jobDestinations(session_.settings(), session_.fileSystem(), session_.clock())) {
         const std::optional<std::int64_t> last = services_.lastCompletion(withTrailing(folder, separator));
         if (!reminderDue(last, days, now))
             continue;

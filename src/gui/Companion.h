@@ -2,7 +2,10 @@
 
 #include "core/run/Schedule.h"
 #include "gui/DesktopNotifier.h"
+#include "gui/DiskArrivalTrigger.h"
 #include "gui/RunTrigger.h"
+#include "os/DiskArrivals.h"
+#include "os/DriveService.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,12 +41,17 @@ struct CompanionServices {
     std::function<void(const QString& path)> openFile;
     // Ends the program's event loop once the window has closed for good.
     std::function<void()> endProgram;
+    // The disks mounted and the drives that eject them: the system's unless given.
+    DiskArrivalTrigger::MakeArrivals makeDiskArrivals = os::makeSystemDiskArrivals;
+    std::function<std::unique_ptr<os::DriveService>()> makeDrives = os::makeSystemDrives;
 };
 
 // `nimbra --background`: the program without a window, with an icon in the tray whose menu
 // opens the window, runs the job now and quits. It runs the job on its schedule (a run
 // missed while it was not running runs at its start), tells how each of its runs went
 // in a notification, and reminds the person when the job has not completed for a while.
+// When the disk the job's destination lives on is mounted it runs the job, and ejects the
+// disk afterwards, as the person chose; an eject that fails is told in a notification.
 // The window it opens is the main window; closing it goes back to the tray.
 class Companion : public QObject {
     Q_OBJECT
@@ -80,7 +88,7 @@ private:
     void armSchedule();
     void scheduleTimeout();
     void tellRun(const UnattendedRun& run);
-    std::vector<std::string> jobDestinations();
+    void watchDiskArrivals();
     std::int64_t scheduleSince(std::int64_t now);
     void keepSince(std::int64_t since);
 
@@ -98,6 +106,9 @@ private:
     QTimer scheduleTimer_;
     QTimer reminderTimer_;
     bool quitting_ = false;
+    std::unique_ptr<os::DriveService> drives_;
+    // After the notifier and the drives it uses, so that it goes before them.
+    std::unique_ptr<DiskArrivalTrigger> diskArrivals_;
 };
 
 }  // namespace nimbra::gui

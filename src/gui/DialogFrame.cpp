@@ -1,10 +1,15 @@
 #include "gui/DialogFrame.h"
 
+#include "gui/UiText.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 namespace nimbra::gui {
 
@@ -54,6 +59,27 @@ QGridLayout* linesOnPitch(int pitch, std::initializer_list<QWidget*> widgets)
         ++row;
     }
     return lines;
+}
+
+QHBoxLayout* okCancelRow(QDialog& dialog, const char* okName, const char* cancelName)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(17);
+    auto* ok =
+        new QPushButton(dialog.style()->standardIcon(QStyle::SP_DialogOkButton), uiText(texts::Id::ButtonOk), &dialog);
+    ok->setObjectName(QLatin1String(okName));
+    ok->setFixedSize(75, 25);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    row->addWidget(ok);
+    auto* cancel = new QPushButton(dialog.style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                   uiText(texts::Id::ButtonCancel), &dialog);
+    cancel->setObjectName(QLatin1String(cancelName));
+    cancel->setFixedSize(75, 25);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    row->addWidget(cancel);
+    return row;
 }
 
 }  // namespace nimbra::gui

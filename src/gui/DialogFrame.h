@@ -4,6 +4,7 @@
 
 class QDialog;
 class QGridLayout;
+class QHBoxLayout;
 class QWidget;
 
 namespace nimbra::gui {
@@ -14,6 +15,10 @@ void setUpDialogFrame(QDialog& dialog, int clientWidth, int clientHeight);
 
 // Dialogs open in the middle of the screen rather than over their owner.
 void centreOnScreen(QWidget& window);
+
+// The OK and Cancel buttons of a dialog that is closed with one of them, OK the default;
+// `okName` and `cancelName` are their object names.
+QHBoxLayout* okCancelRow(QDialog& dialog, const char* okName, const char* cancelName);
 
 // The widgets one below the other, each `pitch` px below the one before and as large as
 // it wants to be. The dialogs' lines lie closer than Qt's labels and check boxes are

@@ -103,7 +103,7 @@ OptionsDialog::OptionsDialog(nimbra::CopySettings& settings, QWidget* parent) : 
     column->addSpacing(8);
     column->addLayout(createSafetyPart());
     column->addSpacing(6);
-    QLayout* buttons = createButtons();
+    QLayout* buttons = nimbra::gui::okCancelRow(*this, "okButton", "cancelButton");
     column->addLayout(buttons);
     column->setAlignment(buttons, Qt::AlignHCenter);
     column->addStretch();
@@ -258,24 +258,6 @@ QLayout* OptionsDialog::createSafetyPart()
     part->addWidget(addCheckBox("keepGoingBox", uiText(Id::OptionKeepGoing), Switch::KeepGoing), 0, Qt::AlignLeft);
     part->addWidget(addCheckBox("verifyBox", uiText(Id::OptionVerify), Switch::Verify), 0, Qt::AlignLeft);
     return part;
-}
-
-QLayout* OptionsDialog::createButtons()
-{
-    auto* row = newRow(17);
-    auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), uiText(Id::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setFixedSize(75, 25);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    row->addWidget(ok);
-    auto* cancel =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), uiText(Id::ButtonCancel), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setFixedSize(75, 25);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    row->addWidget(cancel);
-    return row;
 }
 
 QCheckBox* OptionsDialog::addCheckBox(const char* name, const QString& text, Switch which)

@@ -32,7 +32,6 @@ private:
     QLayout* createDatePart();
     QLayout* createExtensionPart();
     QLayout* createSafetyPart();
-    QLayout* createButtons();
     QCheckBox* addCheckBox(const char* name, const QString& text, nimbra::Switch which);
     QLineEdit* addEdit(QWidget* parent, const char* name, nimbra::TextField field, QSize size);
     QPushButton* addBrowseButton(const char* name, nimbra::Control control);

@@ -29,7 +29,10 @@
 
 #ifndef _WIN32
 #include "gui/FreedesktopNotifier.h"
+#include "os/drives/UdisksDiskArrivals.h"
 #include "support/FakeNotifications.h"
+#include "support/FakeUdisksArrivalTest.h"
+#include "support/FaultyFileSystem.h"
 #include "support/PrivateBus.h"
 #endif
 
@@ -62,6 +65,8 @@ protected:
     FixedClock clock{local(2026, 5, 12, 21, 0)};
     std::string source = tmp.folder("src");
     std::string destination = tmp.folder("dst");
+    // The companion's session works on this one when it is set.
+    os::FileSystem* sessionFileSystem = nullptr;
     std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> window;
     RecordingNotifier* notifier = nullptr;
@@ -107,7 +112,7 @@ protected:
     std::unique_ptr<Companion> startCompanion(CompanionServices services = {})
     {
         window.reset();
-        session = std::make_unique<Session>(*native, clock, os::logFolder());
+        session = std::make_unique<Session>(sessionFileSystem ? *sessionFileSystem : *native, clock, os::logFolder());
         MainWindowServices windowServices;
         windowServices.screens = [] { return QList<QRect>{QRect(0, 0, 1024, 768)}; };
         window = std::make_unique<MainWindow>(*session, windowServices);
@@ -423,6 +428,100 @@ TEST_F(CompanionTest, NotificationGoesToTheDesktopServiceAndItsClickOpensTheLog)
     QDBusConnection::disconnectFromBus(QStringLiteral("notification-service"));
     QDBusConnection::disconnectFromBus(QStringLiteral("notification-client"));
 }
+
+// The companion's disks on the fake UDisks2 service, and its session's folders all on the
+// stick whose UUID the destination's record remembers.
+class CompanionDiskTest : public CompanionTest {
+protected:
+    void SetUp() override
+    {
+        CompanionTest::SetUp();
+        const std::optional<std::string> failed = udisks_.start(startDrives(), startBlocks());
+        ASSERT_FALSE(failed) << *failed;
+        onStick_.volume = os::Volume{"uuid:" + TiedUuid.toStdString(), "vfat"};
+        sessionFileSystem = &onStick_;
+        DestinationRecords records(*native, currentDestinationRecordsPath(kSeparator));
+        std::error_code error;
+        ASSERT_TRUE(records.update(destination, diskFields({onStick_.volume->id, "vfat"}), error));
+    }
+    // They work on the stick's file system, which goes before them.
+    ~CompanionDiskTest() override
+    {
+        window.reset();
+        session.reset();
+    }
+
+    std::unique_ptr<Companion> startWithDisks(const std::string& choices)
+    {
+        storeSettings("[Companion]\n" + choices);
+        CompanionServices services;
+        // What the companion heard is kept too, so that a test can wait for it.
+        services.makeDiskArrivals = [this](os::DiskArrivals::Mounted mounted) {
+            return std::make_unique<os::UdisksDiskArrivals>(
+                [this, mounted = std::move(mounted)](const os::MountedFileSystem& fileSystem) {
+                    heard_.push_back(fileSystem);
+                    mounted(fileSystem);
+                },
+                udisks_.clientConnection(QStringLiteral("arrivals-client")));
+        };
+        services.makeDrives = [this] {
+            return std::make_unique<os::UdisksDrives>(udisks_.clientConnection(QStringLiteral("drives-client")));
+        };
+        return startCompanion(services);
+    }
+
+    void plugIn(const QString& drive, const QString& device, const QString& uuid)
+    {
+        udisks_.fake().plugIn(stick(drive), stickBlocks(device, drive, uuid, QStringLiteral("/media/user/") + drive));
+    }
+
+    FakeUdisksService udisks_;
+    os::FaultyFileSystem onStick_{*native};
+    std::vector<os::MountedFileSystem> heard_;
+};
+
+TEST_F(CompanionDiskTest, TheTiedDiskRunsTheJobOnceUnattendedAndIsEjectedAfterwards)
+{
+    auto companion = startWithDisks("RunWhenDiskArrives=1\nEjectAfterDiskRun=1\n");
+    // A disk that holds none of the job's destinations comes first and runs nothing.
+    plugIn(QStringLiteral("Other"), QStringLiteral("sde"), QStringLiteral("0A1B-2C3E"));
+    plugIn(QStringLiteral("New"), QStringLiteral("sdc"), TiedUuid);
+    waitFor([this] { return !finished.empty(); });
+
+    EXPECT_EQ(finished, (std::vector<std::pair<RunTrigger, bool>>{{RunTrigger::DiskArrived, true}}));
+    EXPECT_EQ(readFile(pathOf(destination) / "a.txt"), "new");
+    ASSERT_EQ(notifier->shown.size(), 1u);
+    EXPECT_EQ(notifier->shown[0].summary, qtext(Id::CompanionRunCompleted));
+    EXPECT_EQ(udisks_.fake().callNames(), (std::vector<QString>{"Unmount sdc1", "PowerOff New"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CompanionDiskTest, AnEjectThatFailsIsToldInANotification)
+{
+    udisks_.fake().failWith(blockPath(QStringLiteral("sdc1")), QStringLiteral("Unmount"),
+                            QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"));
+    auto companion = startWithDisks("RunWhenDiskArrives=1\nEjectAfterDiskRun=1\n");
+    plugIn(QStringLiteral("New"), QStringLiteral("sdc"), TiedUuid);
+    waitFor([this] { return notifier->shown.size() == 2; });
+
+    ASSERT_EQ(notifier->shown.size(), 2u);
+    EXPECT_EQ(notifier->shown[0].summary, qtext(Id::CompanionRunCompleted));
+    EXPECT_EQ(notifier->shown[1].body, qtext(Id::EjectBusy));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CompanionDiskTest, WithoutTheChoiceTheTiedDiskRunsNothing)
+{
+    auto companion = startWithDisks("RunWhenDiskArrives=0\nEjectAfterDiskRun=1\n");
+    plugIn(QStringLiteral("New"), QStringLiteral("sdc"), TiedUuid);
+    waitFor([this] { return !heard_.empty(); });
+
+    ASSERT_EQ(heard_.size(), 1u);
+    EXPECT_TRUE(finished.empty());
+    EXPECT_FALSE(fs::exists(pathOf(destination) / "a.txt"));
+    EXPECT_TRUE(udisks_.fake().callNames().empty());
+}
+
 #endif
 
 }  // namespace

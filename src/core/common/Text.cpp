@@ -98,6 +98,11 @@ std::string zeroPadded(int value, int width)
     return digits;
 }
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string lowerCase(std::string_view text)
 {
     std::string out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,8 @@ std::string zeroPadded(int value, int width);
 
 // Unicode simple lower case of UTF-8 text; bytes that are not valid UTF-8 stay as they are.
 std::string lowerCase(std::string_view text);
+// Whether every byte is ASCII: names a file system may fold or normalise otherwise hold more.
+bool isAscii(std::string_view text);
 
 // Text with its control characters escaped ("\n", "\t", "\x1b"), for names shown on a
 // terminal or written into a log line; the names on disk stay as they are.
@@ -49,6 +52,19 @@ struct IntegerSyntax {
     bool bareX = false;          // "x" alone is a hexadecimal prefix
 };
 std::optional<std::int32_t> scanInt32(std::string_view text, const IntegerSyntax& syntax);
+
+// A number the program wrote itself: decimal digits alone (a minus sign first for a signed
+// type), the whole text, in the type's range.
+template <typename Number>
+std::optional<Number> parseDecimal(std::string_view text)
+{
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
 
 // The platform's integer conversion: leading blanks, an optional sign, then decimal
 // digits, or hexadecimal ones after "$", "x" or "0x"; signed 32-bit range.

@@ -81,19 +81,22 @@ std::deque<InFlightCopy> CopiesAhead::abandon()
     return std::exchange(window_, {});
 }
 
-// Whatever stops a removal here, the leftover has its own name: the next run removes it.
-void CopiesAhead::discard(AheadFile& file)
+void discardUnnamed(Worker& worker, std::unique_ptr<os::Writer> writer, os::Folder& folder,
+                    const std::string& temporary)
 {
-    if (file.writer) {
-        file.writer->discard();
-        // Closing it frees what it held, which may wait for the disk.
-        worker_.post([writer = std::shared_ptr<os::Writer>(std::move(file.writer))](std::stop_token) mutable {
-            writer.reset();
-        });
+    if (writer) {
+        writer->discard();
+        worker.post([held = std::shared_ptr<os::Writer>(std::move(writer))](std::stop_token) mutable { held.reset(); });
     }
     std::error_code ignored;
-    if (!file.temporary.empty())
-        file.written->remove(file.temporary, ignored);
+    if (!temporary.empty())
+        folder.remove(temporary, ignored);
+}
+
+void CopiesAhead::discard(AheadFile& file)
+{
+    os::Folder& written = file.written ? *file.written : *file.folder;
+    discardUnnamed(worker_, std::move(file.writer), written, file.temporary);
     file.temporary.clear();
 }
 

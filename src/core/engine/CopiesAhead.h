@@ -29,6 +29,12 @@ int remoteWorkers(const CopySettings& settings);
 // file by now, so the open file is asked.
 bool changedWhileCopied(const os::FileStatus& before, const os::FileStatus& after);
 
+// Gives up a file written under a temporary name: its writer is discarded and let go of on
+// the worker (closing it frees what it held, which may wait for the disk), and the name is
+// removed. Whatever stops a removal, the leftover has its own name: the next run removes it.
+void discardUnnamed(Worker& worker, std::unique_ptr<os::Writer> writer, os::Folder& folder,
+                    const std::string& temporary);
+
 // A new file whose bytes move on the worker's pool while the walk goes on. What the task
 // is given is set before it starts; what it leaves is read once it has ended.
 struct AheadFile {

@@ -129,11 +129,6 @@ DestinationEntry lookAt(os::Folder* folder, const std::string& name)
     return entryOf(there);
 }
 
-bool isAscii(const std::string& name)
-{
-    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 std::optional<FileDate> readFilterDay(const std::string& text)
@@ -1148,19 +1143,9 @@ bool CopyEngine::removeTree(os::Folder& parent, const std::string& name)
     return emptied && parent.removeFolder(name, error);
 }
 
-// Whatever stops a removal here, the leftover has its own name: the next run removes it.
 void CopyEngine::discard(Staging& staging, os::Folder& folder)
 {
-    if (staging.writer) {
-        staging.writer->discard();
-        // Closing it frees what it held, which for a large file may wait for the disk.
-        worker_.post([writer = std::shared_ptr<os::Writer>(std::move(staging.writer))](std::stop_token) mutable {
-            writer.reset();
-        });
-    }
-    std::error_code ignored;
-    if (!staging.temporary.empty())
-        folder.remove(staging.temporary, ignored);
+    discardUnnamed(worker_, std::move(staging.writer), folder, staging.temporary);
 }
 
 void CopyEngine::rememberNewCopy(const CopyRequest& request, const os::FileId& written, bool dated)

@@ -6,14 +6,6 @@
 #include <utility>
 
 namespace nimbra {
-namespace {
-
-bool isAsciiName(const std::string& name)
-{
-    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-}  // namespace
 
 std::unique_ptr<ListedFolder> readListedFolder(os::Folder& folder, std::error_code& error)
 {
@@ -70,7 +62,7 @@ std::optional<FoldersAhead::Fetched> FoldersAhead::take(const std::string& name)
         const std::shared_ptr<Fetch> fetch = std::move(started_.front().second);
         started_.pop_front();
         worker_.block([&fetch] { return fetch->task->ended(); });
-        if (!twin && isAsciiName(name))
+        if (!twin && isAscii(name))
             taken = std::move(fetch->result);
     } else if (std::find(waiting_.begin(), waiting_.end(), name) != waiting_.end()) {
         started_.clear();

@@ -29,6 +29,14 @@ std::string loadMediaDrive(const std::string& saved, const std::vector<DriveInfo
     return findDriveOfType(drives);
 }
 
+std::string driveHolding(const std::vector<DriveInfo>& drives, const std::string& mountPoint)
+{
+    const auto holder = std::find_if(drives.begin(), drives.end(), [&](const DriveInfo& d) {
+        return d.removable && std::find(d.mountPoints.begin(), d.mountPoints.end(), mountPoint) != d.mountPoints.end();
+    });
+    return holder == drives.end() ? std::string() : holder->device;
+}
+
 std::uint32_t ctlCode(std::uint32_t deviceType, std::uint32_t function, std::uint32_t method, std::uint32_t access)
 {
     return (deviceType << 16) | (access << 14) | (function << 2) | method;

@@ -21,6 +21,8 @@ inline constexpr const char* NoSavedDrive = "0";
 std::string findDriveOfType(const std::vector<DriveInfo>& drives);
 // The saved drive when it is still removable, else findDriveOfType.
 std::string loadMediaDrive(const std::string& saved, const std::vector<DriveInfo>& drives);
+// The removable drive that has a file system mounted at `mountPoint`; empty when none has.
+std::string driveHolding(const std::vector<DriveInfo>& drives, const std::string& mountPoint);
 // Composes a device-control request code the Windows way.
 std::uint32_t ctlCode(std::uint32_t deviceType, std::uint32_t function, std::uint32_t method, std::uint32_t access);
 

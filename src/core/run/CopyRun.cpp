@@ -233,7 +233,10 @@ private:
         return std::nullopt;
     }
 
-    std::string recordKey(const std::string& destination) const { return withTrailing(destination, fs_.separator()); }
+    std::string recordKey(const std::string& destination) const
+    {
+        return destinationRecordKey(destination, fs_.separator());
+    }
 
     // The disk the destination was on when a job last completed there. A dry run neither
     // asks about it nor keeps one, so it has none.

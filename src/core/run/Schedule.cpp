@@ -54,16 +54,6 @@ std::int64_t nextTimeOfDay(int minutes, std::int64_t since, os::Clock& clock)
     return std::max(candidate, since + 1);
 }
 
-std::optional<std::int64_t> parseSeconds(const std::string& text)
-{
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [rest, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || rest != end || text.empty())
-        return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 std::optional<int> parseTimeOfDay(std::string_view text)
@@ -118,7 +108,7 @@ ScheduleState::ScheduleState(os::FileSystem& fs, std::string path) : fs_(fs), fi
 
 std::optional<std::int64_t> ScheduleState::since()
 {
-    return parseSeconds(file_.iniReadString(kSection, kSinceKey, ""));
+    return parseDecimal<std::int64_t>(file_.iniReadString(kSection, kSinceKey, ""));
 }
 
 void ScheduleState::setSince(std::int64_t utcSeconds)

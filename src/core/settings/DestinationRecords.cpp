@@ -8,7 +8,6 @@
 #include "os/Paths.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace nimbra {
@@ -111,14 +110,7 @@ template <typename Number>
 std::optional<Number> numberField(const DestinationRecord& record, std::string_view name)
 {
     const std::string* text = record.field(name);
-    if (text == nullptr)
-        return std::nullopt;
-    Number value{};
-    const char* end = text->data() + text->size();
-    const auto [stop, error] = std::from_chars(text->data(), end, value);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
+    return text != nullptr ? parseDecimal<Number>(*text) : std::nullopt;
 }
 
 std::vector<std::string_view> splitTabs(std::string_view line)
@@ -134,6 +126,8 @@ std::vector<std::string_view> splitTabs(std::string_view line)
 }
 
 }  // namespace
+
+std::string destinationRecordKey(const std::string& folder, char separator) { return withTrailing(folder, separator); }
 
 const std::string* DestinationRecord::field(std::string_view name) const
 {

@@ -30,6 +30,10 @@ struct DestinationRecord {
     void setField(const std::string& name, std::string value);
 };
 
+// The record of a destination folder is kept under the folder with its trailing separator,
+// however the job was given it.
+std::string destinationRecordKey(const std::string& folder, char separator);
+
 // The disk a destination was on when a job last completed there, as the system names it
 // ("uuid:…" and "ext4").
 struct RememberedDisk {

@@ -1,4 +1,5 @@
 #include "os/drives/UdisksDrives.h"
+#include "os/drives/UdisksObjects.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
@@ -12,20 +13,11 @@ namespace nimbra::os {
 
 namespace {
 
-const QString Service = QStringLiteral("org.freedesktop.UDisks2");
-const QString RootPath = QStringLiteral("/org/freedesktop/UDisks2");
-const QString ObjectManagerInterface = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-const QString DriveInterface = QStringLiteral("org.freedesktop.UDisks2.Drive");
-const QString BlockInterface = QStringLiteral("org.freedesktop.UDisks2.Block");
-const QString FilesystemInterface = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
-const QString PartitionInterface = QStringLiteral("org.freedesktop.UDisks2.Partition");
+using namespace udisks;
 
 // Unmounting writes back whatever the medium still owes, which takes minutes on a slow
 // stick; the bus's default of 25 seconds would report such a drive as refused.
 constexpr int EjectRequestTimeoutMs = 10 * 60 * 1000;
-
-using Interfaces = QMap<QString, QVariantMap>;
-using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
 
 struct Block {
     QString path;
@@ -44,44 +36,10 @@ struct Drive {
     std::vector<QString> mountedFileSystems;
 };
 
-// UDisks hands out file names as NUL-terminated byte strings.
-std::string bytesText(const QByteArray& bytes)
-{
-    const qsizetype end = bytes.indexOf('\0');
-    return (end < 0 ? bytes : bytes.left(end)).toStdString();
-}
-
 std::string deviceName(const QByteArray& devicePath)
 {
     const std::string path = bytesText(devicePath);
     return path.substr(path.find_last_of('/') + 1);
-}
-
-std::vector<std::string> byteStrings(const QVariant& value)
-{
-    QByteArrayList list;
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
-        qvariant_cast<QDBusArgument>(value) >> list;
-    else
-        list = value.value<QByteArrayList>();
-    std::vector<std::string> texts;
-    for (const QByteArray& bytes : list)
-        texts.push_back(bytesText(bytes));
-    return texts;
-}
-
-std::optional<ManagedObjects> managedObjects(const QDBusConnection& bus)
-{
-    if (!bus.isConnected())
-        return std::nullopt;
-    const QDBusMessage reply = bus.call(
-        QDBusMessage::createMethodCall(Service, RootPath, ObjectManagerInterface, QStringLiteral("GetManagedObjects")));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1
-        || reply.signature() != QStringLiteral("a{oa{sa{sv}}}"))
-        return std::nullopt;
-    ManagedObjects objects;
-    qvariant_cast<QDBusArgument>(reply.arguments().first()) >> objects;
-    return objects;
 }
 
 std::vector<Block> blocksByDevice(const ManagedObjects& objects)

@@ -124,6 +124,8 @@ std::string hex(std::uint64_t value)
 
 }  // namespace
 
+std::string volumeIdOfUuid(const std::string& uuid) { return "uuid:" + uuid; }
+
 Volume volumeOf(int fd, std::error_code& error)
 {
     struct stat st {};
@@ -148,7 +150,7 @@ Volume volumeOf(int fd, std::error_code& error)
     std::memcpy(&fsid, &fs.f_fsid, sizeof fsid);
     // A network export is known by where it comes from, which outlives every mount of it.
     if (const std::string uuid = listed ? uuidOfDevice(mount.source) : std::string(); !uuid.empty())
-        volume.id = "uuid:" + uuid;
+        volume.id = volumeIdOfUuid(uuid);
     else if (listed && volume.remote)
         volume.id = mount.type + ":" + mount.source;
     else if (fsid != 0)

@@ -1,6 +1,7 @@
 #include "os/Errors.h"
 #include "os/FileSystem.h"
 #include "os/win32/Win32Api.h"
+#include "os/win32/Win32VolumeArrivals.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -167,16 +168,7 @@ Volume volumeOf(const std::wstring& path, HANDLE folder, std::error_code& error)
     volume.type = win32::narrow(type);
     volume.fat = volume.type == "FAT" || volume.type == "FAT32" || volume.type == "exFAT";
     volume.remote = ::GetDriveTypeW(root) == DRIVE_REMOTE;
-    wchar_t guid[MAX_PATH + 1] = {};
-    if (volume.remote) {
-        volume.id = "share:" + win32::narrow(root);
-    } else if (::GetVolumeNameForVolumeMountPointW(root, guid, MAX_PATH + 1)) {
-        volume.id = "guid:" + win32::narrow(guid);
-    } else {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%08lx", static_cast<unsigned long>(serial));
-        volume.id = std::string("serial:") + digits;
-    }
+    volume.id = win32::volumeIdOf(root, serial);
     return volume;
 }
 

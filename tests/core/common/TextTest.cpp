@@ -24,6 +24,26 @@ TEST(TextTest, LowerCaseNeverSplitsCharacters)
               "a");  // invalid bytes pass through
 }
 
+// The walk and the folders read ahead ask the same question of a name that may be folded.
+TEST(TextTest, AsciiEndsAtTheHighBit)
+{
+    EXPECT_TRUE(isAscii(""));
+    EXPECT_TRUE(isAscii("Report \x7f.txt"));
+    EXPECT_FALSE(isAscii("caf\xc3\xa9"));
+    EXPECT_FALSE(isAscii("a\x80"));
+}
+
+// What the program wrote into its own files reads back as written, and nothing else does.
+TEST(TextTest, DecimalReadsTheWholeTextOrNothing)
+{
+    EXPECT_EQ(parseDecimal<std::int64_t>("1767225600"), 1767225600);
+    EXPECT_EQ(parseDecimal<std::int64_t>("-5"), -5);
+    EXPECT_EQ(parseDecimal<std::uint64_t>("18446744073709551615"), UINT64_MAX);
+    for (const char* text : {"", " 5", "5 ", "5x", "+5", "0x10", "18446744073709551616"})
+        EXPECT_EQ(parseDecimal<std::uint64_t>(text), std::nullopt) << text;
+    EXPECT_EQ(parseDecimal<std::uint64_t>("-1"), std::nullopt);
+}
+
 TEST(TextTest, PathParts)
 {
     EXPECT_EQ(extensionOf("/data/Report.Final.TXT", '/'), ".TXT");

@@ -59,5 +59,18 @@ TEST(MediaTest, CtlCodeComposesTheDiskEjectRequest)
     EXPECT_EQ(ctlCode(0x22, 0x800, 3, 2), (0x22u << 16) | (2u << 14) | (0x800u << 2) | 3u);
 }
 
+TEST(MediaTest, DriveHoldingFindsTheRemovableDriveWithTheMountPoint)
+{
+    const std::vector<DriveInfo> drives = {
+        {"sda", "root", {"/", "/media/user/STICK"}, false},
+        {"sdb", "STICK", {"/media/user/DATA", "/media/user/STICK"}, true},
+        {"sdc", "", {}, true},
+    };
+    EXPECT_EQ(driveHolding(drives, "/media/user/STICK"), "sdb");
+    EXPECT_EQ(driveHolding(drives, "/"), "") << "a fixed disk is never ejected";
+    EXPECT_EQ(driveHolding(drives, "/media/user/ST"), "");
+    EXPECT_EQ(driveHolding(drives, ""), "");
+}
+
 }  // namespace
 }  // namespace nimbra
