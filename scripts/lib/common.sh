@@ -14,6 +14,17 @@ configure() {
   cmake -S "$root" -B "$dir" --preset "$preset" "$@" >/dev/null
 }
 
+# start_xvfb FOLDER: a private X display for what runs from then on (DISPLAY); Xvfb picks a
+# free number and writes it to fd 3 (kept in FOLDER/display). Sets xvfb_pid for the
+# caller's clean-up.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+  [ -s "$1/display" ] || { echo "${0##*/}: Xvfb did not start" >&2; return 1; }
+  export DISPLAY=:$(head -1 "$1/display")
+}
+
 # The checks of the shell tests and of the scripts that test a package or a new root; the
 # caller sets passed=0 failed=0.
 # check NAME COMMAND...: counts the command's outcome and names a failure (and, with

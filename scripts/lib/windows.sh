@@ -47,17 +47,12 @@ restart_wine() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
-# start_display FOLDER: a private X display on which Wine's programs draw from then on; Xvfb
-# picks a free number and writes it to fd 3 (kept in FOLDER/display). Sets xvfb_pid for the
-# caller's clean-up. Wine's desktop keeps the display (or the lack of one) of the server's
+# start_display FOLDER: a private X display (start_xvfb) on which Wine's programs draw from
+# then on. Wine's desktop keeps the display (or the lack of one) of the server's
 # first program, and without one every window fails to open: a running server is restarted.
 start_display() {
   install_missing xvfb
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
-  [ -s "$1/display" ] || { echo "windows: Xvfb did not start" >&2; return 1; }
-  export DISPLAY=:$(head -1 "$1/display")
+  start_xvfb "$1"
   [ -z "${WINEPREFIX:-}" ] || restart_wine
 }
 

@@ -24,6 +24,8 @@ enum class Failure {
     InputOutput = 1117,
     FileExists = 80,
     InUse = 32,
+    // A rename between folders that lie on two mounts: the caller takes another way.
+    CrossDevice = 17,
 };
 
 const std::error_category& failureCategory();

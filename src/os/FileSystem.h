@@ -72,7 +72,7 @@ struct ListedEntry {
 // - on a worker widened to a pool: Folder::openFolder and list (destination folders read
 //   ahead of the walk), and for new files moved ahead of the walk Folder::createNew,
 //   and every call of the Writer it gives and of the Reader handed to the task,
-//   FileSystem::copySpan among them.
+//   FileSystem::copySpan among them, and Folder::makeFolder (their staging folders).
 // A Reader, Writer or Listing is used by one thread at a time; copySpan may run on several
 // threads at once, each with its own Reader and Writer. The FileSystem and its Folders
 // otherwise take calls from all threads at once.
@@ -179,8 +179,9 @@ public:
     virtual bool moveInto(const std::string& name, Folder& target, const std::string& targetName,
                           std::error_code& error) = 0;
     // Gives a file written under a temporary name its name in `target` (this folder or
-    // another of the same file system), only where nothing stands at `to`: an entry that
-    // took the name meanwhile is left alone and the call fails with FileExists.
+    // another), only where nothing stands at `to`: an entry that took the name meanwhile
+    // is left alone and the call fails with FileExists. Fails with Failure::CrossDevice
+    // where the two folders lie on different mounts.
     virtual bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) = 0;
     // Sets the times of the file at `name` as Writer::setModified does, only while it is
     // still the file `id`: a file another program put there since, or a link, is left

@@ -14,7 +14,7 @@ constexpr Failure kEveryKind[] = {Failure::FileNotFound,   Failure::PathNotFound
                                   Failure::AccessDenied,   Failure::ReadPastEnd,    Failure::DiskFull,
                                   Failure::ReadOnlyMedium, Failure::NameNotAllowed, Failure::FileTooLarge,
                                   Failure::NameTooLong,    Failure::InputOutput,    Failure::FileExists,
-                                  Failure::InUse};
+                                  Failure::InUse,          Failure::CrossDevice};
 
 // Fault injection and the core's own refusals stand on this: the code made for a kind is
 // of that kind and of no other.
@@ -39,7 +39,7 @@ TEST(ErrorsTest, SeveralErrnoValuesShareAKind)
         {EPERM, Failure::AccessDenied},      {EISDIR, Failure::AccessDenied},     {ENOTDIR, Failure::PathNotFound},
         {ELOOP, Failure::PathNotFound},      {EINVAL, Failure::NameNotAllowed},   {EILSEQ, Failure::NameNotAllowed},
         {EMFILE, Failure::TooManyOpenFiles}, {ENFILE, Failure::TooManyOpenFiles}, {EBUSY, Failure::InUse},
-        {ETXTBSY, Failure::InUse},
+        {ETXTBSY, Failure::InUse},           {EXDEV, Failure::CrossDevice},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(std::error_code(c.value, std::system_category()), c.kind) << c.value;
@@ -85,6 +85,36 @@ TEST(ErrorsTest, TheNativeFileSystemReportsTheSystemsCodeAndClearsItOnSuccess)
     // A name that holds no leftover is no failure.
     EXPECT_FALSE(folder->removeStaleFile(".", error));
     EXPECT_FALSE(error);
+}
+
+// A new file put in place in another folder of its file system moves there; into another
+// file system it fails as a crossing, which the caller answers another way.
+TEST(ErrorsTest, APlacementIntoAnotherFolderCannotCrossAMount)
+{
+    TempDir tmp;
+    auto native = os::makeNativeFileSystem();
+    std::ofstream((tmp.path() / "from.txt").string()) << "new";
+    fs::create_directories(tmp.path() / "into");
+    std::error_code error;
+    auto folder = native->openFolder(tmp.path().string(), error);
+    auto into = native->openFolder((tmp.path() / "into").string(), error);
+    ASSERT_TRUE(folder && into) << error.message();
+    EXPECT_TRUE(folder->placeNew("from.txt", *into, "to.txt", error)) << error.message();
+    EXPECT_EQ(readFile(tmp.path() / "into/to.txt"), "new");
+    EXPECT_FALSE(fs::exists(tmp.path() / "from.txt"));
+
+#ifndef _WIN32  // Windows has no second file system here to cross into
+    // /dev/shm is a memory file system wherever the temporary folder is on a disk.
+    const fs::path other = "/dev/shm";
+    if (!fs::is_directory(other)
+        || native->status(other.string(), error).id.device == native->status(tmp.path().string(), error).id.device)
+        GTEST_SKIP() << "/dev/shm is missing or on the temporary folder's file system";
+    auto across = native->openFolder(other.string(), error);
+    ASSERT_TRUE(across) << error.message();
+    EXPECT_FALSE(into->placeNew("to.txt", *across, "nimbra-crossing-test.txt", error));
+    EXPECT_EQ(error, Failure::CrossDevice);
+    EXPECT_EQ(readFile(tmp.path() / "into/to.txt"), "new");
+#endif
 }
 
 }  // namespace

@@ -238,6 +238,10 @@ public:
         auto& into = static_cast<FaultyFolder&>(target);
         if (fs_.beforeNaming)
             fs_.beforeNaming(into.at(to));
+        if (&into != this && fs_.faults.failRenameAcross && fs_.faults.failRenameAcross(into.at(to))) {
+            error = platformError(Failure::CrossDevice);
+            return false;
+        }
         return !fs_.fail(fs_.faults.failRename, into.at(to), error) && inner_->placeNew(from, *into.inner_, to, error);
     }
     bool remove(const std::string& name, std::error_code& error) override { return inner_->remove(name, error); }

@@ -27,11 +27,12 @@ public:
         Rule failOpenRead;
         Rule failCreate;  // createNew, createUnnamed (the folder's path), openAppend, createTruncate
         Rule failMakeFolder;
-        Rule failRename;       // rename, placeNew and linkUnnamed, by the target's path
-        Rule failLinkUnnamed;  // linkUnnamed alone, as where /proc is missing
-        Rule failLink;         // second names (linkInto), by the linked file's path, as on FAT
-        Rule failList;         // listings of the folder (path with its trailing separator)
-        Rule failFlush;        // of the file system, and of a folder's entries or a copy at the path
+        Rule failRename;        // rename, placeNew and linkUnnamed, by the target's path
+        Rule failRenameAcross;  // placeNew alone, by the target's path: CrossDevice, as into another mount
+        Rule failLinkUnnamed;   // linkUnnamed alone, as where /proc is missing
+        Rule failLink;          // second names (linkInto), by the linked file's path, as on FAT
+        Rule failList;          // listings of the folder (path with its trailing separator)
+        Rule failFlush;         // of the file system, and of a folder's entries or a copy at the path
         // Read-backs of these files (openReadFromMedium) see their first byte changed: a
         // copy the medium did not keep as it was written.
         Rule alterReadBack;

@@ -12,29 +12,41 @@ namespace {
 
 constexpr std::string_view kPrefix = ".nimbra-";
 constexpr std::string_view kSuffix = ".part";
+constexpr std::string_view kStagingSuffix = ".staging";
 constexpr std::size_t kDigits = 16;
 
 bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-}  // namespace
-
-bool isTemporaryName(std::string_view name)
+bool isOwnName(std::string_view name, std::string_view suffix)
 {
-    return name.size() == kPrefix.size() + kDigits + kSuffix.size() && name.starts_with(kPrefix)
-        && name.ends_with(kSuffix)
-        && std::all_of(name.begin() + kPrefix.size(), name.end() - kSuffix.size(), isLowerHexDigit);
+    return name.size() == kPrefix.size() + kDigits + suffix.size() && name.starts_with(kPrefix)
+        && name.ends_with(suffix)
+        && std::all_of(name.begin() + kPrefix.size(), name.end() - suffix.size(), isLowerHexDigit);
 }
 
+std::string ownName(std::uint64_t number, std::string_view suffix)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*s%016llx%.*s", static_cast<int>(kPrefix.size()), kPrefix.data(),
+                  static_cast<unsigned long long>(number), static_cast<int>(suffix.size()), suffix.data());
+    return text;
+}
+
+}  // namespace
+
+bool isTemporaryName(std::string_view name) { return isOwnName(name, kSuffix); }
+
+bool isStagingFolderName(std::string_view name) { return isOwnName(name, kStagingSuffix); }
+
 TemporaryNames::TemporaryNames() : next_(std::random_device{}()) {}
+
+std::string TemporaryNames::nextStagingFolderName() { return ownName(next_++, kStagingSuffix); }
 
 std::unique_ptr<os::Writer> TemporaryNames::create(os::Folder& folder, std::uint32_t permissions, std::string& name,
                                                    std::error_code& error)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.*s%016llx%.*s", static_cast<int>(kPrefix.size()), kPrefix.data(),
-                      static_cast<unsigned long long>(next_++), static_cast<int>(kSuffix.size()), kSuffix.data());
-        name = text;
+        name = ownName(next_++, kSuffix);
         if (auto writer = folder.createNew(name, permissions, error))
             return writer;
     }

@@ -18,6 +18,9 @@ class Writer;
 // step, so that nobody ever finds it half written. The temporary names are
 // ".nimbra-<16 hex digits>.part", which lets a leftover of a killed run be recognised.
 bool isTemporaryName(std::string_view name);
+// The folders that hold files being written away from their own folders are named
+// ".nimbra-<16 hex digits>.staging".
+bool isStagingFolderName(std::string_view name);
 
 class TemporaryNames {
 public:
@@ -28,6 +31,8 @@ public:
     // when three names in a row could not be created.
     std::unique_ptr<os::Writer> create(os::Folder& folder, std::uint32_t permissions, std::string& name,
                                        std::error_code& error);
+    // A fresh staging folder's name.
+    std::string nextStagingFolderName();
 
 private:
     std::uint64_t next_;

@@ -3,6 +3,7 @@
 #include "core/common/CopySettings.h"
 #include "core/common/StagedFile.h"
 #include "core/common/Text.h"
+#include "core/engine/StagingFolders.h"
 
 #include <utility>
 
@@ -94,51 +95,79 @@ void discardUnnamed(Worker& worker, std::unique_ptr<os::Writer> writer, os::Fold
 
 void CopiesAhead::discard(AheadFile& file)
 {
-    discardUnnamed(worker_, std::move(file.writer), *file.folder, file.temporary);
+    os::Folder& written = file.written ? *file.written : *file.folder;
+    discardUnnamed(worker_, std::move(file.writer), written, file.temporary);
+    file.temporary.clear();
+}
+
+bool CopiesAhead::restageInOwnFolder(AheadFile& file, std::error_code& error)
+{
+    auto staged = file.written->openRead(file.temporary, error);
+    if (!staged)
+        return false;
+    const std::shared_ptr<os::Folder> stagedIn = std::exchange(file.written, file.folder);
+    const std::string stagedName = std::exchange(file.temporary, {});
+    file.writer.reset();
+    file.outcome = writeTemporary(fs_, *staged, nullptr, file, {});
+    staged.reset();
+    std::error_code ignored;  // a staged copy left behind is removed with its staging folder's leftovers
+    stagedIn->remove(stagedName, ignored);
+    if (file.outcome == AheadFile::Outcome::Ready)
+        return true;
+    error = file.error;
+    return false;
 }
 
 // One file's task: a file of one span, so a stop is looked at between the calls.
 void CopiesAhead::move(os::FileSystem& fs, AheadFile& file, std::stop_token stop)
 {
+    file.written = file.staging ? file.staging->folderFor(file.slot) : nullptr;
+    if (!file.written)
+        file.written = file.folder;
+    const os::FileStatus before = file.reader->statusWhenOpened();
+    file.outcome = writeTemporary(fs, *file.reader, &before, file, stop);
+    file.reader.reset();
+}
+
+// Writes what `reader` holds into a new temporary file of `file.written`, dated (its own
+// date where its data goes to the medium before it is named and its source, opened as
+// `before`, did not change meanwhile), flushed where it must be, and closed: Ready. The
+// closed writer stays until the file is named: an interrupt that ends the program
+// meanwhile removes the temporary file.
+AheadFile::Outcome CopiesAhead::writeTemporary(os::FileSystem& fs, os::Reader& reader, const os::FileStatus* before,
+                                               AheadFile& file, const std::stop_token& stop)
+{
     using Outcome = AheadFile::Outcome;
     using Status = os::SpanResult::Status;
     TemporaryNames names;
     std::error_code& error = file.error;
-    file.writer = names.create(*file.folder, file.permissions, file.temporary, error);
-    if (!file.writer) {
-        file.outcome = Outcome::WriteFailed;
-        return;
-    }
+    file.writer = names.create(*file.written, file.permissions, file.temporary, error);
+    if (!file.writer)
+        return Outcome::WriteFailed;
     std::error_code unknown;  // a file it cannot tell is one no other name can be found to lead to
     file.id = file.writer->id(unknown);
-    const os::FileStatus before = file.reader->statusWhenOpened();
+    file.bytes = 0;
     for (;;) {
         if (stop.stop_requested())
-            return;  // Stopped
+            return Outcome::Stopped;
         const os::SpanResult span =
-            fs.copySpan(*file.reader, *file.writer, static_cast<std::size_t>(CopyEngine::kMaxSpanBytes), error);
+            fs.copySpan(reader, *file.writer, static_cast<std::size_t>(CopyEngine::kMaxSpanBytes), error);
         file.bytes += span.bytes;
-        if (span.status == Status::ReadFailed || span.status == Status::WriteFailed) {
-            file.outcome = span.status == Status::ReadFailed ? Outcome::ReadFailed : Outcome::WriteFailed;
-            return;
-        }
+        if (span.status == Status::ReadFailed || span.status == Status::WriteFailed)
+            return span.status == Status::ReadFailed ? Outcome::ReadFailed : Outcome::WriteFailed;
         if (span.status == Status::EndOfFile)
             break;
     }
-    file.sourceChanged = changedWhileCopied(before, file.reader->status());
-    file.reader.reset();
+    if (before != nullptr)
+        file.sourceChanged = changedWhileCopied(*before, reader.status());
     if (stop.stop_requested())
-        return;
+        return Outcome::Stopped;
     file.dated = file.syncs && !file.sourceChanged;
     const bool datedNow = file.dated ? file.writer->setModified(file.seconds, file.nanos, error)
                                      : file.writer->setModified(file.provisionalTime, 0, error);
-    if (!datedNow || (file.syncs && !file.writer->sync(error)) || !file.writer->close(error)) {
-        file.outcome = Outcome::WriteFailed;
-        return;
-    }
-    // The closed writer stays until the file is named: an interrupt that ends the program
-    // meanwhile removes the temporary file.
-    file.outcome = Outcome::Ready;
+    if (!datedNow || (file.syncs && !file.writer->sync(error)) || !file.writer->close(error))
+        return Outcome::WriteFailed;
+    return Outcome::Ready;
 }
 
 }  // namespace nimbra

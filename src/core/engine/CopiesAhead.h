@@ -17,6 +17,7 @@
 namespace nimbra {
 
 class CopySettings;
+class StagingFolders;
 
 // How many files move at once to a remote destination: 1 to 64 as typed, digits only;
 // nothing for any other text.
@@ -39,9 +40,12 @@ void discardUnnamed(Worker& worker, std::unique_ptr<os::Writer> writer, os::Fold
 struct AheadFile {
     enum class Outcome { Ready, ReadFailed, WriteFailed, Stopped };
 
-    // Given: where it is written, from what, the date it carries until its checkpoint, and
-    // its own, which a file whose data goes to the medium before it is named takes at once.
+    // Given: where it is named, from what, the date it carries until its checkpoint, and
+    // its own, which a file whose data goes to the medium before it is named takes at once;
+    // where a slot of staging folders is given, it is written there and renamed across.
     std::shared_ptr<os::Folder> folder;
+    std::shared_ptr<StagingFolders> staging;
+    std::size_t slot = 0;
     std::unique_ptr<os::Reader> reader;
     std::uint32_t permissions = 0644;
     std::int64_t provisionalTime = 0;
@@ -53,9 +57,10 @@ struct AheadFile {
 
     // Left: Ready is a closed file complete under its temporary name, its data on the
     // medium, with its closed writer; a failed one may leave an open writer, and a
-    // temporary name to remove.
+    // temporary name to remove, in `written` (a staging folder, or `folder`).
     Outcome outcome = Outcome::Stopped;
     std::unique_ptr<os::Writer> writer;
+    std::shared_ptr<os::Folder> written;
     std::string temporary;
     os::FileId id;
     std::int64_t bytes = 0;
@@ -86,8 +91,8 @@ struct InFlightCopy {
 // name given up) and a file that needs a question are copied in walk order as before.
 //
 // Threads: made and asked on the interface thread; each file's task runs on the worker's
-// pool and touches only its own AheadFile, the destination folder (createNew) and the
-// file system's copySpan.
+// pool and touches only its own AheadFile, the destination folder or its staging folder
+// (createNew), the staging folders (StagingFolders::folderFor) and the file system's copySpan.
 class CopiesAhead {
 public:
     CopiesAhead(Worker& worker, os::FileSystem& fs);
@@ -114,9 +119,15 @@ public:
     std::deque<InFlightCopy> abandon();
     // Removes what a file left (its temporary name, its writer); the old files are untouched.
     void discard(AheadFile& file);
+    // A file Ready in a staging folder that cannot be renamed into its own folder (another
+    // mount) is written once more, from its staged copy, under a temporary name in its own
+    // folder, and Ready there; false with the reason in `error`, what it left to discard.
+    bool restageInOwnFolder(AheadFile& file, std::error_code& error);
 
 private:
     static void move(os::FileSystem& fs, AheadFile& file, std::stop_token stop);
+    static AheadFile::Outcome writeTemporary(os::FileSystem& fs, os::Reader& reader, const os::FileStatus* before,
+                                             AheadFile& file, const std::stop_token& stop);
 
     Worker& worker_;
     os::FileSystem& fs_;

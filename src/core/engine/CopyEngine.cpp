@@ -13,6 +13,7 @@
 #include "core/engine/DateRule.h"
 #include "core/engine/ExtensionFilter.h"
 #include "core/engine/SpanPump.h"
+#include "core/engine/StagingFolders.h"
 #include "core/texts/Texts.h"
 #include "os/Clock.h"
 #include "os/Errors.h"
@@ -228,11 +229,26 @@ EntryResult CopyEngine::searchFolder(const std::string& source, const std::strin
         return EntryResult::Done;
     }
     walkPath_.push_back(folder->status(".", os::Links::Follow, error).id);
+    struct StagingEnd {
+        CopyEngine& engine;
+        ~StagingEnd() { engine.endStaging(); }
+    } stagingEnd{*this};
     const EntryResult result = walk(*folder, sourcePath, root);
     // A file moved ahead that ends the walk ends it as a file the walk copied itself.
     if (settleAhead())
         return EntryResult::Failed;
     return stopsWalk(result) || failedOnce_.empty() ? result : retryFailedFiles();
+}
+
+// The files still in the window (a walk ended by an exception) go before their folders.
+void CopyEngine::endStaging()
+{
+    for (InFlightCopy& left : ahead_->abandon())
+        ahead_->discard(*left.file);
+    if (staging_)
+        staging_->removeAll();
+    staging_.reset();
+    unstagedFolders_.clear();
 }
 
 void CopyEngine::showSearchCount() { ui_.searchCountChanged(state_.searchCount); }
@@ -363,6 +379,9 @@ EntryResult CopyEngine::checkEntry(os::Folder& source, const std::string& source
             ui_.fileDecided(FileDecision::Filtered, 0, displayText(sourcePath + item.name), false);
         return EntryResult::Done;
     }
+    // Nor are the folders where files are written before they take their names.
+    if (item.status.kind == os::EntryKind::Folder && isStagingFolderName(item.name))
+        return EntryResult::Done;
     if (item.status.kind == os::EntryKind::Folder) {
         const EntryResult result = checkFolderEntry(item, destinationLevel);
         if (!failure_)
@@ -607,10 +626,26 @@ bool CopyEngine::handAhead(const CopyRequest& request, const std::string& source
     file->seconds = request.copyModified;
     file->nanos = request.copyModifiedNanos;
     file->syncs = destinationRemote_;
+    file->staging = stagingFor(level);
+    if (file->staging)
+        file->slot = file->staging->nextSlot();
     ahead_->hand({request, sourcePath, level.path, deviceOf(level), std::move(file), nullptr});
     retireEnded();
     while (!aheadStop_ && ahead_->full() && retireHead()) {}
     return true;
+}
+
+// Files are staged at the job's destination root, for folders the same mount holds.
+std::shared_ptr<StagingFolders> CopyEngine::stagingFor(DestinationLevel& level)
+{
+    DestinationLevel* root = &level;
+    while (root->parent != nullptr)
+        root = root->parent;
+    if (!root->folder || unstagedFolders_.contains(level.path) || deviceOf(level) != deviceOf(*root))
+        return nullptr;
+    if (!staging_)
+        staging_ = std::make_shared<StagingFolders>(root->folder, static_cast<std::size_t>(remoteWorkers(settings_)));
+    return staging_;
 }
 
 void CopyEngine::retireEnded()
@@ -673,7 +708,7 @@ EntryResult CopyEngine::publishAhead(InFlightCopy& copy)
         return EntryResult::Aborted;
     }
     std::error_code error;
-    if (!file.folder->placeNew(file.temporary, *file.folder, request.name, error)) {
+    if (!nameAhead(copy, error)) {
         ahead_->discard(file);
         return error == os::Failure::FileExists ? nameTakenMeanwhile(request.destinationPath)
                                                 : writeFailed(request.destinationPath, error);
@@ -684,6 +719,20 @@ EntryResult CopyEngine::publishAhead(InFlightCopy& copy)
     keepForReadBack(request, file.folder, file.id, file.hash.get());
     countCopy(request, file.id, file.sourceChanged);
     return EntryResult::Done;
+}
+
+// A folder that a rename from the staging folders cannot reach (another file system
+// mounted inside the destination) has its files written in it from then on, as on one thread.
+bool CopyEngine::nameAhead(InFlightCopy& copy, std::error_code& error)
+{
+    AheadFile& file = *copy.file;
+    const std::string& name = copy.request.name;
+    if (file.written->placeNew(file.temporary, *file.folder, name, error))
+        return true;
+    if (file.written == file.folder || error != os::Failure::CrossDevice)
+        return false;
+    unstagedFolders_.insert(copy.destinationFolder);
+    return ahead_->restageInOwnFolder(file, error) && file.folder->placeNew(file.temporary, *file.folder, name, error);
 }
 
 // The files after one that ended the walk are discarded untold; a stop met while waiting
@@ -883,18 +932,24 @@ void CopyEngine::removeLeftovers(DestinationLevel& level)
 {
     std::error_code ignored;
     if (level.listing) {
-        for (const auto& [name, entry] : level.listing->entries) {
-            if (isTemporaryName(name))
-                level.folder->removeStaleFile(name, ignored);
-        }
+        for (const auto& [name, entry] : level.listing->entries)
+            removeLeftover(*level.folder, name, entry.status.kind, entry.link);
         return;
     }
     auto listing = level.folder->list(ignored);
     os::ListedEntry item;
-    while (listing && listing->next(item)) {
-        if (isTemporaryName(item.name))
-            level.folder->removeStaleFile(item.name, ignored);
-    }
+    while (listing && listing->next(item))
+        removeLeftover(*level.folder, item.name, item.status.kind, item.link);
+}
+
+// A temporary file, or a staging folder with what it holds.
+void CopyEngine::removeLeftover(os::Folder& folder, const std::string& name, os::EntryKind kind, bool link)
+{
+    std::error_code ignored;
+    if (isTemporaryName(name))
+        folder.removeStaleFile(name, ignored);
+    else if (isStagingFolderName(name) && kind == os::EntryKind::Folder && !link)
+        removeStaleStaging(folder, name);
 }
 
 // A new file is written without a name and named when complete, so nothing partial is

@@ -25,6 +25,7 @@ namespace nimbra {
 class CopiesAhead;
 class CopySettings;
 class SpanPump;
+class StagingFolders;
 struct InFlightCopy;
 class UiPort;
 class Worker;
@@ -203,6 +204,9 @@ private:
     void settleBeforeLookingUp(DestinationLevel& level, const std::string& name);
     EntryResult retire(InFlightCopy& copy);
     EntryResult publishAhead(InFlightCopy& copy);
+    bool nameAhead(InFlightCopy& copy, std::error_code& error);
+    std::shared_ptr<StagingFolders> stagingFor(DestinationLevel& level);
+    void endStaging();
     void abandonAhead(bool headStopped);
     EntryResult pretendTransfer(const CopyRequest& request);
     std::unique_ptr<os::Reader> openDecidedSource(const CopyRequest& request, std::error_code& error);
@@ -238,6 +242,7 @@ private:
     Moved moveBytes(SpanPump& spans, std::int64_t sourceSize, std::error_code& error);
     os::Folder* openDestination(DestinationLevel& level);
     void removeLeftovers(DestinationLevel& level);
+    void removeLeftover(os::Folder& folder, const std::string& name, os::EntryKind kind, bool link);
     os::Folder* openVersions(DestinationLevel& level);
     bool keepReplacedFile(const CopyRequest& request, os::Folder& folder, std::error_code& error);
     bool removeTree(os::Folder& parent, const std::string& name);
@@ -330,6 +335,10 @@ private:
     std::unique_ptr<CopiesAhead> ahead_;
     bool movingAhead_ = false;
     std::optional<EntryResult> aheadStop_;
+    // This job's staging folders, made when the first file moves ahead, and the folders
+    // (by path) that a rename from them could not reach.
+    std::shared_ptr<StagingFolders> staging_;
+    std::unordered_set<std::string> unstagedFolders_;
 
     std::vector<OwedDate> owedDates_;
     // The copies put in place since the last checkpoint, to be read back after it.

@@ -21,6 +21,7 @@ constexpr KindCodes kKinds[] = {
     {Failure::InputOutput, {EIO}},
     {Failure::FileExists, {EEXIST}},
     {Failure::InUse, {EBUSY, ETXTBSY}},
+    {Failure::CrossDevice, {EXDEV}},
 };
 
 }  // namespace

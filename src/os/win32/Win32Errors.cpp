@@ -27,6 +27,7 @@ constexpr KindCodes kKinds[] = {
     {Failure::InputOutput, {ERROR_IO_DEVICE, ERROR_CRC}},
     {Failure::FileExists, {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS}},
     {Failure::InUse, {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}},
+    {Failure::CrossDevice, {ERROR_NOT_SAME_DEVICE}},
 };
 
 }  // namespace

@@ -867,13 +867,34 @@ TEST_F(EngineTest, LeftoversOfAKilledRunAreRemovedAndNeverCopied)
     writeFile(tmp.path() / "dst" / leftover, "half", older);
     writeFile(tmp.path() / "dst/.nimbra-notours.part", "keep", older);
     fs::create_directories(tmp.path() / "dst/.nimbra-00000000000000ff.part");  // not a file: stays
+    // Staging folders: a killed run's goes with its files; one a running program still
+    // writes in stays, and so does one holding anything else.
+    const std::string staged = ".nimbra-00000000000000aa.staging";
+    const std::string held = ".nimbra-00000000000000cc.staging";
+    const std::string foreign = ".nimbra-00000000000000dd.staging";
+    writeFile(tmp.path() / "src" / staged / "b.txt", "staged", newer);
+    writeFile(tmp.path() / "dst" / staged / leftover, "half", older);
+    writeFile(tmp.path() / "dst" / foreign / "mine.txt", "mine", older);
+    fs::create_directories(tmp.path() / "dst" / held);
+    std::error_code error;
+    std::string heldName;
+    TemporaryNames names;
+    const auto heldFolder = faulty.openFolder(nativeText(tmp.path() / "dst" / held), error);
+    ASSERT_TRUE(heldFolder) << error.message();
+    const auto writing = names.create(*heldFolder, 0600, heldName, error);
+    ASSERT_TRUE(writing) << error.message();
 
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(namesIn(tmp.path() / "dst"),
-              (std::vector<std::string>{".nimbra-00000000000000ff.part", ".nimbra-notours.part", "a.txt"}));
+              (std::vector<std::string>{".nimbra-00000000000000cc.staging", ".nimbra-00000000000000dd.staging",
+                                        ".nimbra-00000000000000ff.part", ".nimbra-notours.part", "a.txt"}));
+    EXPECT_EQ(namesIn(tmp.path() / "dst" / held), std::vector<std::string>{heldName});
+    EXPECT_EQ(namesIn(tmp.path() / "dst" / foreign), std::vector<std::string>{"mine.txt"});
     EXPECT_EQ(state.copyCount, 1);
     EXPECT_TRUE(isTemporaryName(leftover));
     EXPECT_FALSE(isTemporaryName(".nimbra-0123456789ABCDEF.part"));
+    EXPECT_TRUE(isStagingFolderName(staged));
+    EXPECT_FALSE(isStagingFolderName(leftover));
 }
 
 TEST_F(EngineTest, UnnamedFileThatCannotBeNamedFallsBackToATemporaryName)
@@ -1532,6 +1553,57 @@ TEST_F(FilesAheadTest, AStopWithFilesInFlightLeavesOnlyWholeFilesInWalkOrder)
     EXPECT_EQ(walk.sounds, std::vector<Sound>{Sound::Warning});
     for (const std::string& file : walk.tree)
         EXPECT_EQ(file.find(".nimbra-"), std::string::npos) << file;
+}
+
+// New files are created in staging folders of their own at the destination's root, away
+// from the folders they are named in, and renamed across; the staging folders go at the
+// job's end. Where a rename cannot cross (another file system mounted inside the
+// destination), the file is written once more under a temporary name in its own folder:
+// the walk shows and leaves what one worker does.
+TEST_F(FilesAheadTest, NewFilesAreStagedAwayFromTheirFoldersAndFallBackWhereARenameCannotCross)
+{
+    const RemoteWalk oneByOne = walkRemote("1", EntryResult::Done);
+    const std::string root = nativeText(tmp.path() / "dst") + faulty.separator();
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& path)> across;  // renames that cannot cross
+        std::size_t inOwnFolders;                             // creates in the folders the files are named in
+    };
+    // The walk writes big.bin and replaced.txt in their own folders itself; a rename that
+    // cannot cross costs a create in the file's own folder.
+    const Case cases[] = {
+        {"renames that cross", nullptr, 2},
+        {"one folder on another mount", [](const std::string& path) { return path.find("sub") != std::string::npos; },
+         4},
+        {"no rename crosses", [](const std::string&) { return true; }, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex mutex;
+        std::vector<std::string> creates;  // the folders new files were created in
+        faulty.faults = {};
+        faulty.faults.failCreate = [&](const std::string& folder) {
+            const std::lock_guard lock(mutex);
+            creates.push_back(folder);
+            return false;
+        };
+        faulty.faults.failRenameAcross = c.across;
+        const RemoteWalk ahead = walkRemote("8", EntryResult::Done);
+        faulty.faults = {};
+        EXPECT_EQ(ahead, oneByOne);
+        EXPECT_EQ(namesIn(tmp.path() / "dst"),
+                  (std::vector<std::string>{"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "a6.txt", "big.bin",
+                                            "replaced.txt", "same.txt", "sub", "z.txt"}))
+            << "no staging folder is left";
+        std::size_t staged = 0;
+        for (const std::string& folder : creates) {
+            const std::string first =
+                folder.substr(root.size(), folder.find(faulty.separator(), root.size()) - root.size());
+            staged += isStagingFolderName(first) ? 1 : 0;
+        }
+        EXPECT_GE(staged, 9u) << "a1..a6, b1, b2 and z are staged first";
+        EXPECT_EQ(creates.size() - staged, c.inOwnFolders);
+    }
 }
 
 // Subfolders read ahead of the walk give the decisions that folders read as the walk
