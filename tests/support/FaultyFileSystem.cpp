@@ -244,6 +244,20 @@ public:
         }
         return !fs_.fail(fs_.faults.failRename, into.at(to), error) && inner_->placeNew(from, *into.inner_, to, error);
     }
+    bool placeNewLeavingOld(const std::string& from, Folder& target, const std::string& to, bool& fromStays,
+                            std::error_code& error) override
+    {
+        fromStays = false;
+        if (!fs_.faults.namesBySecondName)
+            return placeNew(from, target, to, error);
+        auto& into = static_cast<FaultyFolder&>(target);
+        if (fs_.beforeNaming)
+            fs_.beforeNaming(into.at(to));
+        if (fs_.fail(fs_.faults.failRename, into.at(to), error) || !inner_->linkInto(from, *into.inner_, to, error))
+            return false;
+        fromStays = true;
+        return true;
+    }
     bool remove(const std::string& name, std::error_code& error) override { return inner_->remove(name, error); }
     bool removeFolder(const std::string& name, std::error_code& error) override
     {

@@ -246,7 +246,7 @@ void CopyEngine::endStaging()
     for (InFlightCopy& left : ahead_->abandon())
         ahead_->discard(*left.file);
     if (staging_)
-        staging_->removeAll();
+        staging_->removeAll(worker_);
     staging_.reset();
     unstagedFolders_.clear();
 }
@@ -727,9 +727,15 @@ bool CopyEngine::nameAhead(InFlightCopy& copy, std::error_code& error)
 {
     AheadFile& file = *copy.file;
     const std::string& name = copy.request.name;
-    if (file.written->placeNew(file.temporary, *file.folder, name, error))
+    if (file.written == file.folder)
+        return file.folder->placeNew(file.temporary, *file.folder, name, error);
+    bool temporaryStays = false;
+    if (file.written->placeNewLeavingOld(file.temporary, *file.folder, name, temporaryStays, error)) {
+        if (temporaryStays)
+            file.staging->leftBehind(file.slot, file.temporary);
         return true;
-    if (file.written == file.folder || error != os::Failure::CrossDevice)
+    }
+    if (error != os::Failure::CrossDevice)
         return false;
     unstagedFolders_.insert(copy.destinationFolder);
     return ahead_->restageInOwnFolder(file, error) && file.folder->placeNew(file.temporary, *file.folder, name, error);

@@ -1,6 +1,7 @@
 #include "core/engine/StagingFolders.h"
 
 #include "core/common/StagedFile.h"
+#include "core/common/Worker.h"
 
 #include <utility>
 
@@ -43,8 +44,32 @@ void StagingFolders::make(Slot& slot)
     slot.folder = std::move(folder);
 }
 
-void StagingFolders::removeAll()
+void StagingFolders::leftBehind(std::size_t slot, std::string name)
 {
+    Slot& held = *slots_[slot];
+    const std::lock_guard lock(held.mutex);
+    held.leftBehind.push_back(std::move(name));
+}
+
+void StagingFolders::removeLeftBehind(Worker& worker)
+{
+    std::vector<std::pair<os::Folder*, const std::string*>> names;
+    for (const std::unique_ptr<Slot>& slot : slots_) {
+        const std::lock_guard lock(slot->mutex);
+        for (const std::string& name : slot->leftBehind)
+            names.emplace_back(slot->folder.get(), &name);
+    }
+    worker.spread(names.size(), [&names](std::size_t i) {
+        std::error_code ignored;  // a second name that stays is removed by the next run
+        names[i].first->remove(*names[i].second, ignored);
+    });
+    for (const std::unique_ptr<Slot>& slot : slots_)
+        slot->leftBehind.clear();
+}
+
+void StagingFolders::removeAll(Worker& worker)
+{
+    removeLeftBehind(worker);
     for (const std::unique_ptr<Slot>& slot : slots_) {
         const std::lock_guard lock(slot->mutex);
         if (!slot->folder)

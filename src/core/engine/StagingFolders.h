@@ -10,6 +10,8 @@
 
 namespace nimbra {
 
+class Worker;
+
 // Folders at a destination's root in which the files moved ahead of the walk are written
 // before they are renamed into their own folders. A network file system holds a folder's
 // lock for the whole trip of a create or a rename over the wire, so temporary files
@@ -19,6 +21,10 @@ namespace nimbra {
 // A slot's folder holds an empty temporary file, open for as long as the folder is used,
 // so that another run's removal of leftovers (removeStaleStaging) leaves the folder alone:
 // the same lock that keeps a file being written from being taken for a leftover.
+//
+// A file named by a second name alone (where the file system refuses a rename that keeps a
+// taken name) leaves its temporary name behind, removed at the end of the job rather than
+// on the path that names files: a round trip less per file on the wire.
 //
 // Threads: made and ended on the interface thread; folderFor runs on the worker's pool,
 // each slot under its own lock.
@@ -36,9 +42,13 @@ public:
     // The slot's folder, made at the first call; nullptr where it cannot be made (the
     // file is then written in its own folder).
     std::shared_ptr<os::Folder> folderFor(std::size_t slot);
-    // Removes the folders made, once every file written in them is named or removed; one
-    // that is not empty then stays for the next run to remove.
-    void removeAll();
+    // A file named from the slot's folder whose temporary name stayed as its second name
+    // (where the file system names a new file only so), for removeAll to remove.
+    void leftBehind(std::size_t slot, std::string name);
+    // Removes the names left behind, side by side on the worker's pool, then the folders
+    // made, once every file written in them is named or removed; one that is not empty then
+    // stays for the next run to remove.
+    void removeAll(Worker& worker);
 
 private:
     struct Slot {
@@ -48,8 +58,10 @@ private:
         std::shared_ptr<os::Folder> folder;
         std::unique_ptr<os::Writer> holder;
         std::string holderName;
+        std::vector<std::string> leftBehind;
     };
     void make(Slot& slot);
+    void removeLeftBehind(Worker& worker);
 
     std::shared_ptr<os::Folder> root_;
     std::vector<std::unique_ptr<Slot>> slots_;

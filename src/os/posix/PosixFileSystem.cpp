@@ -433,6 +433,13 @@ public:
         return renameNoReplace(from, static_cast<PosixFolder&>(target).fd_.fd(), to, error);
     }
 
+    bool placeNewLeavingOld(const std::string& from, Folder& target, const std::string& to, bool& fromStays,
+                            std::error_code& error) override
+    {
+        posix::forgetPendingFile(from);
+        return renameNoReplace(from, static_cast<PosixFolder&>(target).fd_.fd(), to, error, &fromStays);
+    }
+
     // The times are set on the handle that was compared, so no file can take the name in
     // between. O_NONBLOCK keeps a FIFO put at the name from hanging the open.
     bool setModifiedIfSame(const std::string& name, const FileId& id, std::int64_t seconds, std::int32_t nanos,
@@ -497,18 +504,30 @@ public:
     Volume volume(std::error_code& error) override { return posix::volumeOf(fd_.fd(), error); }
 
 private:
-    bool renameNoReplace(const std::string& from, int targetFd, const std::string& to, std::error_code& error)
+    // `fromStays`: where given, a second name made in place of the rename leaves `from`
+    // for the caller to remove, and says so.
+    bool renameNoReplace(const std::string& from, int targetFd, const std::string& to, std::error_code& error,
+                         bool* fromStays = nullptr)
     {
-        if (::renameat2(fd_.fd(), from.c_str(), targetFd, to.c_str(), RENAME_NOREPLACE) == 0) {
-            error.clear();
-            return true;
+        if (fromStays != nullptr)
+            *fromStays = false;
+        if (!noReplaceRefused_.load(std::memory_order_relaxed)) {
+            if (::renameat2(fd_.fd(), from.c_str(), targetFd, to.c_str(), RENAME_NOREPLACE) == 0) {
+                error.clear();
+                return true;
+            }
+            // Some FUSE and network file systems refuse the flag: a second name is refused
+            // just as surely where the name is taken.
+            if (errno != EINVAL && errno != ENOSYS)
+                return check(false, error);
         }
-        // Some FUSE and network file systems refuse the flag: a second name is refused
-        // just as surely where the name is taken.
-        if (errno != EINVAL && errno != ENOSYS)
-            return check(false, error);
         if (::linkat(fd_.fd(), from.c_str(), targetFd, to.c_str(), 0) == 0) {
-            ::unlinkat(fd_.fd(), from.c_str(), 0);  // a name left over is removed by the next run
+            // The link shows the refusal was the flag's (EINVAL has other causes): ask no more.
+            noReplaceRefused_.store(true, std::memory_order_relaxed);
+            if (fromStays != nullptr)
+                *fromStays = true;
+            else
+                ::unlinkat(fd_.fd(), from.c_str(), 0);  // a name left over is removed by the next run
             error.clear();
             return true;
         }
@@ -526,6 +545,8 @@ private:
 
     FdHolder fd_;
     Shared& shared_;
+    // Learnt per folder, not per file system: one file system object spans every mount.
+    std::atomic<bool> noReplaceRefused_{false};
 };
 
 // Threads: as FileSystem.h says; `Shared` holds what copySpan and createUnnamed learn of

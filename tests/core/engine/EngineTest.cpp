@@ -874,6 +874,9 @@ TEST_F(EngineTest, LeftoversOfAKilledRunAreRemovedAndNeverCopied)
     const std::string foreign = ".nimbra-00000000000000dd.staging";
     writeFile(tmp.path() / "src" / staged / "b.txt", "staged", newer);
     writeFile(tmp.path() / "dst" / staged / leftover, "half", older);
+    // A file named by a second name alone keeps its temporary name there until the job ends.
+    writeFile(tmp.path() / "dst/named.txt", "named", older);
+    fs::create_hard_link(tmp.path() / "dst/named.txt", tmp.path() / "dst" / staged / ".nimbra-00000000000000bb.part");
     writeFile(tmp.path() / "dst" / foreign / "mine.txt", "mine", older);
     fs::create_directories(tmp.path() / "dst" / held);
     std::error_code error;
@@ -887,7 +890,9 @@ TEST_F(EngineTest, LeftoversOfAKilledRunAreRemovedAndNeverCopied)
     EXPECT_EQ(search(), EntryResult::Done);
     EXPECT_EQ(namesIn(tmp.path() / "dst"),
               (std::vector<std::string>{".nimbra-00000000000000cc.staging", ".nimbra-00000000000000dd.staging",
-                                        ".nimbra-00000000000000ff.part", ".nimbra-notours.part", "a.txt"}));
+                                        ".nimbra-00000000000000ff.part", ".nimbra-notours.part", "a.txt",
+                                        "named.txt"}));
+    EXPECT_EQ(readFile(tmp.path() / "dst/named.txt"), "named");
     EXPECT_EQ(namesIn(tmp.path() / "dst" / held), std::vector<std::string>{heldName});
     EXPECT_EQ(namesIn(tmp.path() / "dst" / foreign), std::vector<std::string>{"mine.txt"});
     EXPECT_EQ(state.copyCount, 1);
@@ -1559,7 +1564,8 @@ TEST_F(FilesAheadTest, AStopWithFilesInFlightLeavesOnlyWholeFilesInWalkOrder)
 // from the folders they are named in, and renamed across; the staging folders go at the
 // job's end. Where a rename cannot cross (another file system mounted inside the
 // destination), the file is written once more under a temporary name in its own folder:
-// the walk shows and leaves what one worker does.
+// the walk shows and leaves what one worker does. Where a file is named by a second name,
+// its temporary name goes with the staging folders.
 TEST_F(FilesAheadTest, NewFilesAreStagedAwayFromTheirFoldersAndFallBackWhereARenameCannotCross)
 {
     const RemoteWalk oneByOne = walkRemote("1", EntryResult::Done);
@@ -1568,6 +1574,7 @@ TEST_F(FilesAheadTest, NewFilesAreStagedAwayFromTheirFoldersAndFallBackWhereARen
         const char* what;
         std::function<bool(const std::string& path)> across;  // renames that cannot cross
         std::size_t inOwnFolders;                             // creates in the folders the files are named in
+        bool bySecondName = false;  // the file system refuses a rename that keeps a taken name
     };
     // The walk writes big.bin and replaced.txt in their own folders itself; a rename that
     // cannot cross costs a create in the file's own folder.
@@ -1576,6 +1583,7 @@ TEST_F(FilesAheadTest, NewFilesAreStagedAwayFromTheirFoldersAndFallBackWhereARen
         {"one folder on another mount", [](const std::string& path) { return path.find("sub") != std::string::npos; },
          4},
         {"no rename crosses", [](const std::string&) { return true; }, 11},
+        {"names given as second names", nullptr, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1588,6 +1596,7 @@ TEST_F(FilesAheadTest, NewFilesAreStagedAwayFromTheirFoldersAndFallBackWhereARen
             return false;
         };
         faulty.faults.failRenameAcross = c.across;
+        faulty.faults.namesBySecondName = c.bySecondName;
         const RemoteWalk ahead = walkRemote("8", EntryResult::Done);
         faulty.faults = {};
         EXPECT_EQ(ahead, oneByOne);
