@@ -888,10 +888,10 @@ TEST_F(EngineTest, LeftoversOfAKilledRunAreRemovedAndNeverCopied)
     ASSERT_TRUE(writing) << error.message();
 
     EXPECT_EQ(search(), EntryResult::Done);
-    EXPECT_EQ(namesIn(tmp.path() / "dst"),
-              (std::vector<std::string>{".nimbra-00000000000000cc.staging", ".nimbra-00000000000000dd.staging",
-                                        ".nimbra-00000000000000ff.part", ".nimbra-notours.part", "a.txt",
-                                        "named.txt"}));
+    EXPECT_EQ(
+        namesIn(tmp.path() / "dst"),
+        (std::vector<std::string>{".nimbra-00000000000000cc.staging", ".nimbra-00000000000000dd.staging",
+                                  ".nimbra-00000000000000ff.part", ".nimbra-notours.part", "a.txt", "named.txt"}));
     EXPECT_EQ(readFile(tmp.path() / "dst/named.txt"), "named");
     EXPECT_EQ(namesIn(tmp.path() / "dst" / held), std::vector<std::string>{heldName});
     EXPECT_EQ(namesIn(tmp.path() / "dst" / foreign), std::vector<std::string>{"mine.txt"});
