@@ -1,5 +1,6 @@
 #include "gui/Companion.h"
 
+#include "core/common/Folders.h"
 #include "core/common/PlatformError.h"
 #include "core/common/Text.h"
 #include "core/media/TiedDisk.h"
@@ -140,12 +141,12 @@ void Companion::watchDiskArrivals()
 // folder has nowhere to keep it, and runs the companion unguarded.
 bool Companion::takeOnlyCompanionLock()
 {
-    const std::string statePath = currentScheduleStatePath(os::pathSeparator());
-    if (statePath.empty())
+    const std::string lockPath = stateFilePath("companion.lock", os::pathSeparator());
+    if (lockPath.empty())
         return true;
-    const QString folder = QFileInfo(QString::fromStdString(statePath)).path();
-    QDir().mkpath(folder);
-    onlyCompanion_ = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("companion.lock")));
+    const QString lock = QString::fromStdString(lockPath);
+    QDir().mkpath(QFileInfo(lock).path());
+    onlyCompanion_ = std::make_unique<QLockFile>(lock);
     onlyCompanion_->setStaleLockTime(0);
     return onlyCompanion_->tryLock();
 }

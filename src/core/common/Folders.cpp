@@ -1,6 +1,8 @@
 #include "core/common/Folders.h"
 
+#include "core/common/Text.h"
 #include "os/FileSystem.h"
+#include "os/Paths.h"
 
 #include <algorithm>
 #include <vector>
@@ -51,6 +53,14 @@ std::string nativeSeparators(std::string path, char separator)
 std::string typedFolder(const std::string& typed, char separator, const std::string& home)
 {
     return expandHomeFolder(nativeSeparators(typed, separator), separator, home);
+}
+
+std::string stateFilePath(const std::string& name, char separator)
+{
+    const std::string state = os::userStateFolder();
+    if (state.empty())
+        return {};
+    return withTrailing(state, separator) + "Nimbra" + separator + name;
 }
 
 }  // namespace nimbra

@@ -25,4 +25,8 @@ std::string nativeSeparators(std::string path, char separator);
 // expanded, as a run reads the box.
 std::string typedFolder(const std::string& typed, char separator, const std::string& home);
 
+// A file of the program's own state, <the user's state folder>/Nimbra/<name>; empty where
+// the system gives no state folder.
+std::string stateFilePath(const std::string& name, char separator);
+
 }  // namespace nimbra

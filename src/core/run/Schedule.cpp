@@ -4,7 +4,6 @@
 #include "core/common/Text.h"
 #include "os/Clock.h"
 #include "os/FileSystem.h"
-#include "os/Paths.h"
 
 #include <algorithm>
 #include <charconv>
@@ -117,12 +116,6 @@ void ScheduleState::setSince(std::int64_t utcSeconds)
     file_.iniWriteString(kSection, kSinceKey, std::to_string(utcSeconds));
 }
 
-std::string currentScheduleStatePath(char separator)
-{
-    const std::string state = os::userStateFolder();
-    if (state.empty())
-        return {};
-    return withTrailing(state, separator) + "Nimbra" + separator + "schedule.ini";
-}
+std::string currentScheduleStatePath(char separator) { return stateFilePath("schedule.ini", separator); }
 
 }  // namespace nimbra

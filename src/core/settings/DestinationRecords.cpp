@@ -5,7 +5,6 @@
 #include "core/common/WholeFile.h"
 #include "os/Errors.h"
 #include "os/FileSystem.h"
-#include "os/Paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -340,12 +339,6 @@ bool DestinationRecords::update(const std::string& destination, const std::vecto
     return replaceWholeFile(fs_, path_, content, temporaryNames_, error);
 }
 
-std::string currentDestinationRecordsPath(char separator)
-{
-    const std::string state = os::userStateFolder();
-    if (state.empty())
-        return {};
-    return withTrailing(state, separator) + "Nimbra" + separator + "destinations.txt";
-}
+std::string currentDestinationRecordsPath(char separator) { return stateFilePath("destinations.txt", separator); }
 
 }  // namespace nimbra
