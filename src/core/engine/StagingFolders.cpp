@@ -51,20 +51,19 @@ void StagingFolders::leftBehind(std::size_t slot, std::string name)
     held.leftBehind.push_back(std::move(name));
 }
 
+// A slot's names by one thread, the slots side by side: removals in one folder wait for
+// each other on its lock, which a network file system holds for a whole trip.
 void StagingFolders::removeLeftBehind(Worker& worker)
 {
-    std::vector<std::pair<os::Folder*, const std::string*>> names;
-    for (const std::unique_ptr<Slot>& slot : slots_) {
-        const std::lock_guard lock(slot->mutex);
-        for (const std::string& name : slot->leftBehind)
-            names.emplace_back(slot->folder.get(), &name);
-    }
-    worker.spread(names.size(), [&names](std::size_t i) {
-        std::error_code ignored;  // a second name that stays is removed by the next run
-        names[i].first->remove(*names[i].second, ignored);
+    worker.spread(slots_.size(), [this](std::size_t i) {
+        Slot& slot = *slots_[i];
+        const std::lock_guard lock(slot.mutex);
+        for (const std::string& name : slot.leftBehind) {
+            std::error_code ignored;  // a second name that stays is removed by the next run
+            slot.folder->remove(name, ignored);
+        }
+        slot.leftBehind.clear();
     });
-    for (const std::unique_ptr<Slot>& slot : slots_)
-        slot->leftBehind.clear();
 }
 
 void StagingFolders::removeAll(Worker& worker)

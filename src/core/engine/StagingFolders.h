@@ -45,9 +45,9 @@ public:
     // A file named from the slot's folder whose temporary name stayed as its second name
     // (where the file system names a new file only so), for removeAll to remove.
     void leftBehind(std::size_t slot, std::string name);
-    // Removes the names left behind, side by side on the worker's pool, then the folders
-    // made, once every file written in them is named or removed; one that is not empty then
-    // stays for the next run to remove.
+    // Removes the names left behind, the slots side by side on the worker's pool, then the
+    // folders made, once every file written in them is named or removed; one that is not
+    // empty then stays for the next run to remove.
     void removeAll(Worker& worker);
 
 private:
