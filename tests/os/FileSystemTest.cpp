@@ -3,6 +3,14 @@
 #include "os/Errors.h"
 #include "os/FileSystem.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#endif
+
 namespace nimbra::test {
 namespace {
 
@@ -41,6 +49,47 @@ TEST(FileSystemTest, PlaceNewTakesOnlyAFreeName)
     EXPECT_EQ(readFile(tmp.path() / "sub/taken.txt"), "theirs too");
     EXPECT_EQ(readFile(tmp.path() / "three.part"), "three");
 }
+
+#ifndef _WIN32
+// A process that may link an open handle by itself (root: CAP_DAC_READ_SEARCH; since Linux
+// 6.10 also the one that opened it) names an unnamed file so, any other one through /proc;
+// both give only a free name.
+TEST(FileSystemTest, UnnamedFileTakesOnlyAFreeNameWithOrWithoutThePrivilegeToLinkAHandle)
+{
+    TempDir tmp;
+    ::chmod(tmp.path().c_str(), 0777);
+    writeFile(tmp.path() / "taken.txt", "theirs");
+    // Opened first, then named, with `between` called in between.
+    const auto name = [&](const std::string& free, const std::function<void()>& between) {
+        auto native = os::makeNativeFileSystem();
+        std::error_code error;
+        auto folder = native->openFolder(nativeText(tmp.path()), error);
+        auto mine = folder ? folder->createUnnamed(0666, error) : nullptr;
+        if (!mine || mine->write(free.data(), free.size(), error) != static_cast<std::int64_t>(free.size()))
+            return false;
+        between();
+        const bool takenKept = !folder->linkUnnamed(*mine, "taken.txt", error) && error == Failure::FileExists;
+        return takenKept && folder->linkUnnamed(*mine, free, error) && mine->close(error);
+    };
+    EXPECT_TRUE(name("mine.txt", [] {}));
+    EXPECT_EQ(readFile(tmp.path() / "mine.txt"), "mine.txt");
+    if (::geteuid() == 0) {
+        const auto dropPrivileges = [] {
+            if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+                std::_Exit(2);
+        };
+        // Writable by the user it becomes, whom the kernel lets link only such a file.
+        EXPECT_EXIT(
+            {
+                ::umask(0);
+                std::_Exit(name("unprivileged.txt", dropPrivileges) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(readFile(tmp.path() / "unprivileged.txt"), "unprivileged.txt");
+    }
+    EXPECT_EQ(readFile(tmp.path() / "taken.txt"), "theirs");
+}
+#endif
 
 }  // namespace
 }  // namespace nimbra::test

@@ -245,8 +245,9 @@ void CopyEngine::endStaging()
 {
     for (InFlightCopy& left : ahead_->abandon())
         ahead_->discard(*left.file);
+    namesLeftBehind_.removeAll(worker_);
     if (staging_)
-        staging_->removeAll(worker_);
+        staging_->removeAll();
     staging_.reset();
     unstagedFolders_.clear();
 }
@@ -727,18 +728,25 @@ bool CopyEngine::nameAhead(InFlightCopy& copy, std::error_code& error)
 {
     AheadFile& file = *copy.file;
     const std::string& name = copy.request.name;
-    if (file.written == file.folder)
-        return file.folder->placeNew(file.temporary, *file.folder, name, error);
-    bool temporaryStays = false;
-    if (file.written->placeNewLeavingOld(file.temporary, *file.folder, name, temporaryStays, error)) {
-        if (temporaryStays)
-            file.staging->leftBehind(file.slot, file.temporary);
+    if (placeStaged(file.written, file.temporary, *file.folder, name, error))
         return true;
-    }
-    if (error != os::Failure::CrossDevice)
+    if (file.written == file.folder || error != os::Failure::CrossDevice)
         return false;
     unstagedFolders_.insert(copy.destinationFolder);
-    return ahead_->restageInOwnFolder(file, error) && file.folder->placeNew(file.temporary, *file.folder, name, error);
+    return ahead_->restageInOwnFolder(file, error) && placeStaged(file.folder, file.temporary, *file.folder, name, error);
+}
+
+// A new file written under a temporary name of `written` takes its name in `target`; a
+// temporary name that stays as its second name is removed at the end of the job.
+bool CopyEngine::placeStaged(const std::shared_ptr<os::Folder>& written, const std::string& temporary,
+                             os::Folder& target, const std::string& name, std::error_code& error)
+{
+    bool temporaryStays = false;
+    if (!written->placeNewLeavingOld(temporary, target, name, temporaryStays, error))
+        return false;
+    if (temporaryStays)
+        namesLeftBehind_.add(written, temporary);
+    return true;
 }
 
 // The files after one that ended the walk are discarded untold; a stop met while waiting
@@ -758,10 +766,13 @@ void CopyEngine::abandonAhead(bool headStopped)
         tellOutcome(head.request, EntryResult::Aborted, std::nullopt, head.sourceFolder, head.destinationFolder);
 }
 
+// A remote folder is read once for the decisions. A folder this run made holds nothing but
+// what this job put there, on any disk: its names need no look-up (on a local disk the
+// look-up of a missing name searches the whole folder).
 const ListedFolder* CopyEngine::listingOf(DestinationLevel& level)
 {
     if (!destinationRemote_ || !level.folder)
-        return nullptr;
+        return level.listing.get();
     if (!level.listingTried) {
         level.listingTried = true;
         std::error_code error;  // then each name is looked up by itself, and meets the reason
@@ -1008,7 +1019,8 @@ CopyEngine::Published CopyEngine::publish(Staging& staging, const CopyRequest& r
             folder.remove(request.name, ignored);
             return Published::Failed;
         }
-    } else if (!writer.close(error) || !folder.placeNew(staging.temporary, folder, request.name, error)) {
+    } else if (!writer.close(error)
+               || !placeStaged(request.destination->folder, staging.temporary, folder, request.name, error)) {
         return Published::Failed;
     }
     if (!sourceChanged)

@@ -7,6 +7,7 @@
 #include "core/engine/EntryResult.h"
 #include "core/engine/FoldersAhead.h"
 #include "core/engine/ReadBack.h"
+#include "core/engine/StagingFolders.h"
 #include "core/texts/Notices.h"
 #include "os/FileSystem.h"
 
@@ -25,7 +26,6 @@ namespace nimbra {
 class CopiesAhead;
 class CopySettings;
 class SpanPump;
-class StagingFolders;
 struct InFlightCopy;
 class UiPort;
 class Worker;
@@ -205,6 +205,8 @@ private:
     EntryResult retire(InFlightCopy& copy);
     EntryResult publishAhead(InFlightCopy& copy);
     bool nameAhead(InFlightCopy& copy, std::error_code& error);
+    bool placeStaged(const std::shared_ptr<os::Folder>& written, const std::string& temporary, os::Folder& target,
+                     const std::string& name, std::error_code& error);
     std::shared_ptr<StagingFolders> stagingFor(DestinationLevel& level);
     void endStaging();
     void abandonAhead(bool headStopped);
@@ -339,6 +341,7 @@ private:
     // (by path) that a rename from them could not reach.
     std::shared_ptr<StagingFolders> staging_;
     std::unordered_set<std::string> unstagedFolders_;
+    NamesLeftBehind namesLeftBehind_;
 
     std::vector<OwedDate> owedDates_;
     // The copies put in place since the last checkpoint, to be read back after it.

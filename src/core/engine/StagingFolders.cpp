@@ -44,31 +44,8 @@ void StagingFolders::make(Slot& slot)
     slot.folder = std::move(folder);
 }
 
-void StagingFolders::leftBehind(std::size_t slot, std::string name)
+void StagingFolders::removeAll()
 {
-    Slot& held = *slots_[slot];
-    const std::lock_guard lock(held.mutex);
-    held.leftBehind.push_back(std::move(name));
-}
-
-// A slot's names by one thread, the slots side by side: removals in one folder wait for
-// each other on its lock, which a network file system holds for a whole trip.
-void StagingFolders::removeLeftBehind(Worker& worker)
-{
-    worker.spread(slots_.size(), [this](std::size_t i) {
-        Slot& slot = *slots_[i];
-        const std::lock_guard lock(slot.mutex);
-        for (const std::string& name : slot.leftBehind) {
-            std::error_code ignored;  // a second name that stays is removed by the next run
-            slot.folder->remove(name, ignored);
-        }
-        slot.leftBehind.clear();
-    });
-}
-
-void StagingFolders::removeAll(Worker& worker)
-{
-    removeLeftBehind(worker);
     for (const std::unique_ptr<Slot>& slot : slots_) {
         const std::lock_guard lock(slot->mutex);
         if (!slot->folder)
@@ -80,6 +57,27 @@ void StagingFolders::removeAll(Worker& worker)
         slot->folder.reset();
         root_->removeFolder(slot->name, ignored);
     }
+}
+
+void NamesLeftBehind::add(std::shared_ptr<os::Folder> folder, std::string name)
+{
+    const auto [found, added] = indexOf_.try_emplace(folder.get(), folders_.size());
+    if (added)
+        folders_.push_back({std::move(folder), {}});
+    folders_[found->second].names.push_back(std::move(name));
+}
+
+void NamesLeftBehind::removeAll(Worker& worker)
+{
+    worker.spread(folders_.size(), [this](std::size_t i) {
+        FolderNames& held = folders_[i];
+        for (const std::string& name : held.names) {
+            std::error_code ignored;
+            held.folder->remove(name, ignored);
+        }
+    });
+    folders_.clear();
+    indexOf_.clear();
 }
 
 void removeStaleStaging(os::Folder& parent, const std::string& name)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nimbra {
@@ -21,10 +22,6 @@ class Worker;
 // A slot's folder holds an empty temporary file, open for as long as the folder is used,
 // so that another run's removal of leftovers (removeStaleStaging) leaves the folder alone:
 // the same lock that keeps a file being written from being taken for a leftover.
-//
-// A file named by a second name alone (where the file system refuses a rename that keeps a
-// taken name) leaves its temporary name behind, removed at the end of the job rather than
-// on the path that names files: a round trip less per file on the wire.
 //
 // Threads: made and ended on the interface thread; folderFor runs on the worker's pool,
 // each slot under its own lock.
@@ -42,13 +39,9 @@ public:
     // The slot's folder, made at the first call; nullptr where it cannot be made (the
     // file is then written in its own folder).
     std::shared_ptr<os::Folder> folderFor(std::size_t slot);
-    // A file named from the slot's folder whose temporary name stayed as its second name
-    // (where the file system names a new file only so), for removeAll to remove.
-    void leftBehind(std::size_t slot, std::string name);
-    // Removes the names left behind, the slots side by side on the worker's pool, then the
-    // folders made, once every file written in them is named or removed; one that is not
-    // empty then stays for the next run to remove.
-    void removeAll(Worker& worker);
+    // Removes the folders made, once every file written in them is named or removed; one
+    // that is not empty then stays for the next run to remove.
+    void removeAll();
 
 private:
     struct Slot {
@@ -58,14 +51,33 @@ private:
         std::shared_ptr<os::Folder> folder;
         std::unique_ptr<os::Writer> holder;
         std::string holderName;
-        std::vector<std::string> leftBehind;
     };
     void make(Slot& slot);
-    void removeLeftBehind(Worker& worker);
 
     std::shared_ptr<os::Folder> root_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::size_t next_ = 0;
+};
+
+// Temporary names that stayed as second names of the files named from them (where the file
+// system refuses a rename that keeps a taken name, and names a new file only by a second
+// name), removed at the end of the job rather than on the path that names files: a round
+// trip less per file on the wire. Made and used on the interface thread.
+class NamesLeftBehind {
+public:
+    void add(std::shared_ptr<os::Folder> folder, std::string name);
+    // Removes them, the folders side by side on the worker's pool and each folder's names by
+    // one thread: removals in one folder wait for each other on its lock, which a network
+    // file system holds for a whole trip. A name that stays is removed by the next run.
+    void removeAll(Worker& worker);
+
+private:
+    struct FolderNames {
+        std::shared_ptr<os::Folder> folder;
+        std::vector<std::string> names;
+    };
+    std::vector<FolderNames> folders_;
+    std::unordered_map<const os::Folder*, std::size_t> indexOf_;
 };
 
 // Removes what a killed run left in its staging folder `name` of `parent`: its temporary

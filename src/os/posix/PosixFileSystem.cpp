@@ -26,6 +26,10 @@
 namespace nimbra::os {
 namespace {
 
+// Whether this process was refused linking an open handle by itself; the same for every
+// folder, as it is the process's privilege that decides.
+std::atomic<bool> emptyPathLinkRefused{false};
+
 // The error of the call that just failed: taken before any other call (a close, an
 // unlink) can change errno.
 std::error_code lastErrno() { return {errno, std::system_category()}; }
@@ -385,16 +389,21 @@ public:
             error.assign(EBADF, std::system_category());
             return false;
         }
-        const std::string handle = "/proc/self/fd/" + std::to_string(file->fd());
-        if (::linkat(AT_FDCWD, handle.c_str(), fd_.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            error.clear();
-            return true;
+        // The handle itself, where the process may link one (it needs CAP_DAC_READ_SEARCH):
+        // no path through /proc to resolve for every file.
+        if (!emptyPathLinkRefused.load(std::memory_order_relaxed)) {
+            if (::linkat(file->fd(), "", fd_.fd(), name.c_str(), AT_EMPTY_PATH) == 0) {
+                error.clear();
+                return true;
+            }
+            if (errno != ENOENT && errno != EPERM) {
+                error = lastErrno();
+                return false;
+            }
+            emptyPathLinkRefused.store(true, std::memory_order_relaxed);
         }
-        // Without /proc the handle itself can be linked by a process allowed to.
-        if (errno == ENOENT)
-            return check(::linkat(file->fd(), "", fd_.fd(), name.c_str(), AT_EMPTY_PATH) == 0, error);
-        error = lastErrno();
-        return false;
+        const std::string handle = "/proc/self/fd/" + std::to_string(file->fd());
+        return check(::linkat(AT_FDCWD, handle.c_str(), fd_.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0, error);
     }
 
     bool rename(const std::string& from, const std::string& to, std::error_code& error) override

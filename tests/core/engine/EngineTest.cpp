@@ -1395,6 +1395,30 @@ TEST_F(EngineTest, UpToDateTreeCostsOneLookupPerSidePerFile)
     }
 }
 
+// A folder the job makes holds only what the job puts there: on any disk its files are
+// decided without a look-up each (on a local disk a missing name is searched for through
+// the whole folder).
+TEST_F(EngineTest, FoldersTheJobMakesAreNotSearchedForTheirNames)
+{
+    settings.set(Switch::SubDirCopy, true);
+    const int folders = 4, perFolder = 25;
+    for (bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "remote" : "local");
+        fs::remove_all(tmp.path() / "src");
+        fs::remove_all(tmp.path() / "dst");
+        fs::create_directories(tmp.path() / "dst");
+        for (int f = 0; f < folders; ++f)
+            for (int i = 0; i < perFolder; ++i)
+                writeFile(tmp.path() / "src" / ("d" + std::to_string(f)) / ("f" + std::to_string(i)), "x", newer);
+        faulty.volume = os::Volume{"server:/backup", remote ? "nfs4" : "ext4", false, remote};
+        faulty.counts = {};
+        EXPECT_EQ(search(), EntryResult::Done);
+        // The roots, the folders in the root that was there, and a few dates read back.
+        EXPECT_LT(faulty.counts.status, perFolder) << "no look-up for each file";
+        EXPECT_EQ(namesIn(tmp.path() / "dst/d3").size(), static_cast<std::size_t>(perFolder));
+    }
+}
+
 // What a walk over a remote destination showed and left, for comparing the files moved
 // ahead by a pool with the files copied one after another.
 struct RemoteWalk {
