@@ -134,15 +134,22 @@ private:
     std::size_t index_ = 0;
 };
 
+// Below this a file is read within the kernel's first read-ahead anyway: telling it that
+// the file is read from start to end would be a call for nothing.
+constexpr off_t kSequentialHintBytes = 256 << 10;
+
 class PosixReader final : public Reader {
 public:
-    explicit PosixReader(int fd) : fd_(fd)
+    enum class Hint { None, Sequential };
+    explicit PosixReader(int fd, Hint hint = Hint::None) : fd_(fd)
     {
         struct stat st {};
         // Fewer allocated blocks than the size holds: the file has holes worth keeping.
         if (::fstat(fd, &st) == 0) {
             sparse = S_ISREG(st.st_mode) && st.st_blocks * 512 < st.st_size;
             opened_ = toStatus(st);
+            if (hint == Hint::Sequential && st.st_size > kSequentialHintBytes)
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         }
     }
     std::int64_t read(void* buffer, std::size_t count, std::error_code& error) override
@@ -338,8 +345,7 @@ public:
         int fd = ::openat(fd_.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (!check(fd >= 0, error))
             return nullptr;
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return std::make_unique<PosixReader>(fd);
+        return std::make_unique<PosixReader>(fd, PosixReader::Hint::Sequential);
     }
 
     std::unique_ptr<Reader> openReadFromMedium(const std::string& name, std::error_code& error) override
