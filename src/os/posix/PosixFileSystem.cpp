@@ -395,8 +395,8 @@ public:
             error.assign(EBADF, std::system_category());
             return false;
         }
-        // The handle itself, where the process may link one (it needs CAP_DAC_READ_SEARCH):
-        // no path through /proc to resolve for every file.
+        // The handle itself, where the process may link one (with CAP_DAC_READ_SEARCH, or
+        // since Linux 6.10 as the one that opened it): no path through /proc to resolve.
         if (!emptyPathLinkRefused.load(std::memory_order_relaxed)) {
             if (::linkat(file->fd(), "", fd_.fd(), name.c_str(), AT_EMPTY_PATH) == 0) {
                 error.clear();
