@@ -258,7 +258,8 @@ TEST_F(SettingsTest, RefusedWriteStopsTheExitAtThatKey)
             EXPECT_EQ(std::string(e.what()), nativeText(path) + " に書き込めません");
         }
         EXPECT_EQ(readFile(path), firstSix);
-        EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"nimbra.ini"});
+        // No temporary file stays; the lock file does, for the next writer.
+        EXPECT_EQ(namesIn(path.parent_path()), (std::vector<std::string>{"nimbra.ini", "nimbra.ini.lock"}));
 
         // Closing again repeats every write.
         faulty.faults = {};
