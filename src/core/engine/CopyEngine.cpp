@@ -1197,22 +1197,36 @@ bool CopyEngine::checkpointDue() const
         || clock_.steadyMicroseconds() - lastCheckpointMicros_ >= kCheckpointMicros;
 }
 
-// The walk waits for its checkpoint, so that a failing medium stops it; the stop button
-// does not.
+// A checkpoint goes on beside the walk until the next one is due (or the job ends): the
+// walk then waits for it, so that a failing medium stops the walk a checkpoint later at
+// most, and reads its copies back. The stop button does not wait.
 std::optional<CheckpointFailure> CopyEngine::checkpoint(bool jobEnds)
 {
     lastCheckpointMicros_ = clock_.steadyMicroseconds();
     bytesSinceCheckpoint_ = 0;
     if (!wroteAnything_)
         return std::nullopt;
+    if (std::optional<CheckpointFailure> failure = settleCheckpoint()) {
+        // What was copied since keeps its provisional date too: the next run copies it again.
+        owedDates_.clear();
+        copiesToCheck_.clear();
+        return failure;
+    }
     std::error_code ignored;  // a device that cannot be told costs a flush too many, never one too few
     const std::uint64_t device = fs_.status(destinationPath_, ignored).id.device;
     checkpoints_.add(Checkpoint(fs_, clock_, destinationPath_, device, std::move(owedDates_), jobEnds,
                                 movingAhead_ ? &worker_ : nullptr));
     owedDates_.clear();
-    std::vector<WrittenCopy> copies = std::exchange(copiesToCheck_, {});
+    copiesInCheckpoint_ = std::exchange(copiesToCheck_, {});
+    return jobEnds ? settleCheckpoint() : std::nullopt;
+}
+
+// Waits for the checkpoint under way, if any, and reads back the copies it put on the medium.
+std::optional<CheckpointFailure> CopyEngine::settleCheckpoint()
+{
     std::optional<CheckpointFailure> failure = checkpoints_.wait(ui_, state_.stop.token());
     tellUnkeptDates();
+    std::vector<WrittenCopy> copies = std::exchange(copiesInCheckpoint_, {});
     // A copy is read back only once its data is on the medium, or there is nothing to read back.
     if (!failure && !state_.stop.requested())
         checkCopies(std::move(copies));

@@ -265,6 +265,7 @@ private:
                  const os::FileId& written, bool dated);
     // `jobEnds`: else the dates it sets reach the medium with the next checkpoint's data.
     std::optional<CheckpointFailure> checkpoint(bool jobEnds);
+    std::optional<CheckpointFailure> settleCheckpoint();
     void readDestinationVolume(os::Folder& root);
     void tellChangedSource(const CopyRequest& request);
     void tellUnkeptDates();
@@ -346,6 +347,8 @@ private:
     std::vector<OwedDate> owedDates_;
     // The copies put in place since the last checkpoint, to be read back after it.
     std::vector<WrittenCopy> copiesToCheck_;
+    // Those of the checkpoint under way, read back once it has ended.
+    std::vector<WrittenCopy> copiesInCheckpoint_;
     std::vector<std::string> unverifiedFiles_;
     std::int64_t bytesSinceCheckpoint_ = 0;
     std::int64_t lastCheckpointMicros_ = 0;

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -391,7 +392,8 @@ TEST_F(EngineTest, LargeFileKeepsProgressRhythmOfEightKilobyteBlocks)
     EXPECT_EQ(ui.gauge, 100);
 }
 
-// Each look at the steady clock is `step` later than the one before.
+// Each look at the steady clock is `step` later than the one before, from any thread (a
+// checkpoint looks at it on the worker while the walk goes on).
 class SteppingClock : public FixedClock {
 public:
     explicit SteppingClock(std::int64_t step) : FixedClock(0), step_(step) {}
@@ -399,7 +401,7 @@ public:
 
 private:
     std::int64_t step_;
-    std::int64_t now_ = 0;
+    std::atomic<std::int64_t> now_ = 0;
 };
 
 TEST_F(EngineTest, SpansFollowTheMeasuredSpeedAndProgressStaysBlockExact)
@@ -1180,12 +1182,41 @@ TEST_F(EngineTest, CheckpointsWithinAJobLeaveTheirDatesToTheNextFlush)
         SteppingClock slow(5'000'000);  // a checkpoint after every file
         CopyEngine engine(settings, state, faulty, slow, ui, session.worker(), checkpoints, runHooks());
         EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Done);
+        // The last one may still be going on beside the walk.
+        EXPECT_FALSE(checkpoints.wait(ui));
         EXPECT_EQ(faulty.counts.flushes, 3);
         finishJob(engine);
     }
     EXPECT_EQ(faulty.counts.flushes, 4);
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         EXPECT_EQ(modifiedOf(tmp.path() / "dst" / name), newer);
+}
+
+// A checkpoint goes on beside the walk until the next one is due: a medium that refuses it
+// stops the walk then, and every copy made since the last checkpoint that went through
+// keeps its provisional date, so the next run copies each of them again.
+TEST_F(EngineTest, ACheckpointRefusedBesideTheWalkStopsItAtTheNextOneAndItsCopiesAreMadeAgain)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        writeFile(tmp.path() / "src" / name, name, newer);
+    std::atomic<int> flushes = 0;
+    faulty.faults.failFlush = [&](auto&) { return ++flushes == 1; };
+    {
+        SteppingClock slow(5'000'000);  // a checkpoint after every file
+        CopyEngine engine(settings, state, faulty, slow, ui, session.worker(), checkpoints, runHooks());
+        EXPECT_EQ(engine.searchFolder(src, dst), EntryResult::Failed);
+        finishJob(engine);
+    }
+    faulty.faults.failFlush = nullptr;
+    const std::vector<std::string> left = namesIn(tmp.path() / "dst");
+    EXPECT_EQ(left.size(), 2u) << "the file of the refused checkpoint and the one after it";
+    for (const std::string& name : left)
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst" / name), newer - 2) << name;
+    state.copyCount = 0;
+    EXPECT_EQ(search(), EntryResult::Done);
+    EXPECT_EQ(state.copyCount, 5);
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        EXPECT_EQ(modifiedOf(tmp.path() / "dst" / name), newer) << name;
 }
 
 // Between a copy and its checkpoint another program may put its own file at the name.
