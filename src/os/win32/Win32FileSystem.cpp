@@ -734,7 +734,6 @@ private:
     Shared& shared_;
 };
 
-// Threads: as FileSystem.h says.
 // One byte past any size a file may reach is locked: byte-range locks on Windows hold off
 // reads and writes of what they cover, and the lock file is never read.
 class Win32FileLock final : public FileLock {
@@ -761,6 +760,7 @@ private:
     Handle file_;
 };
 
+// Threads: as FileSystem.h says.
 class Win32FileSystem final : public FileSystem {
 public:
     char separator() const override { return '\\'; }
