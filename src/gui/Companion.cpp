@@ -82,7 +82,8 @@ QIcon trayPicture()
 
 Companion::Companion(Session& session, MainWindow& window, CompanionServices services)
     : session_(session), window_(window), services_(std::move(services)),
-      scheduleState_(session.fileSystem(), currentScheduleStatePath(os::pathSeparator()))
+      scheduleState_(session.fileSystem(), currentScheduleStatePath(os::pathSeparator())), scheduleTimer_(this),
+      reminderTimer_(this)
 {
     if (!services_.trayAvailable)
         services_.trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
@@ -90,6 +91,7 @@ Companion::Companion(Session& session, MainWindow& window, CompanionServices ser
         services_.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     if (!services_.endProgram)
         services_.endProgram = [] { QCoreApplication::quit(); };
+    scheduleTimer_.setObjectName(QStringLiteral("scheduleTimer"));
     scheduleTimer_.setSingleShot(true);
     connect(&scheduleTimer_, &QTimer::timeout, this, &Companion::scheduleTimeout);
     reminderTimer_.setInterval(kReminderInterval);
@@ -177,6 +179,8 @@ void Companion::createTray()
 
 void Companion::runJobs(RunTrigger trigger)
 {
+    // The job as the window of another start may have saved it since.
+    window_.reloadSavedSettingsWhileHidden();
     const std::optional<UnattendedRun> run = quitting_ ? std::nullopt : window_.runUnattended();
     if (!run) {
         // Whoever asked learns at once that nothing ran, and so nothing completed.
@@ -189,6 +193,7 @@ void Companion::runJobs(RunTrigger trigger)
 
 void Companion::openWindow()
 {
+    window_.reloadSavedSettingsWhileHidden();
     window_.show();
     window_.raise();
     window_.activateWindow();
@@ -198,6 +203,8 @@ void Companion::openWindow()
 void Companion::quit()
 {
     quitting_ = true;
+    // What the window writes as it closes is then what the file holds, not what it read once.
+    window_.reloadSavedSettingsWhileHidden();
     window_.setClosesToTray(false);
     if (!window_.close() && !window_.runActive()) {
         // The person chose to keep the window (its settings could not be written).
@@ -236,12 +243,8 @@ void Companion::keepSince(std::int64_t since)
 
 void Companion::armSchedule()
 {
-    const CompanionSettings settings = session_.savedSettings().readCompanionSettings();
-    os::Clock& clock = session_.clock();
-    const std::int64_t now = clock.now();
-    nextRun_ = settings.scheduleKind == ScheduleKind::Off
-        ? std::nullopt
-        : nimbra::nextScheduledRun(settings, scheduleSince(now), now, clock);
+    const std::int64_t now = session_.clock().now();
+    updateNextRun(now);
     if (!nextRun_) {
         scheduleTimer_.stop();
         return;
@@ -250,9 +253,24 @@ void Companion::armSchedule()
     scheduleTimer_.start(static_cast<int>(wait * 1000));
 }
 
+// From the schedule the file holds now. One that the window of another start changed counts
+// from when it was set there, which that window keeps in the state folder.
+void Companion::updateNextRun(std::int64_t now)
+{
+    const CompanionSettings settings = session_.savedSettings().readCompanionSettings();
+    if (scheduleArmed_ && !sameSchedule(*scheduleArmed_, settings))
+        since_.reset();
+    scheduleArmed_ = settings;
+    nextRun_ = settings.scheduleKind == ScheduleKind::Off
+        ? std::nullopt
+        : nimbra::nextScheduledRun(settings, scheduleSince(now), now, session_.clock());
+}
+
 void Companion::scheduleTimeout()
 {
     const std::int64_t now = session_.clock().now();
+    // The run it was set for may be another by now.
+    updateNextRun(now);
     if (nextRun_ && *nextRun_ <= now) {
         if (window_.runActive()) {
             scheduleTimer_.start(static_cast<int>(kWaitForRunGoing * 1000));
@@ -279,6 +297,7 @@ void Companion::tellRun(const UnattendedRun& run)
 
 void Companion::checkReminder()
 {
+    window_.reloadSavedSettingsWhileHidden();
     const int days = session_.savedSettings().readCompanionSettings().reminderDays;
     if (days <= 0 || !services_.lastCompletion)
         return;

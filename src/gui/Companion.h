@@ -86,6 +86,7 @@ private:
     bool takeOnlyCompanionLock();
     void createTray();
     void armSchedule();
+    void updateNextRun(std::int64_t now);
     void scheduleTimeout();
     void tellRun(const UnattendedRun& run);
     void watchDiskArrivals();
@@ -103,6 +104,7 @@ private:
     ScheduleState scheduleState_;
     std::optional<std::int64_t> since_;  // what the schedule counts from
     std::optional<std::int64_t> nextRun_;
+    std::optional<CompanionSettings> scheduleArmed_;  // what nextRun_ was reckoned from
     QTimer scheduleTimer_;
     QTimer reminderTimer_;
     bool quitting_ = false;

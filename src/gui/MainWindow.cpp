@@ -582,6 +582,14 @@ std::optional<UnattendedRun> MainWindow::runUnattended()
     return result;
 }
 
+void MainWindow::reloadSavedSettingsWhileHidden()
+{
+    if (isVisible() || runActive_)
+        return;
+    session_.savedSettings().reloadCopySettings(session_.settings());
+    loadMediaDrive();
+}
+
 void MainWindow::runScriptThenClose(const std::string& path)
 {
     if (runActive_)

@@ -98,6 +98,10 @@ public:
     bool runActive() const { return runActive_; }
     // The companion's window: closing it hides it, and the program goes on in the tray.
     void setClosesToTray(bool closesToTray) { closesToTray_ = closesToTray; }
+    // While hidden and not running a job, takes the settings as the file holds them now:
+    // the window of another start may have saved others since this one wrote its own as it
+    // hid. Shown, the window holds the person's own choices, and a running job reads its own.
+    void reloadSavedSettingsWhileHidden();
     // Runs the jobs of a script file as the start command does in script mode, then
     // closes the window. The stored script choice is put back before the settings are
     // written.

@@ -130,6 +130,17 @@ public:
     virtual void discard() = 0;
 };
 
+// An advisory lock on a file, held until it is destroyed. It keeps out only those who take
+// the same lock (FileSystem::lockFile), in this process or another; reads and writes of
+// the file itself go on as ever. A process that ends lets go of its locks.
+class FileLock {
+public:
+    virtual ~FileLock() = default;
+};
+
+// Whether taking a lock that another holds waits for it or fails at once.
+enum class LockWait : std::uint8_t { Wait, DoNotWait };
+
 // Outcome of moving one span from a reader to a writer.
 struct SpanResult {
     enum class Status { Moved, EndOfFile, ReadFailed, WriteFailed };
@@ -244,6 +255,11 @@ public:
     virtual std::string resolveLink(const std::string& path) = 0;
     // Writes the cached data of the file system holding `path` to its medium.
     virtual bool flush(const std::string& path, std::error_code& error) = 0;
+    // Takes the lock on the file at `path`, made empty when missing (its folder must be
+    // there). Each call holds a lock of its own: two in one process keep each other out as
+    // two processes do. With LockWait::DoNotWait a lock held elsewhere fails the call with
+    // Failure::InUse.
+    virtual std::unique_ptr<FileLock> lockFile(const std::string& path, LockWait wait, std::error_code& error) = 0;
     // Bytes the system holds in its cache to be written to some medium, its own and every
     // other program's; -1 where it cannot tell.
     virtual std::int64_t unwrittenBytes() { return -1; }

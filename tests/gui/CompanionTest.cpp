@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,55 @@ TEST_F(CompanionTest, RunNotDueWaitsForItsTimeAndANewScheduleCountsFromNow)
         EXPECT_EQ(companion->nextScheduledRun(), c.next) << c.schedule;
         EXPECT_EQ(ScheduleState(*native, currentScheduleStatePath(kSeparator)).since(), c.since.value_or(now));
     }
+}
+
+// The window of a second start is another process: what it saves reaches the companion at
+// its next look, and its new schedule counts from when it was set there.
+TEST_F(CompanionTest, ActsOnTheScheduleAndFolderPairAnotherWindowSaved)
+{
+    const std::int64_t now = local(2026, 5, 12, 21, 0);
+    storeSettings("[Companion]\nScheduleKind=1\nScheduleTime=20:00\n");
+    storeSince(local(2026, 5, 12, 20, 0));
+    auto companion = startCompanion();
+    ASSERT_EQ(companion->nextScheduledRun(), local(2026, 5, 13, 20, 0));
+
+    const std::string elsewhere = tmp.folder("elsewhere");
+    fs::create_directories(pathOf(elsewhere));
+    AppSettings other(*native, nativeText(tmp.path() / "config/Nimbra/nimbra.ini"));
+    CompanionSettings hourly = other.readCompanionSettings();
+    hourly.scheduleKind = ScheduleKind::EveryHours;
+    hourly.scheduleHours = 1;
+    other.writeCompanionSettings(hourly);
+    ScheduleState(*native, currentScheduleStatePath(kSeparator)).setSince(now);
+    other.file().iniWriteString("DestDir", "01", elsewhere);
+
+    auto* timer = companion->findChild<QTimer*>(QStringLiteral("scheduleTimer"));
+    ASSERT_NE(timer, nullptr);
+    bool looked = false;
+    QObject::connect(timer, &QTimer::timeout, [&looked] { looked = true; });
+    auto look = [&] {
+        looked = false;
+        timer->start(0);
+        waitFor([&looked] { return looked; });
+    };
+    look();
+    EXPECT_TRUE(finished.empty());
+    EXPECT_EQ(companion->nextScheduledRun(), now + 3600);
+
+    clock.set(now + 3600);
+    look();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0], std::make_pair(RunTrigger::Schedule, true));
+    EXPECT_EQ(readFile(pathOf(elsewhere) / "a.txt"), "new");
+    EXPECT_FALSE(fs::exists(pathOf(destination) / "a.txt"));
+
+    // The window opened from the tray shows them too, and writes them back as it hides.
+    other.file().iniWriteString("SourceDir", "01", elsewhere);
+    companion->openWindow();
+    EXPECT_EQ(session->settings().text(TextField::SourceFolder), elsewhere);
+    window->close();
+    EXPECT_EQ(other.file().iniReadString("DestDir", "01", ""), elsewhere);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CompanionTest, UnattendedRunCountsQuestionsAsNoAndReportsThem)

@@ -50,6 +50,32 @@ TEST(FileSystemTest, PlaceNewTakesOnlyAFreeName)
     EXPECT_EQ(readFile(tmp.path() / "three.part"), "three");
 }
 
+// Two locks on one file are two holders, in one process as in two: the second is kept out
+// until the first lets go. The lock file is made where it was missing, and kept.
+TEST(FileSystemTest, FileLockKeepsOutAnyOtherHolderUntilReleased)
+{
+    TempDir tmp;
+    auto native = os::makeNativeFileSystem();
+    std::error_code error;
+    const std::string path = nativeText(tmp.path() / "settings.lock");
+
+    auto first = native->lockFile(path, os::LockWait::Wait, error);
+    ASSERT_NE(first, nullptr) << error.message();
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(native->lockFile(path, os::LockWait::DoNotWait, error), nullptr);
+    EXPECT_EQ(error, Failure::InUse) << error.message();
+
+    first.reset();
+    auto second = native->lockFile(path, os::LockWait::DoNotWait, error);
+    EXPECT_NE(second, nullptr) << error.message();
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(fs::exists(path));
+
+    EXPECT_EQ(native->lockFile(nativeText(tmp.path() / "missing/settings.lock"), os::LockWait::Wait, error), nullptr);
+    EXPECT_TRUE(error);
+}
+
 #ifndef _WIN32
 // A process that may link an open handle by itself (root: CAP_DAC_READ_SEARCH; since Linux
 // 6.10 also the one that opened it) names an unnamed file so, any other one through /proc;

@@ -231,6 +231,8 @@ public:
     }
     bool rename(const std::string& from, const std::string& to, std::error_code& error) override
     {
+        if (fs_.beforeRenaming)
+            fs_.beforeRenaming(at(to));
         return !fs_.fail(fs_.faults.failRename, at(to), error) && inner_->rename(from, to, error);
     }
     bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
@@ -431,6 +433,18 @@ bool FaultyFileSystem::flush(const std::string& path, std::error_code& error)
 {
     countOne(counts.flushes);
     return !fail(faults.failFlush, path, error) && inner_.flush(path, error);
+}
+
+std::unique_ptr<FileLock> FaultyFileSystem::lockFile(const std::string& path, LockWait wait, std::error_code& error)
+{
+    if (beforeLocking)
+        beforeLocking(path);
+    if (fail(faults.failLock, path, error))
+        return nullptr;
+    auto lock = inner_.lockFile(path, wait, error);
+    if (lock)
+        countOne(counts.locks);
+    return lock;
 }
 
 }  // namespace nimbra::os

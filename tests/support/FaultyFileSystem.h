@@ -33,6 +33,7 @@ public:
         Rule failLink;          // second names (linkInto), by the linked file's path, as on FAT
         Rule failList;          // listings of the folder (path with its trailing separator)
         Rule failFlush;         // of the file system, and of a folder's entries or a copy at the path
+        Rule failLock;          // lockFile, by the lock file's path
         // Read-backs of these files (openReadFromMedium) see their first byte changed: a
         // copy the medium did not keep as it was written.
         Rule alterReadBack;
@@ -60,6 +61,7 @@ public:
         std::int64_t flushes = 0;       // of whole file systems
         std::int64_t fileFlushes = 0;   // of copies reopened by a checkpoint
         std::int64_t entryFlushes = 0;  // of folders' entries
+        std::int64_t locks = 0;         // taken by lockFile
         std::size_t smallestSpan = 0;   // span limits asked of copySpan
         std::size_t largestSpan = 0;
     };
@@ -83,6 +85,10 @@ public:
     // Called with the path a new file is about to be named at (linkUnnamed, placeNew): a
     // test makes another program's file there.
     std::function<void(const std::string& path)> beforeNaming;
+    // Called with the path a rename is about to replace, and with a lock file's path before
+    // lockFile takes the lock: a test looks at what holds then, or has another writer go first.
+    std::function<void(const std::string& path)> beforeRenaming;
+    std::function<void(const std::string& path)> beforeLocking;
     // The same with the path of the file read: a test holds one file's spans up until
     // others have moved, so that files complete out of the order they were started in.
     std::function<void(const std::string& sourcePath)> onSpanFrom;
@@ -97,6 +103,7 @@ public:
     SpanResult copySpan(Reader& from, Writer& to, std::size_t maxBytes, std::error_code& error) override;
     std::string resolveLink(const std::string& path) override { return inner_.resolveLink(path); }
     bool flush(const std::string& path, std::error_code& error) override;
+    std::unique_ptr<FileLock> lockFile(const std::string& path, LockWait wait, std::error_code& error) override;
     std::int64_t unwrittenBytes() override { return unwritten; }
 
 private:

@@ -733,7 +733,8 @@ bool CopyEngine::nameAhead(InFlightCopy& copy, std::error_code& error)
     if (file.written == file.folder || error != os::Failure::CrossDevice)
         return false;
     unstagedFolders_.insert(copy.destinationFolder);
-    return ahead_->restageInOwnFolder(file, error) && placeStaged(file.folder, file.temporary, *file.folder, name, error);
+    return ahead_->restageInOwnFolder(file, error)
+        && placeStaged(file.folder, file.temporary, *file.folder, name, error);
 }
 
 // A new file written under a temporary name of `written` takes its name in `target`; a

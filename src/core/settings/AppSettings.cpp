@@ -135,6 +135,23 @@ void AppSettings::loadCopySettings(CopySettings& settings)
     loadOptions(settings);
 }
 
+void AppSettings::reloadCopySettings(CopySettings& settings)
+{
+    // Defaults in place of every value would undo the person's settings.
+    if (file_.unreadable())
+        return;
+    CopySettings stored;
+    loadCopySettings(stored);
+    for (int s = 0; s < static_cast<int>(Switch::Count); ++s)
+        settings.set(static_cast<Switch>(s), stored.on(static_cast<Switch>(s)));
+    for (int f = 0; f < static_cast<int>(TextField::Count); ++f)
+        // The label tells what the window shows, not what was stored.
+        if (static_cast<TextField>(f) != TextField::MainLabel)
+            settings.setText(static_cast<TextField>(f), stored.text(static_cast<TextField>(f)));
+    for (History h : {History::Source, History::Destination})
+        settings.setHistory(h, stored.history(h));
+}
+
 std::int32_t AppSettings::readStartupPosition() { return file_.iniReadInteger(kMainWindowPositionSection, "Pos", 0); }
 
 void AppSettings::writeStartupPosition(std::int32_t code)

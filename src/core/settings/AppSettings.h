@@ -49,6 +49,10 @@ public:
     void loadOptions(CopySettings& settings);
     // The three loads above that fill the settings model, in start-up order.
     void loadCopySettings(CopySettings& settings);
+    // The model's values as the file holds them now (another process may have saved
+    // others since they were loaded), without the start-up steps of the enabled flags: a
+    // switch that changes runs its handler, as any change does.
+    void reloadCopySettings(CopySettings& settings);
 
     // --- the start-up position dialog ---
 

@@ -113,6 +113,14 @@ Place locate(const Lines& lines, std::string_view section, std::string_view key)
     return place;
 }
 
+// The atomic replace makes a new file (another identity); size and time tell a file
+// changed in place.
+bool sameFile(const os::FileStatus& a, const os::FileStatus& b)
+{
+    return a.kind == b.kind && a.id == b.id && a.size == b.size && a.modified == b.modified
+        && a.modifiedNanos == b.modifiedNanos;
+}
+
 }  // namespace
 
 IniFile::Line::Line(std::string text, std::string end) : text(std::move(text)), end(std::move(end))
@@ -156,19 +164,34 @@ void IniFile::iniWriteInteger(const std::string& section, const std::string& key
 
 void IniFile::iniWriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    load();
     const std::string stored = valueAsStored(value);
-    const Place place = locate(lines_, section, key);
     // A value already on disk needs no write, so an exit that changed nothing costs no
     // disk work.
-    if (place.keyLine && valueAsRead(parseLine(lines_[*place.keyLine].text).value) == valueAsRead(stored))
+    refresh();
+    if (holds(section, key, stored))
         return;
+    const auto lock = lockForWriting();
+    // What the disk holds now: another process may have written since it was read.
+    load();
+    if (holds(section, key, stored))
+        return;
+    store(withValue(section, key, stored));
+}
 
+bool IniFile::holds(std::string_view section, std::string_view key, const std::string& stored) const
+{
+    const Place place = locate(lines_, section, key);
+    return place.keyLine && valueAsRead(parseLine(lines_[*place.keyLine].text).value) == valueAsRead(stored);
+}
+
+IniFile::Lines IniFile::withValue(const std::string& section, const std::string& key, const std::string& stored) const
+{
     Lines lines = lines_;
     auto giveLineEnd = [&lines](std::size_t i) {
         if (lines[i].end.empty())
             lines[i].end = "\n";
     };
+    const Place place = locate(lines, section, key);
     if (place.keyLine) {
         Line& line = lines[*place.keyLine];
         line = Line(std::string(parseLine(line.text).name) + "=" + stored, line.end);
@@ -182,23 +205,31 @@ void IniFile::iniWriteString(const std::string& section, const std::string& key,
         lines.emplace_back("[" + section + "]", "\n");
         lines.emplace_back(key + "=" + stored, "\n");
     }
-    store(std::move(lines));
+    return lines;
+}
+
+// Where no lock can be had (a network share without locks) the write goes ahead unlocked:
+// refusing it would lose the setting for certain, a race only perhaps.
+std::unique_ptr<os::FileLock> IniFile::lockForWriting()
+{
+    std::error_code ignored;
+    return fs_.lockFile(path_ + ".lock", os::LockWait::Wait, ignored);
+}
+
+// The file read last is still the one at the path unless another process replaced it.
+void IniFile::refresh()
+{
+    std::error_code ignored;
+    if (!loaded_ || !sameFile(fs_.status(path_, ignored), loadedFrom_))
+        load();
 }
 
 void IniFile::load()
 {
-    if (loaded_)
-        return;
     loaded_ = true;
-    std::string bytes;
-    std::error_code error;
-    auto reader = fs_.openRead(path_, error);
-    if (!reader)
-        unreadable_ = error != os::Failure::FileNotFound && error != os::Failure::PathNotFound;
-    else if (auto whole = readWholeFile(*reader, error))
-        bytes = std::move(*whole);
-    else
-        unreadable_ = true;
+    byteOrderMark_.clear();
+    lines_.clear();
+    const std::string bytes = readFromDisk();
     std::string_view rest = bytes;
     if (rest.starts_with(kByteOrderMark)) {
         byteOrderMark_ = kByteOrderMark;
@@ -216,9 +247,33 @@ void IniFile::load()
     }
 }
 
+// The file's bytes; none when it is missing or unreadable.
+std::string IniFile::readFromDisk()
+{
+    unreadable_ = false;
+    loadedFrom_ = {};
+    std::string bytes;
+    std::error_code error;
+    auto reader = fs_.openRead(path_, error);
+    if (!reader) {
+        unreadable_ = error != os::Failure::FileNotFound && error != os::Failure::PathNotFound;
+        // Tried again only once the file has changed.
+        if (unreadable_)
+            loadedFrom_ = fs_.status(path_, error);
+    } else {
+        // Taken before the bytes: a change while they are read makes the next read read again.
+        loadedFrom_ = reader->statusWhenOpened();
+        if (auto whole = readWholeFile(*reader, error))
+            bytes = std::move(*whole);
+        else
+            unreadable_ = true;
+    }
+    return bytes;
+}
+
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key)
 {
-    load();
+    refresh();
     Place place = locate(lines_, section, key);
     if (!place.keyLine)
         return std::nullopt;
@@ -229,6 +284,10 @@ void IniFile::store(Lines lines)
 {
     writeAtomically(serialize(lines));
     lines_ = std::move(lines);
+    // The file just written, which the lock keeps from other writers until then: the next
+    // read need not read it again.
+    std::error_code ignored;
+    loadedFrom_ = fs_.status(path_, ignored);
 }
 
 std::string IniFile::serialize(const Lines& lines) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/StagedFile.h"
+#include "os/FileSystem.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace nimbra {
-
-namespace os {
-class FileSystem;
-}
 
 // The per-user settings file in the profile (INI) format, read and written key by key.
 //
@@ -23,8 +20,11 @@ class FileSystem;
 // atomically, so the file is never seen half written; a refused write raises
 // PlatformError("<path> に書き込めません").
 //
-// The file is read on first use and then kept in memory: the program is its only
-// writer while it runs. A missing or unreadable file reads as empty.
+// Other processes (the companion beside the window) write the same file. A read reads the
+// file again only when it is another file than the one read last (its status changed: the
+// atomic replace makes a new one). A write changes the file as the disk holds it then,
+// under a lock beside it (<path>.lock) that every writer takes, so that two writers keep
+// each other's keys. A missing or unreadable file reads as empty.
 class IniFile {
 public:
     IniFile(os::FileSystem& fs, std::string path);
@@ -33,7 +33,7 @@ public:
     // The file is there but could not be read; it is then never written.
     bool unreadable()
     {
-        load();
+        refresh();
         return unreadable_;
     }
 
@@ -60,8 +60,13 @@ private:
     };
     using Lines = std::vector<Line>;
 
+    void refresh();
     void load();
+    std::string readFromDisk();
     std::optional<std::string> find(std::string_view section, std::string_view key);
+    bool holds(std::string_view section, std::string_view key, const std::string& stored) const;
+    Lines withValue(const std::string& section, const std::string& key, const std::string& stored) const;
+    std::unique_ptr<os::FileLock> lockForWriting();
     void store(Lines lines);
     void writeAtomically(const std::string& content);
     std::string serialize(const Lines& lines) const;
@@ -70,6 +75,7 @@ private:
     os::FileSystem& fs_;
     std::string path_;
     bool loaded_ = false;
+    os::FileStatus loadedFrom_;  // what the file was when it was read; kind None when missing
     // A file that is there but cannot be read is never written over: its keys would be lost.
     bool unreadable_ = false;
     std::string byteOrderMark_;  // kept as found, so that the file's form does not change

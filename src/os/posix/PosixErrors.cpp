@@ -7,7 +7,8 @@ namespace nimbra::os {
 namespace {
 
 // EISDIR is access denied, as the home platform answers for a folder; EINVAL and EILSEQ
-// are what FAT and NTFS drivers answer for names they cannot hold.
+// are what FAT and NTFS drivers answer for names they cannot hold. EWOULDBLOCK is a lock
+// that another holds, as Windows' lock violation is.
 constexpr KindCodes kKinds[] = {
     {Failure::FileNotFound, {ENOENT}},
     {Failure::PathNotFound, {ENOTDIR, ELOOP}},
@@ -20,7 +21,7 @@ constexpr KindCodes kKinds[] = {
     {Failure::NameTooLong, {ENAMETOOLONG}},
     {Failure::InputOutput, {EIO}},
     {Failure::FileExists, {EEXIST}},
-    {Failure::InUse, {EBUSY, ETXTBSY}},
+    {Failure::InUse, {EBUSY, ETXTBSY, EWOULDBLOCK}},
     {Failure::CrossDevice, {EXDEV}},
 };
 

@@ -564,6 +564,14 @@ private:
     std::atomic<bool> noReplaceRefused_{false};
 };
 
+class PosixFileLock final : public FileLock {
+public:
+    explicit PosixFileLock(int fd) : fd_(fd) {}
+
+private:
+    FdHolder fd_;  // closing it lets go of the lock
+};
+
 // Threads: as FileSystem.h says; `Shared` holds what copySpan and createUnnamed learn of
 // the file system, in atomic steps, and each span under way has a buffer of its own.
 class PosixFileSystem final : public FileSystem {
@@ -668,6 +676,22 @@ public:
     {
         FdHolder fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         return check(fd.fd() >= 0 && ::syncfs(fd.fd()) == 0, error);
+    }
+
+    // flock, not fcntl: a lock of fcntl belongs to the process, so a second one taken in
+    // the same process would not wait, and closing any descriptor of the file would drop it.
+    std::unique_ptr<FileLock> lockFile(const std::string& path, LockWait wait, std::error_code& error) override
+    {
+        FdHolder fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        if (!check(fd.fd() >= 0, error))
+            return nullptr;
+        const int operation = wait == LockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB;
+        int taken = ::flock(fd.fd(), operation);
+        while (taken != 0 && errno == EINTR)
+            taken = ::flock(fd.fd(), operation);
+        if (!check(taken == 0, error))
+            return nullptr;
+        return std::make_unique<PosixFileLock>(fd.release());
     }
 
     // The whole system's dirty and in-flight pages, as /proc/meminfo tells them.

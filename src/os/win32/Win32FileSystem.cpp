@@ -734,6 +734,32 @@ private:
     Shared& shared_;
 };
 
+// One byte past any size a file may reach is locked: byte-range locks on Windows hold off
+// reads and writes of what they cover, and the lock file is never read.
+class Win32FileLock final : public FileLock {
+public:
+    explicit Win32FileLock(Handle file) : file_(std::move(file)) {}
+    ~Win32FileLock() override
+    {
+        // Closing would let go of it too, but only when the system gets round to it.
+        OVERLAPPED at = lockedByte();
+        ::UnlockFileEx(file_.get(), 0, 1, 0, &at);
+    }
+    Win32FileLock(const Win32FileLock&) = delete;
+    Win32FileLock& operator=(const Win32FileLock&) = delete;
+
+    static OVERLAPPED lockedByte()
+    {
+        OVERLAPPED at{};
+        at.Offset = 0xFFFFFFFE;
+        at.OffsetHigh = 0x7FFFFFFF;
+        return at;
+    }
+
+private:
+    Handle file_;
+};
+
 // Threads: as FileSystem.h says.
 class Win32FileSystem final : public FileSystem {
 public:
@@ -820,6 +846,20 @@ public:
     bool flush(const std::string& path, std::error_code& error) override
     {
         return flushVolume(win32::apiPath(path), error);
+    }
+
+    std::unique_ptr<FileLock> lockFile(const std::string& path, LockWait wait, std::error_code& error) override
+    {
+        Handle file(::CreateFileW(win32::apiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid())
+            return remember(error), nullptr;
+        const DWORD flags =
+            wait == LockWait::Wait ? LOCKFILE_EXCLUSIVE_LOCK : LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+        OVERLAPPED at = Win32FileLock::lockedByte();
+        if (!check(::LockFileEx(file.get(), flags, 0, 1, 0, &at), error))
+            return nullptr;
+        return std::make_unique<Win32FileLock>(std::move(file));
     }
 
 private:

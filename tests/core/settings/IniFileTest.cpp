@@ -18,7 +18,11 @@ protected:
     std::unique_ptr<os::FileSystem> native = os::makeNativeFileSystem();
     os::FaultyFileSystem faulty;
     fs::path path = tmp.path() / "config/Nimbra/nimbra.ini";
+    std::string lockPath = nativeText(path) + ".lock";
 };
+
+// No temporary file stays; the lock file does, for the next writer.
+const std::vector<std::string> kFileAndItsLock = {"nimbra.ini", "nimbra.ini.lock"};
 
 struct StoredCase {
     const char* stored;  // the text after "Key=", or nullptr for no key at all
@@ -161,7 +165,7 @@ TEST_F(IniFileTest, WriteChangesOneLineAndKeepsEveryOtherByteForByte)
               "Added=x\n"
               "[MainFormPos]\n"
               "Top=-4\n");
-    EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"nimbra.ini"});
+    EXPECT_EQ(namesIn(path.parent_path()), kFileAndItsLock);
 }
 
 TEST_F(IniFileTest, WrittenTextsReadBackUnchanged)
@@ -212,7 +216,7 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndLeavesTheFileAsItWas)
         }
         faulty.faults = {};
         EXPECT_EQ(readFile(path), before);
-        EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"nimbra.ini"});
+        EXPECT_EQ(namesIn(path.parent_path()), kFileAndItsLock);
         // What the file holds and what the program reads stay the same.
         EXPECT_FALSE(file.readSwitch("Selection", "SubDirCopy", false));
     }
@@ -224,8 +228,130 @@ TEST_F(IniFileTest, UnchangedValueCostsNoWrite)
     IniFile file = open();
     faulty.faults.failCreate = [](const std::string&) { return true; };
     EXPECT_NO_THROW(file.writeSwitch("Selection", "NewFileCopy", true));
+    EXPECT_EQ(faulty.counts.locks, 0);
     EXPECT_THROW(file.writeSwitch("Selection", "NewFileCopy", false), PlatformError);
     EXPECT_EQ(readFile(path), "[Selection]\nNewFileCopy = \"1\"\n");
+}
+
+struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// Two objects on one path are two processes in effect (the window and the companion),
+// each having read the file before the other wrote.
+TEST_F(IniFileTest, TwoWritersOfOneFileKeepEachOthersKeys)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        Write first, second;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"keys of one section", "[S]\r\nA=0\r\nB=0\r\n", {"S", "A", "1"}, {"S", "B", "1"}, "[S]\r\nA=1\r\nB=1\r\n"},
+        {"a section each",
+         "\xEF\xBB\xBF; kept\n",
+         {"Companion", "ScheduleKind", "1"},
+         {"SourceDir", "01", "/src"},
+         "\xEF\xBB\xBF; kept\n[Companion]\nScheduleKind=1\n[SourceDir]\n01=/src\n"},
+        // What the second had read is what it writes, but the disk holds another value by then.
+        {"one key set back", "[S]\nK=0\n", {"S", "K", "1"}, {"S", "K", "0"}, "[S]\nK=0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store(c.before);
+        IniFile first = open();
+        IniFile second = open();
+        EXPECT_EQ(first.iniReadString(c.first.section, c.first.key, "absent"),
+                  second.iniReadString(c.second.section, c.first.key, "absent"));
+
+        first.iniWriteString(c.first.section, c.first.key, c.first.value);
+        EXPECT_EQ(second.iniReadString(c.first.section, c.first.key, "absent"), c.first.value);
+        second.iniWriteString(c.second.section, c.second.key, c.second.value);
+        EXPECT_EQ(readFile(path), c.after);
+        EXPECT_EQ(first.iniReadString(c.second.section, c.second.key, "absent"), c.second.value);
+    }
+}
+
+// Reading key after key looks at the file's status, and reads it again only once another
+// program has put another file there, changed it or removed it.
+TEST_F(IniFileTest, ReadsTheFileAgainOnlyWhenItChanged)
+{
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        std::int32_t readsAs;
+    };
+    const std::vector<Change> changes = {
+        {"replaced", [&] { IniFile(*native, nativeText(path)).iniWriteInteger("S", "K", 2); }, 2},
+        {"changed in place", [&] { writeFile(path, "[S]\nK=300\n"); }, 300},
+        {"removed", [&] { fs::remove(path); }, -1},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        store("[S]\nK=1\nL=1\n");
+        IniFile file = open();
+        faulty.counts = {};
+        EXPECT_EQ(file.iniReadInteger("S", "K", -1), 1);
+        EXPECT_EQ(file.iniReadInteger("S", "L", -1), 1);
+        EXPECT_EQ(faulty.counts.opens, 1);
+
+        change.make();
+        EXPECT_EQ(file.iniReadInteger("S", "K", -1), change.readsAs);
+        EXPECT_EQ(file.iniReadInteger("S", "K", -1), change.readsAs);
+        EXPECT_EQ(faulty.counts.opens, 2);
+    }
+}
+
+// A writer that goes first while another is deciding on its write keeps its key; one that
+// comes while the other replaces the file is kept out until it has.
+TEST_F(IniFileTest, WritersReadAndReplaceTheFileUnderALock)
+{
+    struct Case {
+        Write write;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {{"S", "A", "1"}, "[S]\nA=1\nB=1\n"},
+        {{"S", "C", "1"}, "[S]\nA=0\nB=1\nC=1\n"},
+        {{"T", "A", "1"}, "[S]\nA=0\nB=1\n[T]\nA=1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.write.section) + "/" + c.write.key);
+        store("[S]\nA=0\nB=0\n");
+        IniFile file = open();
+        EXPECT_EQ(file.iniReadString("S", "B", ""), "0");
+        faulty.beforeLocking = [&](const std::string&) {
+            IniFile(*native, nativeText(path)).writeSwitch("S", "B", true);
+        };
+        std::optional<bool> keptOut;
+        faulty.beforeRenaming = [&](const std::string&) {
+            std::error_code error;
+            keptOut =
+                native->lockFile(lockPath, os::LockWait::DoNotWait, error) == nullptr && error == os::Failure::InUse;
+        };
+
+        file.iniWriteString(c.write.section, c.write.key, c.write.value);
+        EXPECT_EQ(readFile(path), c.after);
+        EXPECT_EQ(keptOut, true);
+        std::error_code error;
+        EXPECT_NE(native->lockFile(lockPath, os::LockWait::DoNotWait, error), nullptr) << "the lock stays taken";
+        faulty.beforeLocking = nullptr;
+        faulty.beforeRenaming = nullptr;
+    }
+}
+
+// A file system without locks (some network shares) still takes the settings.
+TEST_F(IniFileTest, WriteGoesAheadWhereNoLockCanBeHad)
+{
+    store("[S]\nA=0\n");
+    faulty.faults.failLock = [](const std::string&) { return true; };
+    IniFile file = open();
+    file.writeSwitch("S", "A", true);
+    EXPECT_EQ(readFile(path), "[S]\nA=1\n");
+    EXPECT_TRUE(file.readSwitch("S", "A", false));
 }
 
 }  // namespace

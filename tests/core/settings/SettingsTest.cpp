@@ -6,6 +6,7 @@
 #include "core/common/PlatformError.h"
 #include "core/engine/CopiesAhead.h"
 #include "core/settings/AppSettings.h"
+#include "core/settings/IniFile.h"
 #include "core/settings/SettingsFolders.h"
 #include "os/Paths.h"
 #include "support/FaultyFileSystem.h"
@@ -35,6 +36,39 @@ protected:
 };
 
 std::vector<std::string> list(std::initializer_list<const char*> items) { return {items.begin(), items.end()}; }
+
+// The companion beside the window reloads before it acts on the settings: what another
+// process saved counts, switches that changed run their handlers, and the enabled flags of
+// what stayed as it was stay as they were.
+TEST_F(SettingsTest, ReloadTakesWhatAnotherProcessSaved)
+{
+    store("[Selection]\nCopyCheck=1\n[SourceDir]\n01=/a\n[DestDir]\n01=/b\n[Option]\nExtCheck=1\nSetExt01=.txt\n");
+    CopySettings settings = start();
+    settings.setText(TextField::MainLabel, "shown");
+    ASSERT_TRUE(settings.enabled(Control::ExtGroup));
+
+    IniFile other(*native, nativeText(path));
+    other.writeSwitch("Selection", "CopyCheck", false);
+    other.iniWriteString("DestDir", "01", "/c");
+    other.iniWriteString("DestDir", "02", "/b");
+    other.iniWriteString("Option", "SetExt01", ".doc");
+    open().reloadCopySettings(settings);
+    EXPECT_EQ(settings.text(TextField::SourceFolder), "/a");
+    EXPECT_EQ(settings.text(TextField::DestFolder), "/c");
+    EXPECT_EQ(settings.history(History::Destination), list({"/c", "/b"}));
+    EXPECT_EQ(settings.text(TextField::SetExt01), ".doc");
+    EXPECT_FALSE(settings.on(Switch::CopyCheck));
+    EXPECT_FALSE(settings.enabled(Control::OWCheck));
+    EXPECT_TRUE(settings.enabled(Control::ExtGroup));
+    EXPECT_EQ(settings.text(TextField::MainLabel), "shown");
+
+    // A file that cannot be read leaves the model as it is, not at the defaults.
+    other.iniWriteString("DestDir", "01", "/d");
+    faulty.faults.failOpenRead = [](const std::string&) { return true; };
+    open().reloadCopySettings(settings);
+    EXPECT_EQ(settings.text(TextField::DestFolder), "/c");
+    EXPECT_TRUE(settings.on(Switch::ExtCheck));
+}
 
 TEST_F(SettingsTest, NoFileGivesTheDefaults)
 {
@@ -258,7 +292,8 @@ TEST_F(SettingsTest, RefusedWriteStopsTheExitAtThatKey)
             EXPECT_EQ(std::string(e.what()), nativeText(path) + " に書き込めません");
         }
         EXPECT_EQ(readFile(path), firstSix);
-        EXPECT_EQ(namesIn(path.parent_path()), std::vector<std::string>{"nimbra.ini"});
+        // No temporary file stays; the lock file does, for the next writer.
+        EXPECT_EQ(namesIn(path.parent_path()), (std::vector<std::string>{"nimbra.ini", "nimbra.ini.lock"}));
 
         // Closing again repeats every write.
         faulty.faults = {};
