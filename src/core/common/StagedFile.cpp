@@ -80,4 +80,10 @@ bool replaceWholeFile(os::FileSystem& fs, const std::string& path, std::string_v
     return folder && replaceWhole(*folder, namePart(target, fs.separator()), content, 0666, names, error);
 }
 
+std::unique_ptr<os::FileLock> lockForChanging(os::FileSystem& fs, const std::string& path)
+{
+    std::error_code ignored;
+    return fs.lockFile(path + ".lock", os::LockWait::Wait, ignored);
+}
+
 }  // namespace nimbra

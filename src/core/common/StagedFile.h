@@ -9,6 +9,7 @@
 namespace nimbra {
 
 namespace os {
+class FileLock;
 class FileSystem;
 class Folder;
 class Writer;
@@ -47,5 +48,12 @@ bool replaceWhole(os::Folder& folder, const std::string& name, std::string_view 
 // that is a link (kept with the user's other dotfiles) stays one: its target is replaced.
 bool replaceWholeFile(os::FileSystem& fs, const std::string& path, std::string_view content, TemporaryNames& names,
                       std::error_code& error);
+
+// The lock that writers of a file of the program's own, in this process or another, take
+// around reading it, changing it and replacing it: a lock file beside it, "PATH.lock",
+// waited for. Nothing where no lock can be had (a network share without locks): the
+// write then goes ahead unlocked, as refusing it would lose what it holds for certain, a
+// race only perhaps.
+std::unique_ptr<os::FileLock> lockForChanging(os::FileSystem& fs, const std::string& path);
 
 }  // namespace nimbra

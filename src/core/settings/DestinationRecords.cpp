@@ -306,15 +306,28 @@ bool DestinationRecords::update(const std::string& destination, const std::vecto
         error.clear();
         return true;
     }
+    if (ensureFolder(fs_, folderPart(path_, fs_.separator())) == EnsureFolderResult::CouldNotCreate) {
+        error = os::platformError(os::Failure::PathNotFound);
+        return false;
+    }
+    // The window, the companion and nimbra-cli may end jobs at the same moment: each one's
+    // record goes into the file as the one before left it.
+    const auto lock = lockForChanging(fs_, path_);
     auto lines = readLines(error);
     if (!lines)
         return false;
-    // The last line of the destination is the one that counts; earlier ones go, and its
-    // fields stay with it.
+    return replaceWholeFile(fs_, path_, withRecord(*lines, destination, fields), temporaryNames_, error);
+}
+
+// The last line of the destination is the one that counts; earlier ones go, and its
+// fields stay with it.
+std::string DestinationRecords::withRecord(const std::vector<std::string>& lines, const std::string& destination,
+                                           const std::vector<DestinationRecord::Field>& fields)
+{
     DestinationRecord record{destination, {}};
     std::optional<std::size_t> place;
-    for (std::size_t i = 0; i < lines->size(); ++i) {
-        if (auto found = parseDestinationLine((*lines)[i]); found && found->destination == destination) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (auto found = parseDestinationLine(lines[i]); found && found->destination == destination) {
             record = std::move(*found);
             place = i;
         }
@@ -322,21 +335,16 @@ bool DestinationRecords::update(const std::string& destination, const std::vecto
     for (const auto& [name, value] : fields)
         record.setField(name, value);
 
-    std::string content = lines->empty() ? std::string(kHeader) : std::string();
-    for (std::size_t i = 0; i < lines->size(); ++i) {
+    std::string content = lines.empty() ? std::string(kHeader) : std::string();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i == place)
             content.append(destinationLine(record)).append("\n");
-        else if (auto other = parseDestinationLine((*lines)[i]); !other || other->destination != destination)
-            content.append((*lines)[i]).append("\n");
+        else if (auto other = parseDestinationLine(lines[i]); !other || other->destination != destination)
+            content.append(lines[i]).append("\n");
     }
     if (!place)
         content.append(destinationLine(record)).append("\n");
-
-    if (ensureFolder(fs_, folderPart(path_, fs_.separator())) == EnsureFolderResult::CouldNotCreate) {
-        error = os::platformError(os::Failure::PathNotFound);
-        return false;
-    }
-    return replaceWholeFile(fs_, path_, content, temporaryNames_, error);
+    return content;
 }
 
 std::string currentDestinationRecordsPath(char separator) { return stateFilePath("destinations.txt", separator); }

@@ -107,6 +107,8 @@ public:
 private:
     // The file's lines, empty for a missing file; nullopt when it cannot be read.
     std::optional<std::vector<std::string>> readLines(std::error_code& error) const;
+    static std::string withRecord(const std::vector<std::string>& lines, const std::string& destination,
+                                  const std::vector<DestinationRecord::Field>& fields);
 
     os::FileSystem& fs_;
     std::string path_;

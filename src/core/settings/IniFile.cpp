@@ -170,7 +170,7 @@ void IniFile::iniWriteString(const std::string& section, const std::string& key,
     refresh();
     if (holds(section, key, stored))
         return;
-    const auto lock = lockForWriting();
+    const auto lock = lockForChanging(fs_, path_);
     // What the disk holds now: another process may have written since it was read.
     load();
     if (holds(section, key, stored))
@@ -206,14 +206,6 @@ IniFile::Lines IniFile::withValue(const std::string& section, const std::string&
         lines.emplace_back(key + "=" + stored, "\n");
     }
     return lines;
-}
-
-// Where no lock can be had (a network share without locks) the write goes ahead unlocked:
-// refusing it would lose the setting for certain, a race only perhaps.
-std::unique_ptr<os::FileLock> IniFile::lockForWriting()
-{
-    std::error_code ignored;
-    return fs_.lockFile(path_ + ".lock", os::LockWait::Wait, ignored);
 }
 
 // The file read last is still the one at the path unless another process replaced it.

@@ -66,7 +66,6 @@ private:
     std::optional<std::string> find(std::string_view section, std::string_view key);
     bool holds(std::string_view section, std::string_view key, const std::string& stored) const;
     Lines withValue(const std::string& section, const std::string& key, const std::string& stored) const;
-    std::unique_ptr<os::FileLock> lockForWriting();
     void store(Lines lines);
     void writeAtomically(const std::string& content);
     std::string serialize(const Lines& lines) const;

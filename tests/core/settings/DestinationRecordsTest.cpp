@@ -1,7 +1,11 @@
 #include "support/TempDir.h"
 
 #include "core/settings/DestinationRecords.h"
+#include "os/Errors.h"
 #include "os/FileSystem.h"
+#include "support/FaultyFileSystem.h"
+
+#include <optional>
 
 namespace nimbra::test {
 namespace {
@@ -110,7 +114,8 @@ TEST_F(DestinationRecordsFileTest, FirstRecordMakesTheFolderAndTheFile)
     EXPECT_FALSE(records.find("/d/"));
     std::error_code error;
     ASSERT_TRUE(records.update("/d/", {{"volume", "uuid:1"}, {"type", "vfat"}}, error)) << error.message();
-    EXPECT_EQ(namesIn(file.parent_path()), std::vector<std::string>{"destinations.txt"});
+    // No temporary file stays; the lock file does, for the next writer.
+    EXPECT_EQ(namesIn(file.parent_path()), (std::vector<std::string>{"destinations.txt", "destinations.txt.lock"}));
     const auto found = records.find("/d/");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->fields, (std::vector<DestinationRecord::Field>{{"volume", "uuid:1"}, {"type", "vfat"}}));
@@ -188,6 +193,31 @@ TEST_F(DestinationRecordsFileTest, CompletionRoundTripsBesideTheFieldsThereWere)
     EXPECT_EQ(all[1].destination, "/other/");
     EXPECT_FALSE(records.lastCompletion(""));
     EXPECT_FALSE(records.lastCompletion("/nowhere"));
+}
+
+// Two programs that end jobs at the same moment (the companion and nimbra-cli) each add
+// their record to the file as the other left it: the file is read, changed and replaced
+// under the lock beside it.
+TEST_F(DestinationRecordsFileTest, RecordsOfTwoWritersAtOnceAreBothKept)
+{
+    os::FaultyFileSystem faulty(*fs);
+    DestinationRecords mine(faulty, nativeText(file));
+    std::error_code error;
+    ASSERT_TRUE(records.update("/first/", {{"volume", "uuid:1"}}, error)) << error.message();
+    faulty.beforeLocking = [&](const std::string&) {
+        std::error_code theirs;
+        EXPECT_TRUE(DestinationRecords(*fs, nativeText(file)).update("/theirs/", {{"volume", "uuid:t"}}, theirs));
+    };
+    std::optional<bool> keptOut;
+    faulty.beforeRenaming = [&](const std::string&) {
+        std::error_code locked;
+        keptOut = fs->lockFile(nativeText(file) + ".lock", os::LockWait::DoNotWait, locked) == nullptr
+            && locked == os::Failure::InUse;
+    };
+    ASSERT_TRUE(mine.update("/mine/", {{"volume", "uuid:m"}}, error)) << error.message();
+    EXPECT_EQ(keptOut, true) << "the lock is held while the file is replaced";
+    for (const char* destination : {"/first/", "/theirs/", "/mine/"})
+        EXPECT_TRUE(records.find(destination)) << destination;
 }
 
 }  // namespace
