@@ -84,7 +84,9 @@ struct ListedEntry {
 
 // Entries of one folder: "." and ".." first, then the others in byte order of
 // their names, the order the home platform's file system gives. The names are read when
-// the listing is made, so going through them cannot fail.
+// the listing is made, so going through them cannot fail. Of "." and ".." only the kind
+// (a folder) is sure to be told: nobody copies them, and looking ".." up costs a trip
+// over the wire on a network disk.
 class Listing {
 public:
     virtual ~Listing() = default;

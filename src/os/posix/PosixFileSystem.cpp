@@ -111,10 +111,13 @@ public:
         if (index_ >= names_.size() + 2)
             return false;
         if (index_ < 2) {
-            entry.name = index_ == 0 ? "." : "..";
-        } else {
-            entry.name = std::move(names_[index_ - 2]);
+            entry.name = index_++ == 0 ? "." : "..";
+            entry.link = false;
+            entry.status = FileStatus{};
+            entry.status.kind = EntryKind::Folder;
+            return true;
         }
+        entry.name = std::move(names_[index_ - 2]);
         ++index_;
         // The name itself first: only a link costs a second look-up, at what it leads to.
         struct stat st {};
