@@ -123,6 +123,11 @@ public:
     virtual FileId id(std::error_code& error) = 0;
     // Has the system start writing the file's data to the medium, without waiting for it.
     virtual void startWriteBack() {}
+    // Lets the system drop its cached pages of what was written since the last call. A
+    // network disk's client keeps them, and frees them all at once, holding the caller up,
+    // when a name of the file is removed; dropped as the file is written, they cost nothing
+    // the wire is not waited for anyway.
+    virtual void releaseWritten() {}
     // Puts the file's data and its times on the medium before returning.
     virtual bool syncAll(std::error_code& error) { return sync(error); }
     // Gives up the file's data without keeping it: it has no name, or the caller removes

@@ -128,6 +128,11 @@ public:
         return inner->sync(error);
     }
     void startWriteBack() override { inner->startWriteBack(); }
+    void releaseWritten() override
+    {
+        countOne(fs_.counts.releases);
+        inner->releaseWritten();
+    }
     bool syncAll(std::error_code& error) override
     {
         if (syncFault) {

@@ -62,6 +62,7 @@ public:
         std::int64_t fileFlushes = 0;   // of copies reopened by a checkpoint
         std::int64_t entryFlushes = 0;  // of folders' entries
         std::int64_t locks = 0;         // taken by lockFile
+        std::int64_t releases = 0;      // of written pages
         std::size_t smallestSpan = 0;   // span limits asked of copySpan
         std::size_t largestSpan = 0;
     };

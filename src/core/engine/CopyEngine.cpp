@@ -1460,9 +1460,11 @@ EntryResult CopyEngine::transfer(const CopyRequest& request)
             return writeFailed(request.destinationPath, error);
 
         const os::FileStatus before = reader->statusWhenOpened();
-        // A file of more than one span moves on the worker.
-        SpanPump spans(request.sourceSize > kMaxSpanBytes ? &worker_ : nullptr, fs_, clock_, std::move(reader),
-                       std::move(staging.writer), spanBytes_);
+        // A file of more than one span moves on the worker; on a network disk the pages it
+        // has written go as it goes, rather than all at once when its temporary name goes.
+        const bool manySpans = request.sourceSize > kMaxSpanBytes;
+        SpanPump spans(manySpans ? &worker_ : nullptr, fs_, clock_, std::move(reader), std::move(staging.writer),
+                       spanBytes_, manySpans && destinationRemote_);
         const Moved moved = moveBytes(spans, request.sourceSize, error);
         // A stop waits no longer for the span under way: the worker discards the file after it.
         if (moved != Moved::Aborted || !spans.giveUp()) {

@@ -31,8 +31,9 @@ std::int64_t adaptedSpan(std::int64_t current, std::int64_t bytes, std::int64_t 
 
 struct SpanPump::State {
     State(os::FileSystem& fs, os::Clock& clock, std::unique_ptr<os::Reader> reader, std::unique_ptr<os::Writer> writer,
-          std::int64_t spanBytes)
-        : fs(fs), clock(clock), reader(std::move(reader)), writer(std::move(writer)), spanBytes(spanBytes)
+          std::int64_t spanBytes, bool releasesWritten)
+        : fs(fs), clock(clock), reader(std::move(reader)), writer(std::move(writer)), spanBytes(spanBytes),
+          releasesWritten(releasesWritten)
     {
     }
 
@@ -49,14 +50,16 @@ struct SpanPump::State {
     std::unique_ptr<os::Reader> reader;
     std::unique_ptr<os::Writer> writer;
     std::int64_t spanBytes;
+    const bool releasesWritten;
 
     std::mutex mutex;
     Progress progress;  // under the mutex
 };
 
 SpanPump::SpanPump(Worker* worker, os::FileSystem& fs, os::Clock& clock, std::unique_ptr<os::Reader> reader,
-                   std::unique_ptr<os::Writer> writer, std::int64_t spanBytes)
-    : state_(std::make_shared<State>(fs, clock, std::move(reader), std::move(writer), spanBytes)), worker_(worker)
+                   std::unique_ptr<os::Writer> writer, std::int64_t spanBytes, bool releasesWritten)
+    : state_(std::make_shared<State>(fs, clock, std::move(reader), std::move(writer), spanBytes, releasesWritten)),
+      worker_(worker)
 {
     if (worker_ == nullptr)
         return;  // spans move only when asked, on the asking thread
@@ -91,6 +94,8 @@ SpanPump::Progress SpanPump::step(State& state, std::int64_t total)
         return {total, span.status, error};
     if (span.bytes > 0)
         state.spanBytes = adaptedSpan(state.spanBytes, span.bytes, state.clock.steadyMicroseconds() - started);
+    if (span.bytes > 0 && state.releasesWritten)
+        state.writer->releaseWritten();
     return {total + span.bytes, span.status, {}};
 }
 

@@ -34,9 +34,10 @@ public:
     };
 
     // `spanBytes`: the size the speed measured so far asks for. `worker`: moves the spans;
-    // without one they move when asked, on the asking thread.
+    // without one they move when asked, on the asking thread. `releasesWritten`: the
+    // writer's cached pages are released after each span (a network disk).
     SpanPump(Worker* worker, os::FileSystem& fs, os::Clock& clock, std::unique_ptr<os::Reader> reader,
-             std::unique_ptr<os::Writer> writer, std::int64_t spanBytes);
+             std::unique_ptr<os::Writer> writer, std::int64_t spanBytes, bool releasesWritten = false);
     SpanPump(const SpanPump&) = delete;
     SpanPump& operator=(const SpanPump&) = delete;
     // A file neither taken nor given up is given up.

@@ -224,6 +224,15 @@ public:
     // A flush of its own then finds it written, and its blocks given out with the others'.
     void startWriteBack() override { ::sync_file_range(fd_.fd(), 0, 0, SYNC_FILE_RANGE_WRITE); }
 
+    // Pages still being written are kept by the system; those already written go.
+    void releaseWritten() override
+    {
+        const off_t written = ::lseek(fd_.fd(), 0, SEEK_CUR);
+        if (written > released_)
+            ::posix_fadvise(fd_.fd(), released_, written - released_, POSIX_FADV_DONTNEED);
+        released_ = std::max(released_, written);
+    }
+
     bool close(std::error_code& error) override
     {
         if (fd_.fd() < 0) {
@@ -254,6 +263,7 @@ public:
 private:
     FdHolder fd_;
     posix::PendingFile pending_;
+    off_t released_ = 0;
 };
 
 std::unique_ptr<Listing> listFolder(int folderFd, std::error_code& error)

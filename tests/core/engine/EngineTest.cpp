@@ -1268,6 +1268,26 @@ TEST_F(EngineTest, OnARemoteDiskEachCopyIsFlushedAndDatedBeforeItIsNamed)
     EXPECT_TRUE(ui.warnings.empty());
 }
 
+// A network disk's client keeps what a large copy wrote cached, and frees it all when the
+// copy's temporary name goes: there the pages go span by span as the copy is written.
+TEST_F(EngineTest, OnARemoteDiskALargeCopyLetsGoOfItsPagesAsItIsWritten)
+{
+    const std::string content(3 * (1 << 20) + 5, 'x');
+    writeFile(tmp.path() / "src/big.bin", content, newer);
+    for (const bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "remote" : "local");
+        fs::remove_all(tmp.path() / "dst");
+        faulty.volume = os::Volume{"server:/backup", remote ? "fuse.sshfs" : "ext4", false, remote};
+        faulty.counts = {};
+        EXPECT_EQ(search(), EntryResult::Done);
+        EXPECT_EQ(readFile(tmp.path() / "dst/big.bin"), content);
+        if (remote)
+            EXPECT_GE(faulty.counts.releases, 2);
+        else
+            EXPECT_EQ(faulty.counts.releases, 0);
+    }
+}
+
 // Some FUSE file systems set a file's time again as they close it: the checkpoint finds the
 // dates set at once gone and dates the copies by name.
 TEST_F(EngineTest, OnARemoteDiskThatRedatesFilesAsItClosesThemTheCheckpointDatesThemByName)
