@@ -199,18 +199,12 @@ public:
     // Gives a file written under a temporary name its name in `target` (this folder or
     // another), only where nothing stands at `to`: an entry that took the name meanwhile
     // is left alone and the call fails with FileExists. Fails with Failure::CrossDevice
-    // where the two folders lie on different mounts.
-    virtual bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) = 0;
-    // As placeNew, for a file written in a folder kept for such files: where the file system
-    // can only give the name as a second name (it refuses a rename that keeps a taken name),
-    // `from` stays as the file's other name and `fromStays` is set, for the caller to remove
-    // off the path that names files.
-    virtual bool placeNewLeavingOld(const std::string& from, Folder& target, const std::string& to, bool& fromStays,
-                                    std::error_code& error)
-    {
-        fromStays = false;
-        return placeNew(from, target, to, error);
-    }
+    // where the two folders lie on different mounts. Where the file system can only give
+    // the name as a second name (it refuses a rename that keeps a taken name), `from` stays
+    // as the file's other name and `fromStays` is set, for the caller to remove off the
+    // path that names files.
+    virtual bool placeNew(const std::string& from, Folder& target, const std::string& to, bool& fromStays,
+                          std::error_code& error) = 0;
     // Sets the times of the file at `name` as Writer::setModified does, only while it is
     // still the file `id`: a file another program put there since, or a link, is left
     // alone, and the call fails with FileNotFound.

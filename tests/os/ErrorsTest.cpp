@@ -99,7 +99,8 @@ TEST(ErrorsTest, APlacementIntoAnotherFolderCannotCrossAMount)
     auto folder = native->openFolder(tmp.path().string(), error);
     auto into = native->openFolder((tmp.path() / "into").string(), error);
     ASSERT_TRUE(folder && into) << error.message();
-    EXPECT_TRUE(folder->placeNew("from.txt", *into, "to.txt", error)) << error.message();
+    bool stays = false;
+    EXPECT_TRUE(folder->placeNew("from.txt", *into, "to.txt", stays, error)) << error.message();
     EXPECT_EQ(readFile(tmp.path() / "into/to.txt"), "new");
     EXPECT_FALSE(fs::exists(tmp.path() / "from.txt"));
 
@@ -111,7 +112,7 @@ TEST(ErrorsTest, APlacementIntoAnotherFolderCannotCrossAMount)
         GTEST_SKIP() << "/dev/shm is missing or on the temporary folder's file system";
     auto across = native->openFolder(other.string(), error);
     ASSERT_TRUE(across) << error.message();
-    EXPECT_FALSE(into->placeNew("to.txt", *across, "nimbra-crossing-test.txt", error));
+    EXPECT_FALSE(into->placeNew("to.txt", *across, "nimbra-crossing-test.txt", stays, error));
     EXPECT_EQ(error, Failure::CrossDevice);
     EXPECT_EQ(readFile(tmp.path() / "into/to.txt"), "new");
 #endif

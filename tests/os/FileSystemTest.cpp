@@ -33,17 +33,18 @@ TEST(FileSystemTest, PlaceNewTakesOnlyAFreeName)
     writeFile(tmp.path() / "two.part", "two");
     writeFile(tmp.path() / "taken.txt", "theirs");
     writeFile(tmp.path() / "sub/taken.txt", "theirs too");
+    bool stays = false;  // a second name: never here, where renames can keep a taken name
 
-    EXPECT_TRUE(folder->placeNew("one.part", *folder, "free.txt", error)) << error.message();
+    EXPECT_TRUE(folder->placeNew("one.part", *folder, "free.txt", stays, error)) << error.message();
     EXPECT_FALSE(error);
-    EXPECT_TRUE(folder->placeNew("two.part", *sub, "free.txt", error)) << error.message();
+    EXPECT_TRUE(folder->placeNew("two.part", *sub, "free.txt", stays, error)) << error.message();
     EXPECT_EQ(readFile(tmp.path() / "free.txt"), "one");
     EXPECT_EQ(readFile(tmp.path() / "sub/free.txt"), "two");
 
     writeFile(tmp.path() / "three.part", "three");
-    EXPECT_FALSE(folder->placeNew("three.part", *folder, "taken.txt", error));
+    EXPECT_FALSE(folder->placeNew("three.part", *folder, "taken.txt", stays, error));
     EXPECT_EQ(error, Failure::FileExists) << error.message();
-    EXPECT_FALSE(folder->placeNew("three.part", *sub, "taken.txt", error));
+    EXPECT_FALSE(folder->placeNew("three.part", *sub, "taken.txt", stays, error));
     EXPECT_EQ(error, Failure::FileExists) << error.message();
     EXPECT_EQ(readFile(tmp.path() / "taken.txt"), "theirs");
     EXPECT_EQ(readFile(tmp.path() / "sub/taken.txt"), "theirs too");

@@ -240,8 +240,10 @@ public:
             fs_.beforeRenaming(at(to));
         return !fs_.fail(fs_.faults.failRename, at(to), error) && inner_->rename(from, to, error);
     }
-    bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
+    bool placeNew(const std::string& from, Folder& target, const std::string& to, bool& fromStays,
+                  std::error_code& error) override
     {
+        fromStays = false;
         auto& into = static_cast<FaultyFolder&>(target);
         if (fs_.beforeNaming)
             fs_.beforeNaming(into.at(to));
@@ -249,18 +251,11 @@ public:
             error = platformError(Failure::CrossDevice);
             return false;
         }
-        return !fs_.fail(fs_.faults.failRename, into.at(to), error) && inner_->placeNew(from, *into.inner_, to, error);
-    }
-    bool placeNewLeavingOld(const std::string& from, Folder& target, const std::string& to, bool& fromStays,
-                            std::error_code& error) override
-    {
-        fromStays = false;
+        if (fs_.fail(fs_.faults.failRename, into.at(to), error))
+            return false;
         if (!fs_.faults.namesBySecondName)
-            return placeNew(from, target, to, error);
-        auto& into = static_cast<FaultyFolder&>(target);
-        if (fs_.beforeNaming)
-            fs_.beforeNaming(into.at(to));
-        if (fs_.fail(fs_.faults.failRename, into.at(to), error) || !inner_->linkInto(from, *into.inner_, to, error))
+            return inner_->placeNew(from, *into.inner_, to, fromStays, error);
+        if (!inner_->linkInto(from, *into.inner_, to, error))
             return false;
         fromStays = true;
         return true;

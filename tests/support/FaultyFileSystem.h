@@ -45,7 +45,7 @@ public:
         // on a file being written (a FUSE disk that sets the time again as it closes the
         // file), None both.
         DatesKept datesKept = DatesKept::All;
-        // A file system that refuses a rename keeping a taken name (sshfs): placeNewLeavingOld
+        // A file system that refuses a rename keeping a taken name (sshfs): placeNew
         // names a file by a second name alone and leaves the old one.
         bool namesBySecondName = false;
         // What every fault reports, as this system's code of that kind.

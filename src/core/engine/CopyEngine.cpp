@@ -743,7 +743,7 @@ bool CopyEngine::placeStaged(const std::shared_ptr<os::Folder>& written, const s
                              os::Folder& target, const std::string& name, std::error_code& error)
 {
     bool temporaryStays = false;
-    if (!written->placeNewLeavingOld(temporary, target, name, temporaryStays, error))
+    if (!written->placeNew(temporary, target, name, temporaryStays, error))
         return false;
     if (temporaryStays)
         namesLeftBehind_.add(written, temporary);

@@ -455,14 +455,8 @@ public:
         return renameNoReplace(name, static_cast<PosixFolder&>(target).fd_.fd(), targetName, error);
     }
 
-    bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
-    {
-        posix::forgetPendingFile(from);
-        return renameNoReplace(from, static_cast<PosixFolder&>(target).fd_.fd(), to, error);
-    }
-
-    bool placeNewLeavingOld(const std::string& from, Folder& target, const std::string& to, bool& fromStays,
-                            std::error_code& error) override
+    bool placeNew(const std::string& from, Folder& target, const std::string& to, bool& fromStays,
+                  std::error_code& error) override
     {
         posix::forgetPendingFile(from);
         return renameNoReplace(from, static_cast<PosixFolder&>(target).fd_.fd(), to, error, &fromStays);

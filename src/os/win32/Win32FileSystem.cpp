@@ -659,8 +659,10 @@ public:
     }
 
     // Without MOVEFILE_REPLACE_EXISTING a name taken, by its long or its short form, fails the move.
-    bool placeNew(const std::string& from, Folder& target, const std::string& to, std::error_code& error) override
+    bool placeNew(const std::string& from, Folder& target, const std::string& to, bool& fromStays,
+                  std::error_code& error) override
     {
+        fromStays = false;
         error.clear();
         const std::wstring name = win32::widen(to);
         if (win32::nameNotAllowed(name))
